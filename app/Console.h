@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+// Console output shared by every part of the program. Lines go to standard output through one
+// large buffer, so a report of a million lines costs a few hundred writes, not a million.
+
+// Writes the text's bytes unchanged, then CR LF. While a graphics screen is open the line is
+// handed to the screen instead (see SetScreenLineHooks). Write errors are ignored.
+void PrintLine(std::string_view text);
+
+// Writes out whatever PrintLine has buffered. Called before any wait on the user and at the end.
+void FlushConsole();
+
+// Flushes the console, closes the graphics screen if one is open and ends the process with the
+// exit code. Objects still alive are not released; the end of the process frees them.
+[[noreturn]] void EndProgram(int exitCode);
+
+// The graphics screen installs these while it is open: printLine receives every PrintLine text,
+// closeScreen is called by EndProgram. Passing nullptr for both restores plain console output.
+struct ScreenLineHooks {
+    void (*printLine)(std::string_view text) = nullptr;
+    void (*closeScreen)() = nullptr;
+};
+void SetScreenLineHooks(ScreenLineHooks hooks);

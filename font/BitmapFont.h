@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+// The page image is owned by the graphics facility; the font only holds its handle.
+struct Image;
+
+// One glyph of the page image, as a char line describes it.
+struct GlyphInfo {
+    int32_t id = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t xoffset = 0;
+    int32_t yoffset = 0;
+    int32_t xadvance = 0;
+    int32_t page = 0;
+    int32_t chnl = 0;
+
+    friend bool operator==(const GlyphInfo&, const GlyphInfo&) = default;
+};
+
+// One kerning pair: the right character's glyph moves by amount when kerning is applied.
+struct KerningPair {
+    int32_t first = 0;
+    int32_t second = 0;
+    int32_t amount = 0;
+
+    friend bool operator==(const KerningPair&, const KerningPair&) = default;
+};
+
+// The in-memory font. Fields keep the descriptor's own key names. A default-constructed font
+// is the empty font; copying duplicates the texts and tables and shares the page image handle.
+struct BitmapFont {
+    int32_t pageId = 0;
+    std::string pageFile;
+    int32_t lineHeight = 0;
+    int32_t base = 0;
+    int32_t scaleW = 0;
+    int32_t scaleH = 0;
+    int32_t pages = 0;
+    int32_t packed = 0;
+    int32_t alphaChnl = 0;
+    int32_t redChnl = 0;
+    int32_t greenChnl = 0;
+    int32_t blueChnl = 0;
+    std::string face;
+    int32_t size = 0;
+    int32_t bold = 0;
+    int32_t italic = 0;
+    std::string charset;
+    int32_t unicode = 0;
+    int32_t stretchH = 0;
+    int32_t smooth = 0;
+    int32_t aa = 0;
+    std::string padding;
+    std::string spacing;
+    int32_t outline = 0;
+    int32_t charsCount = 0;
+    int32_t kerningsCount = 0;
+    int32_t charsCountReal = 0;
+    int32_t kerningsCountReal = 0;
+    std::vector<GlyphInfo> glyphs;      // Indexed by character id.
+    std::vector<KerningPair> kernings;  // In file order.
+    Image* pageImage = nullptr;         // Not owned: released by FreePageImage only.
+};
+
+// The largest glyph id the table stores: U+10FFFF, the last code point.
+constexpr int32_t kMaxGlyphId = 1114111;
+
+// Returns the table's upper bound: its number of elements minus one, -1 when empty.
+template <typename Element>
+int32_t UpperBound(const std::vector<Element>& table) {
+    return static_cast<int32_t>(table.size()) - 1;
+}
+
+// Grows the table so that its upper bound is newUpperBound, keeping every element and zeroing
+// the new ones. Returns false, with the table exactly as it was, when newUpperBound is not above
+// the current bound or memory cannot be had.
+template <typename Element>
+bool GrowTable(std::vector<Element>& table, int32_t newUpperBound) {
+    if (newUpperBound <= UpperBound(table)) {
+        return false;
+    }
+    const size_t newSize = static_cast<size_t>(newUpperBound) + 1;
+    try {
+        if (newSize > table.capacity()) {
+            // Doubling keeps a rising run of ids linear. A doubling that would pass the
+            // largest glyph table stops there, so a font of every code point never holds
+            // twice the table it needs.
+            constexpr size_t kLargestGlyphTable = static_cast<size_t>(kMaxGlyphId) + 1;
+            size_t capacity = table.capacity() * 2;
+            if (table.capacity() < kLargestGlyphTable && capacity > kLargestGlyphTable) {
+                capacity = kLargestGlyphTable;
+            }
+            if (capacity < newSize) {
+                capacity = newSize;
+            }
+            table.reserve(capacity);
+        }
+        table.resize(newSize);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}

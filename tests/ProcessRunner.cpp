@@ -1,0 +1,169 @@
+#include "ProcessRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> BuildEnvironment(const RunOptions& options) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string text = *entry;
+        std::string name = text.substr(0, text.find('='));
+        bool dropped = false;
+        for (const std::string& unset : options.unsetEnvironment) {
+            dropped = dropped || unset == name;
+        }
+        for (const std::string& set : options.setEnvironment) {
+            dropped = dropped || set.substr(0, set.find('=')) == name;
+        }
+        if (!dropped) {
+            environment.push_back(text);
+        }
+    }
+    for (const std::string& set : options.setEnvironment) {
+        environment.push_back(set);
+    }
+    return environment;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const RunOptions& options) {
+    ProcessResult result;
+    int outPipe[2];
+    int errPipe[2];
+    int inPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 ||
+        pipe2(inPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> environment = BuildEnvironment(options);
+    std::vector<char*> argPointers;
+    for (const std::string& arg : argv) {
+        argPointers.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argPointers.push_back(nullptr);
+    std::vector<char*> envPointers;
+    for (const std::string& entry : environment) {
+        envPointers.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envPointers.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        if (options.standardInput) {
+            dup2(inPipe[0], STDIN_FILENO);
+        } else {
+            int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+        }
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+            _exit(127);
+        }
+        execve(argPointers[0], argPointers.data(), envPointers.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    close(inPipe[0]);
+    if (options.standardInput) {
+        // Test inputs are small: they fit the pipe, so writing them first cannot block.
+        const std::string& bytes = *options.standardInput;
+        ssize_t ignored = write(inPipe[1], bytes.data(), bytes.size());
+        (void)ignored;
+    }
+    close(inPipe[1]);
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.standardOutput, &result.standardError};
+    int openCount = 2;
+    while (openCount > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(child, SIGKILL);
+            result.timedOut = true;
+            break;
+        }
+        int ready = poll(fds, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        for (int index = 0; index < 2; ++index) {
+            if (fds[index].fd >= 0 && (fds[index].revents & (POLLIN | POLLHUP | POLLERR))) {
+                char buffer[65536];
+                ssize_t got = read(fds[index].fd, buffer, sizeof buffer);
+                if (got > 0) {
+                    sinks[index]->append(buffer, static_cast<size_t>(got));
+                } else if (got == 0 || errno != EINTR) {
+                    close(fds[index].fd);
+                    fds[index].fd = -1;
+                    --openCount;
+                }
+            }
+        }
+    }
+    for (pollfd& fd : fds) {
+        if (fd.fd >= 0) {
+            close(fd.fd);
+        }
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "glyphview-test-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::Write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::path file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!stream) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    return file;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Runs a program as a real process for end-to-end tests: exact bytes out, exact exit status.
+
+struct RunOptions {
+    std::filesystem::path workingDirectory;  // Empty: the test's own.
+    std::vector<std::string> setEnvironment;  // "NAME=VALUE" entries added or replaced.
+    std::vector<std::string> unsetEnvironment;  // Names removed from the environment.
+    std::optional<std::string> standardInput;   // Bytes fed to the child; none: /dev/null.
+    int timeoutSeconds = 60;                    // The child is killed after this long.
+};
+
+struct ProcessResult {
+    int exitStatus = -1;    // 0-255 when the child exited, -1 otherwise.
+    int signal = 0;         // The signal that ended the child, 0 when it exited.
+    bool timedOut = false;  // The child was killed for running too long.
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Starts argv[0] (a path) with the arguments, waits for it and collects its output.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Writes the bytes to a file inside the directory (folders made as needed); returns its path.
+    std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Reads a whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
