@@ -77,4 +77,6 @@ void EndProgram(int exitCode) {
     std::exit(exitCode);
 }
 
-void SetScreenLineHooks(ScreenLineHooks hooks) { State().hooks = hooks; }
+void SetScreenLineHooks(ScreenLineHooks hooks) {
+    State().hooks = hooks;
+}

@@ -8,8 +8,8 @@
 // Runs a program as a real process for end-to-end tests: exact bytes out, exact exit status.
 
 struct RunOptions {
-    std::filesystem::path workingDirectory;  // Empty: the test's own.
-    std::vector<std::string> setEnvironment;  // "NAME=VALUE" entries added or replaced.
+    std::filesystem::path workingDirectory;     // Empty: the test's own.
+    std::vector<std::string> setEnvironment;    // "NAME=VALUE" entries added or replaced.
     std::vector<std::string> unsetEnvironment;  // Names removed from the environment.
     std::optional<std::string> standardInput;   // Bytes fed to the child; none: /dev/null.
     int timeoutSeconds = 60;                    // The child is killed after this long.

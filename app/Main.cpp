@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "BitmapFont.h"
+#include "Console.h"
+#include "Descriptor.h"
+#include "DumpReport.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "Usage: glyphview.exe [INPUT.fnt] [--dump]";
+constexpr std::string_view kDefaultFile = "bmfont_vegur.fnt";
+
+}  // namespace
+
+// The command line: [INPUT.fnt] [--dump]. Arguments are compared as whole byte strings; the
+// help switches count only in the first place, "--dump" in the first or second.
+int main(int argc, char** argv) {
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    const std::string_view second = argc > 2 ? argv[2] : "";
+
+    std::string fileName(kDefaultFile);
+    if (first == "/?" || first == "--help" || first == "-h") {
+        PrintLine(kUsage);
+        EndProgram(0);
+    }
+    if (!first.empty() && first != "--dump") {
+        fileName = first;
+    }
+
+    BitmapFont font;
+    LoadDescriptor(font, fileName);
+
+    if (first == "--dump" || second == "--dump") {
+        DumpReport(font);
+        EndProgram(0);
+    }
+
+    std::fputs("glyphview: the window is not available in this build\n", stderr);
+    EndProgram(0);
+}

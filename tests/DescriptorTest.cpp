@@ -1,0 +1,444 @@
+#include "Descriptor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ProcessRunner.h"
+
+namespace {
+
+BitmapFont Read(std::string_view text) {
+    BitmapFont font;
+    ReadDescriptorText(font, text);
+    return font;
+}
+
+TEST(ParseInteger, ReadsEveryForm) {
+    const struct {
+        std::string_view text;
+        int32_t expected;
+    } cases[] = {
+        {"32", 32},
+        {"-2", -2},
+        {"+7", 7},
+        {"   12", 12},
+        {"32px", 32},
+        {"12.7", 12},
+        {"1,1", 1},
+        {"", 0},
+        {"   ", 0},
+        {"abc", 0},
+        {"\"32\"", 0},
+        {"0x1F", 0},
+        {"&H1F", 31},
+        {"&h1f", 31},
+        {"&HfF", 255},
+        {"&B101", 5},
+        {"&b102", 2},
+        {"&O17", 15},
+        {"&o17", 15},
+        {"&17", 15},
+        {"&9", 0},
+        {"&", 0},
+        {"&H", 0},
+        {"  &H10", 16},
+        {"\t&H10", 0},
+        {"&-5", 0},
+        {"\t\n\v\f\r 42", 42},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"4294967295", -1},
+        {"2147483647", 2147483647},
+        {"2147483648", -2147483647 - 1},
+        {"-2147483648", -2147483647 - 1},
+        {"-4294967295", 1},
+        // Beyond 32 bits the digits wrap modulo 2^32, like the "&" forms.
+        {"4294967296", 0},
+        {"4294967298", 2},
+        {"99999999999", 1215752191},
+        {"-4294967297", -1},
+        {"&HFFFFFFFF", -1},
+        {"&H100000001", 1},
+        {"&B11111111111111111111111111111111", -1},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(ParseInteger(testCase.text), testCase.expected)
+            << "value text [" << testCase.text << "]";
+    }
+}
+
+TEST(SplitFields, SplitsOutsideQuotesAndDropsEmptyPieces) {
+    using Pieces = std::vector<std::string>;
+    const struct {
+        std::string_view line;
+        char separator;
+        Pieces expected;
+    } cases[] = {
+        {"", ' ', {}},
+        {"    ", ' ', {}},
+        {"info face=\"Arial\" size=32", ' ', {"info", "face=\"Arial\"", "size=32"}},
+        {"  char   id=1  x=2   ", ' ', {"char", "id=1", "x=2"}},
+        {"info face=\"Times New Roman\" size=1",
+         ' ',
+         {"info", "face=\"Times New Roman\"", "size=1"}},
+        {"a \"b c", ' ', {"a", "\"b c"}},
+        {"\"\" x", ' ', {"\"\"", "x"}},
+        {"a\tb c", ' ', {"a\tb", "c"}},
+        {"a\rb c\r", ' ', {"a\rb", "c\r"}},
+        {"size=32", '=', {"size", "32"}},
+        {"size==32", '=', {"size", "32"}},
+        {"face=\"a=b\"=c", '=', {"face", "\"a=b\"", "c"}},
+        {"=x=", '=', {"x"}},
+        {"face=", '=', {"face"}},
+        {"a=\"b=c", '=', {"a", "\"b=c"}},
+        {"x\"y z\"w v", ' ', {"x\"y z\"w", "v"}},
+    };
+    for (const auto& testCase : cases) {
+        Pieces pieces;
+        SplitFields(testCase.line, testCase.separator, pieces);
+        EXPECT_EQ(pieces, testCase.expected) << "line [" << testCase.line << "]";
+    }
+}
+
+TEST(SplitFields, AppendsToWhatTheListHolds) {
+    std::vector<std::string> pieces = {"kept"};
+    SplitFields("a b", ' ', pieces);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"kept", "a", "b"}));
+}
+
+constexpr std::string_view kSample =
+    "info face=\"Vegur Bold\" size=32 bold=1 italic=0 charset=\"ANSI\" unicode=1 stretchH=100 "
+    "smooth=1 aa=2 padding=1,2,3,4 spacing=5,6 outline=3\n"
+    "common lineHeight=40 base=31 scaleW=256 scaleH=128 pages=1 packed=0 alphaChnl=1 "
+    "redChnl=2 greenChnl=3 blueChnl=4\n"
+    "page id=0 file=\"vegur_0.png\"\n"
+    "chars count=2\n"
+    "char id=65 x=1 y=2 width=3 height=4 xoffset=-5 yoffset=6 xadvance=7 page=0 chnl=15\n"
+    "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=9 page=0 chnl=15\n"
+    "kernings count=2\n"
+    "kerning first=65 second=86 amount=-2\n"
+    "kerning first=86 second=65 amount=-1\n";
+
+TEST(Descriptor, ReadsEveryLineKind) {
+    const BitmapFont font = Read(kSample);
+    EXPECT_EQ(font.face, "\"Vegur Bold\"");
+    EXPECT_EQ(font.size, 32);
+    EXPECT_EQ(font.bold, 1);
+    EXPECT_EQ(font.charset, "\"ANSI\"");
+    EXPECT_EQ(font.unicode, 1);
+    EXPECT_EQ(font.stretchH, 100);
+    EXPECT_EQ(font.smooth, 1);
+    EXPECT_EQ(font.aa, 2);
+    EXPECT_EQ(font.padding, "1,2,3,4");
+    EXPECT_EQ(font.spacing, "5,6");
+    EXPECT_EQ(font.outline, 3);
+    EXPECT_EQ(font.lineHeight, 40);
+    EXPECT_EQ(font.base, 31);
+    EXPECT_EQ(font.scaleW, 256);
+    EXPECT_EQ(font.scaleH, 128);
+    EXPECT_EQ(font.pages, 1);
+    EXPECT_EQ(font.alphaChnl, 1);
+    EXPECT_EQ(font.redChnl, 2);
+    EXPECT_EQ(font.greenChnl, 3);
+    EXPECT_EQ(font.blueChnl, 4);
+    EXPECT_EQ(font.pageId, 0);
+    EXPECT_EQ(font.pageFile, "vegur_0.png");
+    EXPECT_EQ(font.charsCount, 2);
+    EXPECT_EQ(font.charsCountReal, 2);
+    EXPECT_EQ(font.kerningsCount, 2);
+    EXPECT_EQ(font.kerningsCountReal, 2);
+    ASSERT_EQ(UpperBound(font.glyphs), 65);
+    EXPECT_EQ(font.glyphs[65], (GlyphInfo{65, 1, 2, 3, 4, -5, 6, 7, 0, 15}));
+    EXPECT_EQ(font.glyphs[32], (GlyphInfo{32, 0, 0, 0, 0, 0, 0, 9, 0, 15}));
+    for (int index = 33; index < 65; ++index) {
+        EXPECT_EQ(font.glyphs[static_cast<size_t>(index)], GlyphInfo{}) << index;
+    }
+    EXPECT_EQ(font.kernings, (std::vector<KerningPair>{{65, 86, -2}, {86, 65, -1}}));
+}
+
+TEST(Descriptor, LineEndsDoNotChangeTheFont) {
+    std::string crlf;
+    for (char byte : kSample) {
+        if (byte == '\n') {
+            crlf += '\r';
+        }
+        crlf += byte;
+    }
+    std::string noFinalEnd(kSample.substr(0, kSample.size() - 1));
+    std::string crAtEnd = noFinalEnd + "\r";
+    const BitmapFont reference = Read(kSample);
+    for (const std::string& text : {crlf, noFinalEnd, crAtEnd}) {
+        const BitmapFont font = Read(text);
+        EXPECT_EQ(font.face, reference.face);
+        EXPECT_EQ(font.pageFile, reference.pageFile);
+        EXPECT_EQ(font.glyphs, reference.glyphs);
+        EXPECT_EQ(font.kernings, reference.kernings);
+        EXPECT_EQ(font.kerningsCountReal, 2);
+    }
+}
+
+TEST(Descriptor, CarriageReturnInsideALineIsAnOrdinaryByte) {
+    // "info\rsize=5" is one piece, so its keyword is unknown; the CR alone ends no line.
+    BitmapFont font = Read("info\rsize=5\nchars count=3\r\r\n");
+    EXPECT_EQ(font.size, 0);
+    // The first CR stays in the value, where the number stops reading.
+    EXPECT_EQ(font.charsCount, 3);
+    font = Read("info face=a\rb size=4\r\n");
+    EXPECT_EQ(font.face, "a\rb");
+    EXPECT_EQ(font.size, 4);
+}
+
+TEST(Descriptor, EmptyAndBlankInputLeavesTheFontAsMade) {
+    for (std::string_view text : {"", "\n\n", "   \n \r\n\r\n", "\r"}) {
+        const BitmapFont font = Read(text);
+        EXPECT_EQ(UpperBound(font.glyphs), -1);
+        EXPECT_EQ(UpperBound(font.kernings), -1);
+        EXPECT_EQ(font.charsCountReal, 0);
+        EXPECT_EQ(font.kerningsCountReal, 0);
+        EXPECT_EQ(font.size, 0);
+    }
+}
+
+TEST(Descriptor, KeywordsAndKeysMatchWholeAndCaseSensitively) {
+    const BitmapFont font = Read(
+        "Info size=9\n"
+        "info\tsize=9\n"
+        "infos size=9\n"
+        "info Size=9 sizes=9 size\"\"=9\n"
+        "CHARS count=4\n"
+        "common lineheight=7\n");
+    EXPECT_EQ(font.size, 0);
+    EXPECT_EQ(font.charsCount, 0);
+    EXPECT_EQ(font.lineHeight, 0);
+    EXPECT_EQ(font.charsCountReal, 0);
+}
+
+TEST(Descriptor, SpacesAroundFieldsChangeNothing) {
+    const BitmapFont font = Read("   info    size=12     bold=1    \n       \n");
+    EXPECT_EQ(font.size, 12);
+    EXPECT_EQ(font.bold, 1);
+}
+
+TEST(Descriptor, LaterValuesWinAndMissingKeysKeepEarlierOnes) {
+    const BitmapFont font = Read(
+        "info size=10 size=11 face=\"A\"\n"
+        "info size=12\n"
+        "common lineHeight=5 base=4\n"
+        "common base=3\n"
+        "page id=1 file=\"one.png\"\n"
+        "page id=2\n"
+        "chars count=1\n"
+        "chars count=7\n");
+    EXPECT_EQ(font.size, 12);
+    EXPECT_EQ(font.face, "\"A\"");
+    EXPECT_EQ(font.lineHeight, 5);
+    EXPECT_EQ(font.base, 3);
+    EXPECT_EQ(font.pageId, 2);
+    EXPECT_EQ(font.pageFile, "one.png");
+    EXPECT_EQ(font.charsCount, 7);
+}
+
+TEST(Descriptor, ValuesAreTextOrLenientNumbers) {
+    const BitmapFont font = Read(
+        "info face=\"Times New Roman\" size=\"32\" charset= padding=\"1 2\" spacing=a=b "
+        "outline=&H10 bold=-3 italic=x\n"
+        "common lineHeight=32px\n");
+    EXPECT_EQ(font.face, "\"Times New Roman\"");
+    EXPECT_EQ(font.size, 0);  // A number in quotes reads as 0.
+    EXPECT_EQ(font.charset, "");
+    EXPECT_EQ(font.padding, "\"1 2\"");
+    EXPECT_EQ(font.spacing, "a");  // A second "=" ends the value.
+    EXPECT_EQ(font.outline, 16);
+    EXPECT_EQ(font.bold, -3);
+    EXPECT_EQ(font.italic, 0);
+    EXPECT_EQ(font.lineHeight, 32);
+}
+
+TEST(Descriptor, KnownKeyWithoutValueStoresTheEmptyValue) {
+    const BitmapFont font = Read(
+        "info size=40 face=\"X\" charset=\"Y\" bold=2\n"
+        "info size face== charset= bold==\n");
+    EXPECT_EQ(font.size, 0);
+    EXPECT_EQ(font.face, "");
+    EXPECT_EQ(font.charset, "");
+    EXPECT_EQ(font.bold, 0);
+}
+
+TEST(Descriptor, PageFileLosesOnlyTheQuotesThatAreThere) {
+    const struct {
+        std::string_view field;
+        std::string_view expected;
+    } cases[] = {
+        {"file=\"vegur_0.png\"", "vegur_0.png"},
+        {"file=\"a b.png\"", "a b.png"},
+        {"file=font.png", "font.png"},
+        {"file=\"font.png", "font.png"},
+        {"file=font.png\"", "font.png"},
+        {"file=\"a=b.png\"", "a=b.png"},
+        {"file=a=b.png", "a=b.png"},
+        {"file=x", "x"},
+        {"file=\"\"", ""},
+        {"file=\"", ""},
+        {"file=", ""},
+        {"file", ""},
+    };
+    for (const auto& testCase : cases) {
+        const BitmapFont font = Read("page id=3 file=\"old\"\npage " + std::string(testCase.field));
+        EXPECT_EQ(font.pageFile, testCase.expected) << "field [" << testCase.field << "]";
+        EXPECT_EQ(font.pageId, 3);
+    }
+}
+
+TEST(Descriptor, ByteOrderMarkAtTheStartIsSkipped) {
+    BitmapFont font = Read("\xEF\xBB\xBFinfo size=21\nchars count=2\n");
+    EXPECT_EQ(font.size, 21);
+    EXPECT_EQ(font.charsCount, 2);
+    // Only at the very start of the file.
+    font = Read("chars count=2\n\xEF\xBB\xBFinfo size=21\n");
+    EXPECT_EQ(font.size, 0);
+    font = Read("\xEF\xBB\xBF\xEF\xBB\xBFinfo size=21\n");
+    EXPECT_EQ(font.size, 0);
+}
+
+TEST(Descriptor, ByteTwentySixIsAnOrdinaryByte) {
+    const BitmapFont font = Read(
+        "info size=3 face=a\x1A"
+        "b\n\x1A\nchars count=9\n");
+    EXPECT_EQ(font.face,
+              "a\x1A"
+              "b");
+    EXPECT_EQ(font.charsCount, 9);
+}
+
+TEST(Descriptor, CharLinesFillTheTableByIdWithGaps) {
+    BitmapFont font = Read(
+        "char id=65 x=1\n"
+        "char id=32 x=2\n");
+    EXPECT_EQ(UpperBound(font.glyphs), 65);
+    EXPECT_EQ(font.glyphs[65].x, 1);
+    EXPECT_EQ(font.glyphs[32].x, 2);
+
+    font = Read(
+        "char x=7 y=8 width=1 height=2 xoffset=3 yoffset=4 xadvance=5 page=6 chnl=9 id=40\n"
+        "char x=1\n"
+        "char count=5\n");
+    ASSERT_EQ(UpperBound(font.glyphs), 40);
+    EXPECT_EQ(font.glyphs[40], (GlyphInfo{40, 7, 8, 1, 2, 3, 4, 5, 6, 9}));
+    // Without an id the record goes to index 0; the later one replaces it whole.
+    EXPECT_EQ(font.glyphs[0], GlyphInfo{});
+    EXPECT_EQ(font.charsCountReal, 3);
+}
+
+TEST(Descriptor, RepeatedIdReplacesTheWholeRecordAndCountsTwice) {
+    const BitmapFont font = Read(
+        "char id=5 x=1 y=2 xadvance=3\n"
+        "char id=5 y=9\n");
+    ASSERT_EQ(UpperBound(font.glyphs), 5);
+    EXPECT_EQ(font.glyphs[5], (GlyphInfo{5, 0, 9, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(font.charsCountReal, 2);
+}
+
+TEST(Descriptor, IdsOutsideTheCodePointsAreCountedButNotStored) {
+    const BitmapFont font = Read(
+        "char id=3 x=1\n"
+        "char id=-1 x=2\n"
+        "char id=1114112 x=3\n"
+        "char id=4294967295 x=4\n"
+        "char id=-2147483648 x=5\n");
+    EXPECT_EQ(UpperBound(font.glyphs), 3);
+    EXPECT_EQ(font.glyphs[3].x, 1);
+    EXPECT_EQ(font.charsCountReal, 5);
+}
+
+TEST(Descriptor, LargestCodePointIsStored) {
+    const BitmapFont font = Read("char id=1114111 x=6\n");
+    ASSERT_EQ(UpperBound(font.glyphs), 1114111);
+    EXPECT_EQ(font.glyphs[1114111].x, 6);
+    EXPECT_EQ(font.glyphs[1114110], GlyphInfo{});
+}
+
+TEST(Descriptor, KerningLinesKeepFileOrderWhateverTheCountSays) {
+    const BitmapFont font = Read(
+        "kernings count=7\n"
+        "kerning first=1 second=2 amount=3\n"
+        "kerning\n"
+        "kerning amount=-4 second=5\n"
+        "kernings count=1\n"
+        "kerning first=1 second=2 amount=9\n");
+    EXPECT_EQ(font.kerningsCount, 1);
+    EXPECT_EQ(font.kerningsCountReal, 4);
+    EXPECT_EQ(font.kernings,
+              (std::vector<KerningPair>{{1, 2, 3}, {0, 0, 0}, {0, 5, -4}, {1, 2, 9}}));
+}
+
+TEST(Descriptor, ReadingAddsToAFontThatHoldsValues) {
+    BitmapFont font = Read("info size=5\nchar id=9 x=1\nkerning first=1\n");
+    ReadDescriptorText(font, "char id=2 x=3\nkerning first=2\n");
+    EXPECT_EQ(font.size, 5);
+    EXPECT_EQ(UpperBound(font.glyphs), 9);
+    EXPECT_EQ(font.glyphs[2].x, 3);
+    EXPECT_EQ(font.glyphs[9].x, 1);
+    EXPECT_EQ(font.charsCountReal, 1);
+    EXPECT_EQ(font.kerningsCountReal, 1);
+    EXPECT_EQ(font.kernings.size(), 2u);
+}
+
+TEST(DescriptorFile, ReadsTheSameAsTextAcrossBlockBoundaries) {
+    // Lines longer than the reader's block, and a last line without a line end.
+    std::string text(kSample);
+    text += "info face=\"" + std::string(3 << 20, 'x') + "\"\r\n";
+    for (int index = 0; index < 50000; ++index) {
+        text += "kerning first=" + std::to_string(index) + " second=2 amount=-1\r\n";
+    }
+    text += "chars count=77";
+    TempDir dir;
+    const BitmapFont fromText = Read(text);
+    BitmapFont fromFile;
+    ASSERT_TRUE(ReadDescriptorFile(fromFile, dir.Write("big.fnt", text).string()));
+    EXPECT_EQ(fromFile.face, fromText.face);
+    EXPECT_EQ(fromFile.face.size(), (3u << 20) + 2);
+    EXPECT_EQ(fromFile.glyphs, fromText.glyphs);
+    EXPECT_EQ(fromFile.kernings, fromText.kernings);
+    EXPECT_EQ(fromFile.kerningsCountReal, 50002);
+    EXPECT_EQ(fromFile.charsCount, 77);
+}
+
+TEST(DescriptorFile, UnreadablePathsFailAndLeaveTheFontAlone) {
+    TempDir dir;
+    for (const std::string& path :
+         {std::string(), (dir.path() / "missing.fnt").string(), dir.path().string()}) {
+        BitmapFont font;
+        font.size = 4;
+        EXPECT_FALSE(ReadDescriptorFile(font, path)) << "[" << path << "]";
+        EXPECT_EQ(font.size, 4);
+        EXPECT_EQ(font.charsCountReal, 0);
+    }
+}
+
+TEST(DescriptorFile, ReadsFromAPipe) {
+    TempDir dir;
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The writer is a child process, so the open of the reading end does not block forever.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        FILE* stream = std::fopen(fifo.c_str(), "w");
+        std::fputs("info size=8\nkerning first=3\n", stream);
+        std::fclose(stream);
+        _exit(0);
+    }
+    BitmapFont font;
+    EXPECT_TRUE(ReadDescriptorFile(font, fifo));
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(font.size, 8);
+    EXPECT_EQ(font.kernings, (std::vector<KerningPair>{{3, 0, 0}}));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The command line, run as a real process: exact standard output bytes and exit statuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProcessRunner.h"
+
+namespace {
+
+constexpr const char* kUsage = "Usage: glyphview.exe [INPUT.fnt] [--dump]\r\n";
+
+// The report header of a font whose only line is "info size=N".
+std::string HeaderOfSize(int size) {
+    return "filename    = \r\nface        = \r\ncharset     = \r\nunicode     = 0\r\n"
+           "id          = 0\r\nsize        = " +
+           std::to_string(size) +
+           "\r\nlineHeight  = 0\r\nbase        = 0\r\nscaleW      = 0\r\n"
+           "scaleH      = 0\r\nchars count           = 0\r\nchars count (Real)    = 0\r\n"
+           "kernings count        = 0\r\nkernings count (Real) = 0\r\n";
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_.Write("bmfont_vegur.fnt", "info size=1\n");
+        dir_.Write("other.fnt", "info size=2\n");
+        dir_.Write("with blank.fnt", "info size=3\n");
+    }
+
+    ProcessResult Run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {GLYPHVIEW_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        RunOptions options;
+        options.workingDirectory = dir_.path();
+        // The demo must never wait for a person: no display, and a closed standard input.
+        options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY"};
+        options.setEnvironment = {"SDL_VIDEODRIVER=x11"};
+        options.timeoutSeconds = 20;
+        return RunProcess(argv, options);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(Program, ReportAndHelpPathsPrintExactBytes) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {{"--help"}, kUsage},
+        {{"-h"}, kUsage},
+        {{"/?"}, kUsage},
+        {{"--help", "--dump"}, kUsage},
+        {{"-h", "missing.fnt"}, kUsage},
+        {{"--dump"}, HeaderOfSize(1)},
+        {{"other.fnt", "--dump"}, HeaderOfSize(2)},
+        {{"other.fnt", "--dump", "ignored"}, HeaderOfSize(2)},
+        {{"--dump", "other.fnt"}, HeaderOfSize(1)},
+        {{"", "--dump"}, HeaderOfSize(1)},
+        {{"--dump", "--dump"}, HeaderOfSize(1)},
+        {{"with blank.fnt", "--dump"}, HeaderOfSize(3)},
+    };
+    for (const auto& testCase : cases) {
+        const ProcessResult result = Run(testCase.arguments);
+        const std::string shown = ::testing::PrintToString(testCase.arguments);
+        EXPECT_EQ(result.exitStatus, 0) << shown;
+        EXPECT_EQ(result.standardOutput, testCase.output) << shown;
+    }
+}
+
+TEST_F(Program, DescriptorThatCannotBeOpenedEndsWithMinusOne) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string name;
+    } cases[] = {
+        {{"missing.fnt", "--dump"}, "missing.fnt"},
+        {{"missing.fnt"}, "missing.fnt"},
+        // A switch that differs in any byte is a file name.
+        {{"--HELP"}, "--HELP"},
+        {{"-help", "--dump"}, "-help"},
+        {{"/h"}, "/h"},
+        {{"--dump "}, "--dump "},
+        {{"."}, "."},  // A directory opens but cannot be read.
+    };
+    for (const auto& testCase : cases) {
+        const ProcessResult result = Run(testCase.arguments);
+        const std::string shown = ::testing::PrintToString(testCase.arguments);
+        EXPECT_EQ(result.exitStatus, 255) << shown;
+        EXPECT_EQ(result.standardOutput, "Error: Cano not open " + testCase.name + "\r\n") << shown;
+    }
+
+    std::filesystem::remove(dir_.path() / "bmfont_vegur.fnt");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"--dump"}, {"", "x"}}) {
+        const ProcessResult result = Run(arguments);
+        EXPECT_EQ(result.exitStatus, 255);
+        EXPECT_EQ(result.standardOutput, "Error: Cano not open bmfont_vegur.fnt\r\n");
+    }
+}
+
+TEST_F(Program, WithoutDumpTheDemoPathReadsTheChosenFile) {
+    // Which file the demo path reads shows in whether it can be opened.
+    const struct {
+        std::vector<std::string> arguments;
+        int exitStatus;
+    } cases[] = {
+        {{}, 0},
+        {{""}, 0},
+        {{"other.fnt"}, 0},
+        {{"other.fnt", "--help"}, 0},
+        {{"other.fnt", "--Dump"}, 0},
+        {{"other.fnt", "missing.fnt"}, 0},
+        {{"missing.fnt", "--help"}, 255},
+        {{"missing.fnt", "other.fnt"}, 255},
+    };
+    for (const auto& testCase : cases) {
+        const ProcessResult result = Run(testCase.arguments);
+        const std::string shown = ::testing::PrintToString(testCase.arguments);
+        EXPECT_FALSE(result.timedOut) << shown;
+        EXPECT_EQ(result.exitStatus, testCase.exitStatus) << shown;
+        EXPECT_EQ(result.standardOutput.find("filename    ="), std::string::npos) << shown;
+    }
+}
+
+TEST_F(Program, ReportOfManyLinesIsComplete) {
+    std::string text = "chars count=1\n";
+    std::string expectedTail;
+    for (int index = 0; index < 100000; ++index) {
+        text += "kerning first=" + std::to_string(index) +
+                " second=-1 amount=" + std::to_string(-index) + "\n";
+    }
+    dir_.Write("many.fnt", text);
+    const ProcessResult result = Run({"many.fnt", "--dump"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.standardOutput.find("\r\n0: kerning 0,-1 amount=0\r\n"), std::string::npos);
+    EXPECT_TRUE(result.standardOutput.ends_with("\r\n99999: kerning 99999,-1 amount=-99999\r\n"));
+    size_t lineCount = 0;
+    for (char byte : result.standardOutput) {
+        lineCount += byte == '\n';
+    }
+    EXPECT_EQ(lineCount, 14u + 100000u);
+}
+
+}  // namespace
