@@ -1,0 +1,188 @@
+// Command line of glyphbake.
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "GlyphBake.h"
+
+namespace {
+
+// Reads the whole text as a number in the base; false for empty text, a sign, stray bytes or
+// a value above limit.
+bool ReadWhole(std::string_view text, int base, int64_t limit, int64_t& value) {
+    if (text.empty() || text.front() == '-' || text.front() == '+') {
+        return false;
+    }
+    int64_t result = 0;
+    const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), result, base);
+    if (code != std::errc() || end != text.data() + text.size() || result > limit) {
+        return false;
+    }
+    value = result;
+    return true;
+}
+
+// A code point written in decimal, as 0x hex or as U+ hex.
+bool ReadCodePoint(std::string_view text, int32_t& codePoint) {
+    int64_t value = 0;
+    bool ok = false;
+    if (text.size() > 2 && (text.starts_with("0x") || text.starts_with("0X") ||
+                            text.starts_with("U+") || text.starts_with("u+"))) {
+        ok = ReadWhole(text.substr(2), 16, kBakeMaxCodePoint, value);
+    } else {
+        ok = ReadWhole(text, 10, kBakeMaxCodePoint, value);
+    }
+    if (ok) {
+        codePoint = static_cast<int32_t>(value);
+    }
+    return ok;
+}
+
+bool ReadInRange(std::string_view text, int64_t low, int64_t high, int32_t& out) {
+    int64_t value = 0;
+    if (!ReadWhole(text, 10, high, value) || value < low) {
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool ReadColour(std::string_view text, uint32_t& colour) {
+    if (text.starts_with("#")) {
+        text.remove_prefix(1);
+    }
+    int64_t value = 0;
+    if (text.size() != 6 || !ReadWhole(text, 16, 0xFFFFFF, value)) {
+        return false;
+    }
+    colour = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ReadPageSize(std::string_view text, int32_t& width, int32_t& height) {
+    const size_t cross = text.find('x');
+    if (cross == std::string_view::npos) {
+        return false;
+    }
+    return ReadInRange(text.substr(0, cross), 1, kBakeMaxPageSide, width) &&
+           ReadInRange(text.substr(cross + 1), 1, kBakeMaxPageSide, height);
+}
+
+}  // namespace
+
+bool ParseCharRanges(std::string_view text, std::vector<CharRange>& ranges, std::string& error) {
+    std::vector<CharRange> parsed;
+    if (text == "all") {
+        parsed.push_back({0, kBakeMaxCodePoint});
+    } else {
+        size_t start = 0;
+        while (true) {
+            const size_t comma = text.find(',', start);
+            const std::string_view item =
+                text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+            CharRange range;
+            // A dash after the first byte separates the two ends; "U+" numbers hold none.
+            const size_t dash = item.find('-', 1);
+            bool ok = false;
+            if (dash == std::string_view::npos) {
+                ok = ReadCodePoint(item, range.first);
+                range.last = range.first;
+            } else {
+                ok = ReadCodePoint(item.substr(0, dash), range.first) &&
+                     ReadCodePoint(item.substr(dash + 1), range.last) && range.first <= range.last;
+            }
+            if (!ok) {
+                error = "bad character range \"" + std::string(item) +
+                        "\" (use e.g. 32-126,0xA0-0xFF,U+20AC or all)";
+                return false;
+            }
+            parsed.push_back(range);
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+    }
+    ranges = std::move(parsed);
+    return true;
+}
+
+std::string BakeUsage() {
+    return "Usage: glyphbake FONT.ttf OUT.fnt [options]\n"
+           "Renders the font into OUT.fnt and its page image OUT_0.bmp beside it.\n"
+           "  --size PX          pixel size of the em, 1-1024 (default 24)\n"
+           "  --chars RANGES     code points, e.g. 32-126,0xA0-0xFF,U+20AC, or all\n"
+           "                     (default 32-126)\n"
+           "  --page WxH         page size in pixels (default: the smallest power of two\n"
+           "                     that holds every glyph, up to 4096x4096)\n"
+           "  --padding N        mask pixels around each glyph bitmap, 0-64 (default 0)\n"
+           "  --spacing N        free pixels between glyph rectangles, 0-64 (default 1)\n"
+           "  --foreground RRGGBB  text colour (default FFFFFF)\n"
+           "  --backdrop RRGGBB  colour that anti-aliased edges are blended towards\n"
+           "                     (default 2850A0)\n"
+           "  --help             this text\n";
+}
+
+bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& args,
+                        std::string& error) {
+    std::vector<std::string> files;
+    for (size_t index = 0; index < args.size(); ++index) {
+        const std::string& arg = args[index];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (!arg.starts_with("--")) {
+            files.push_back(arg);
+            continue;
+        }
+        // Both "--size 24" and "--size=24".
+        std::string name = arg;
+        std::string value;
+        const size_t equals = arg.find('=');
+        if (equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        } else if (index + 1 < args.size()) {
+            value = args[++index];
+        } else {
+            error = "option " + arg + " needs a value";
+            return false;
+        }
+        bool ok = true;
+        if (name == "--size") {
+            ok = ReadInRange(value, 1, kBakeMaxPixelSize, options.size);
+        } else if (name == "--chars") {
+            if (!ParseCharRanges(value, options.chars, error)) {
+                return false;
+            }
+        } else if (name == "--page") {
+            ok = ReadPageSize(value, options.pageWidth, options.pageHeight);
+        } else if (name == "--padding") {
+            ok = ReadInRange(value, 0, kBakeMaxPadding, options.padding);
+        } else if (name == "--spacing") {
+            ok = ReadInRange(value, 0, kBakeMaxSpacing, options.spacing);
+        } else if (name == "--foreground") {
+            ok = ReadColour(value, options.foreground);
+        } else if (name == "--backdrop") {
+            ok = ReadColour(value, options.backdrop);
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (!ok) {
+            error = "bad value \"" + value + "\" for " + name;
+            return false;
+        }
+    }
+    if (files.size() != 2) {
+        error = "expected a font file and an output .fnt file";
+        return false;
+    }
+    options.fontPath = files[0];
+    options.outPath = files[1];
+    return true;
+}

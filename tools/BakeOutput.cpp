@@ -1,0 +1,215 @@
+// The two output files of glyphbake: the BMP page and the descriptor, written all or nothing.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GlyphBake.h"
+
+namespace {
+
+void AppendLittleEndian(std::string& bytes, uint32_t value, int byteCount) {
+    for (int index = 0; index < byteCount; ++index) {
+        bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFF));
+    }
+}
+
+void AppendField(std::string& line, const char* key, int32_t value) {
+    line += ' ';
+    line += key;
+    line += '=';
+    line += std::to_string(value);
+}
+
+// A temporary file that is removed unless it was renamed into place.
+struct TempFile {
+    std::string path;
+    bool placed = false;
+
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (!path.empty() && !placed) {
+            std::remove(path.c_str());
+        }
+    }
+};
+
+// Creates the file (it must not exist yet) and writes every byte. On failure returns the errno
+// value and tells through created whether a file was made that must be removed.
+int WriteNewFile(const std::string& path, const std::string& bytes, bool& created) {
+    created = false;
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return errno;
+    }
+    created = true;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            const int failure = count < 0 ? errno : EIO;
+            close(descriptor);
+            return failure;
+        }
+        written += static_cast<size_t>(count);
+    }
+    // A full disk may only show when the data is flushed at close.
+    if (close(descriptor) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+std::string WriteError(const std::string& path, int failure) {
+    return "cannot write " + path + ": " + std::strerror(failure);
+}
+
+}  // namespace
+
+std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+    constexpr uint32_t kHeaderSize = 14 + 40;
+    // Callers keep width and height within kBakeMaxPageSide, so the sizes fit 32 bits.
+    const uint32_t imageSize = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
+    std::string bytes;
+    bytes.reserve(kHeaderSize + imageSize);
+    bytes += "BM";
+    AppendLittleEndian(bytes, kHeaderSize + imageSize, 4);
+    AppendLittleEndian(bytes, 0, 4);  // Reserved.
+    AppendLittleEndian(bytes, kHeaderSize, 4);
+    AppendLittleEndian(bytes, 40, 4);
+    AppendLittleEndian(bytes, static_cast<uint32_t>(width), 4);
+    AppendLittleEndian(bytes, static_cast<uint32_t>(height), 4);  // Positive: bottom-up.
+    AppendLittleEndian(bytes, 1, 2);                              // Planes.
+    AppendLittleEndian(bytes, 32, 2);                             // Bits per pixel.
+    AppendLittleEndian(bytes, 0, 4);                              // Uncompressed.
+    AppendLittleEndian(bytes, imageSize, 4);
+    AppendLittleEndian(bytes, 2835, 4);  // 72 dots per inch, as metres.
+    AppendLittleEndian(bytes, 2835, 4);
+    AppendLittleEndian(bytes, 0, 4);  // No palette.
+    AppendLittleEndian(bytes, 0, 4);
+    const size_t rowLength = static_cast<size_t>(width);
+    for (int32_t row = height - 1; row >= 0; --row) {
+        for (size_t column = 0; column < rowLength; ++column) {
+            // Stored as B, G, R, A: the little-endian form of 0xAARRGGBB.
+            AppendLittleEndian(bytes, pixels[static_cast<size_t>(row) * rowLength + column], 4);
+        }
+    }
+    return bytes;
+}
+
+std::string FormatDescriptor(const BakedFont& font) {
+    const std::string padding = std::to_string(font.padding);
+    const std::string spacing = std::to_string(font.spacing);
+    std::string text = "info face=\"" + font.face + "\"";
+    AppendField(text, "size", font.size);
+    AppendField(text, "bold", font.bold);
+    AppendField(text, "italic", font.italic);
+    text += " charset=\"\"";
+    AppendField(text, "unicode", 1);
+    AppendField(text, "stretchH", 100);
+    AppendField(text, "smooth", 1);
+    AppendField(text, "aa", 1);
+    text += " padding=" + padding + "," + padding + "," + padding + "," + padding;
+    text += " spacing=" + spacing + "," + spacing;
+    AppendField(text, "outline", 0);
+    text += "\ncommon";
+    AppendField(text, "lineHeight", font.lineHeight);
+    AppendField(text, "base", font.base);
+    AppendField(text, "scaleW", font.scaleW);
+    AppendField(text, "scaleH", font.scaleH);
+    AppendField(text, "pages", 1);
+    AppendField(text, "packed", 0);
+    // The colour channels hold the rendered glyphs; alpha is always full.
+    AppendField(text, "alphaChnl", 4);
+    AppendField(text, "redChnl", 0);
+    AppendField(text, "greenChnl", 0);
+    AppendField(text, "blueChnl", 0);
+    text += "\npage id=0 file=\"" + font.pageFile + "\"\n";
+    text += "chars count=" + std::to_string(font.glyphs.size()) + "\n";
+    for (const BakedGlyph& glyph : font.glyphs) {
+        text += "char";
+        AppendField(text, "id", glyph.id);
+        AppendField(text, "x", glyph.x);
+        AppendField(text, "y", glyph.y);
+        AppendField(text, "width", glyph.width);
+        AppendField(text, "height", glyph.height);
+        AppendField(text, "xoffset", glyph.xoffset);
+        AppendField(text, "yoffset", glyph.yoffset);
+        AppendField(text, "xadvance", glyph.xadvance);
+        AppendField(text, "page", 0);
+        AppendField(text, "chnl", 15);
+        text += '\n';
+    }
+    text += "kernings count=" + std::to_string(font.kernings.size()) + "\n";
+    for (const BakedKerning& pair : font.kernings) {
+        text += "kerning";
+        AppendField(text, "first", pair.first);
+        AppendField(text, "second", pair.second);
+        AppendField(text, "amount", pair.amount);
+        text += '\n';
+    }
+    return text;
+}
+
+bool DerivePagePath(const std::string& outPath, std::string& pageFile, std::string& pagePath,
+                    std::string& error) {
+    const size_t slash = outPath.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : outPath.substr(0, slash + 1);
+    std::string stem = slash == std::string::npos ? outPath : outPath.substr(slash + 1);
+    if (stem.size() > 4 && stem.ends_with(".fnt")) {
+        stem.resize(stem.size() - 4);
+    }
+    if (stem.empty() || stem == "." || stem == "..") {
+        error = "the output \"" + outPath + "\" names no file";
+        return false;
+    }
+    // The name goes into a quoted field of one descriptor line.
+    for (const char byte : stem) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 32 || value == 127 || byte == '"') {
+            error = "the output name \"" + outPath +
+                    "\" holds a quote or control character, which a descriptor cannot carry";
+            return false;
+        }
+    }
+    pageFile = stem + "_0.bmp";
+    pagePath = directory + pageFile;
+    return true;
+}
+
+bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error) {
+    std::vector<TempFile> temps(files.size());
+    const std::string suffix = ".tmp" + std::to_string(getpid());
+    for (size_t index = 0; index < files.size(); ++index) {
+        const std::string tempPath = files[index].path + suffix;
+        bool created = false;
+        const int failure = WriteNewFile(tempPath, files[index].bytes, created);
+        // Only a temporary that this run made is removed, never one that was there before.
+        if (created) {
+            temps[index].path = tempPath;
+        }
+        if (failure != 0) {
+            error = WriteError(files[index].path, failure);
+            return false;
+        }
+    }
+    for (size_t index = 0; index < files.size(); ++index) {
+        if (std::rename(temps[index].path.c_str(), files[index].path.c_str()) != 0) {
+            error = WriteError(files[index].path, errno);
+            return false;
+        }
+        temps[index].placed = true;
+    }
+    return true;
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// glyphbake: renders a TrueType/OpenType font with FreeType into one page image (a 32-bit BMP)
+// and a text descriptor that glyphview reads. Everything but the FreeType step works on plain
+// memory, so it can be tested without a font file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The largest code point a descriptor id can name; glyphview stores nothing above it.
+constexpr int32_t kBakeMaxCodePoint = 0x10FFFF;
+// Limits that keep one bake in memory: a 4096x4096 page is 64 MiB of pixels, and a glyph of
+// 1024 pixels is already as large as a page ever usefully holds.
+constexpr int32_t kBakeMaxPageSide = 4096;
+constexpr int32_t kBakeMaxPixelSize = 1024;
+constexpr int32_t kBakeMaxPadding = 64;
+constexpr int32_t kBakeMaxSpacing = 64;
+// glyphview skips page pixels whose low 24 bits are this colour.
+constexpr uint32_t kMaskColour = 0xFF00FF;
+
+// An inclusive range of code points.
+struct CharRange {
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+// What one run of glyphbake is asked to do.
+struct BakeOptions {
+    std::string fontPath;
+    std::string outPath;
+    int32_t size = 24;                           // Pixel size of the em.
+    std::vector<CharRange> chars = {{32, 126}};  // Printable ASCII unless asked otherwise.
+    int32_t pageWidth = 0;                       // 0: the smallest page that holds all.
+    int32_t pageHeight = 0;
+    int32_t padding = 0;             // Mask pixels around each bitmap.
+    int32_t spacing = 1;             // Free pixels between two rectangles.
+    uint32_t foreground = 0xFFFFFF;  // Text colour at full coverage.
+    uint32_t backdrop = 0x2850A0;    // Colour the text is meant to sit on.
+    bool help = false;
+};
+
+// One rectangle to place on the page; x and y are filled in by the packer.
+struct PackRect {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// One rendered glyph: its coverage bitmap (row-major, top row first), its metrics in pixels and,
+// once packed, its rectangle on the page (the bitmap plus padding on every side).
+struct BakedGlyph {
+    int32_t id = 0;
+    int32_t bitmapWidth = 0;
+    int32_t bitmapHeight = 0;
+    std::vector<uint8_t> coverage;
+    int32_t xoffset = 0;
+    int32_t yoffset = 0;
+    int32_t xadvance = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A kerning pair in pixels, between two baked code points.
+struct BakedKerning {
+    int32_t first = 0;
+    int32_t second = 0;
+    int32_t amount = 0;
+};
+
+// Everything that goes into the two output files.
+struct BakedFont {
+    std::string face;
+    int32_t size = 0;
+    int32_t bold = 0;
+    int32_t italic = 0;
+    int32_t lineHeight = 0;
+    int32_t base = 0;
+    int32_t padding = 0;
+    int32_t spacing = 0;
+    int32_t scaleW = 0;
+    int32_t scaleH = 0;
+    std::string pageFile;
+    std::vector<BakedGlyph> glyphs;      // Ascending id.
+    std::vector<BakedKerning> kernings;  // Ascending first, then second.
+    int32_t skippedGlyphs = 0;           // Characters whose glyph FreeType could not render.
+    bool kerningSkipped = false;         // Too many characters to look up every pair.
+};
+
+// One finished output file: where it goes and its bytes.
+struct OutputFile {
+    std::string path;
+    std::string bytes;
+};
+
+// Reads "32-126,0xA0-0xFF,U+20AC" or "all" into ranges (replacing them). Returns false with a
+// message in error when an item is not a code point or a range of them.
+bool ParseCharRanges(std::string_view text, std::vector<CharRange>& ranges, std::string& error);
+
+// Reads the command line (without the program name) into options. Returns false with a message
+// in error for an unknown option, a missing or bad value, or a wrong number of file names.
+bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& args,
+                        std::string& error);
+
+// The usage text that --help prints, one option per line.
+std::string BakeUsage();
+
+// The page pixel for a coverage value: the mask colour for 0, otherwise foreground blended over
+// backdrop by coverage/255, moved off the mask colour by one step of blue if it lands on it.
+uint32_t CoveragePixel(uint32_t foreground, uint32_t backdrop, uint8_t coverage);
+
+// Places the rectangles row by row on a page of the given size, leaving the pixel at (0, 0)
+// unused and at least spacing pixels between any two. Returns false when they do not all fit.
+bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                 int32_t spacing);
+
+// Finds the smallest power-of-two page (square, or twice as wide as high) up to
+// kBakeMaxPageSide on which PackShelves places every rectangle, and leaves them placed there.
+// Returns false when not even the largest page holds them.
+bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& pageWidth,
+                    int32_t& pageHeight);
+
+// Packs the font's glyphs onto the page that the options ask for, or the smallest that holds
+// them, and sets scaleW, scaleH and every glyph's rectangle. Returns false with a message when
+// they do not fit.
+bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error);
+
+// Paints the page: the mask colour everywhere, each glyph's coverage inside its rectangle.
+std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint32_t backdrop);
+
+// Encodes 0xAARRGGBB pixels (top row first) as a bottom-up 32-bit uncompressed BMP.
+std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+
+// The descriptor text of the font, LF line ends.
+std::string FormatDescriptor(const BakedFont& font);
+
+// Derives the page image's file name and path from the descriptor path: "dir/name.fnt" gives
+// the name "name_0.bmp" at "dir/name_0.bmp". Returns false with a message when the name holds
+// bytes that a descriptor line cannot carry.
+bool DerivePagePath(const std::string& outPath, std::string& pageFile, std::string& pagePath,
+                    std::string& error);
+
+// Writes every file to a temporary name beside it and renames them into place only once all
+// were written. Returns false with a message, and no temporary file left, when one fails.
+bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error);
+
+// Renders the chosen characters of the font file with FreeType at options.size into font
+// (glyphs, metrics, kerning; no page layout yet). Returns false with a message when the font
+// cannot be opened, has no such size or holds none of the characters.
+bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error);
+
+// The whole tool: parses args, bakes, writes. Messages go to stdout and stderr; returns the
+// exit status (0 done, 1 bake failed, 2 bad command line).
+int RunGlyphBake(const std::vector<std::string>& args);
