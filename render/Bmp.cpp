@@ -1,0 +1,382 @@
+#include "Bmp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kCompressionRgb = 0;
+constexpr uint32_t kCompressionBitfields = 3;
+constexpr int64_t kFileHeaderSize = 14;
+constexpr int64_t kOs2HeaderSize = 12;
+// The largest prefix the header, the masks after a 40-byte header and a 256-entry palette need.
+constexpr size_t kHeaderReadSize = 14 + 124 + 12 + 256 * 4;
+
+// Where the bytes come from: a buffer in memory, or an open file read with pread.
+struct ByteSource {
+    const uint8_t* data = nullptr;
+    int fileDescriptor = -1;
+    int64_t size = 0;
+};
+
+// Makes up to length bytes at offset reachable through *bytes; returns how many there are.
+// Memory is handed out in place, a file is read into the buffer.
+size_t ReadAt(const ByteSource& source, int64_t offset, size_t length, std::vector<uint8_t>& buffer,
+              const uint8_t** bytes) {
+    if (offset < 0 || offset >= source.size) {
+        return 0;
+    }
+    length =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length), source.size - offset));
+    if (source.data != nullptr) {
+        *bytes = source.data + offset;
+        return length;
+    }
+    if (buffer.size() < length) {
+        buffer.resize(length);
+    }
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(source.fileDescriptor, buffer.data() + done, length - done,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;  // The file shrank or cannot be read: what arrived is all there is.
+        }
+        done += static_cast<size_t>(got);
+    }
+    *bytes = buffer.data();
+    return done;
+}
+
+// A bounds-checked little-endian reader over the header bytes; reads past the end give 0 and
+// mark the cursor as short.
+struct HeaderCursor {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    bool shortRead = false;
+};
+
+uint32_t ReadUnsigned(HeaderCursor& cursor, size_t offset, size_t width) {
+    if (offset > cursor.size || cursor.size - offset < width) {
+        cursor.shortRead = true;
+        return 0;
+    }
+    uint32_t value = 0;
+    for (size_t index = 0; index < width; ++index) {
+        value |= uint32_t{cursor.bytes[offset + index]} << (8 * index);
+    }
+    return value;
+}
+
+// One colour channel of a bit-field pixel: mask, shift down to bit 0, then the top 8 bits of
+// what remains, widened to 8 bits through a table.
+struct Channel {
+    uint32_t mask = 0;
+    int32_t shift = 0;
+    int32_t drop = 0;
+    std::array<uint8_t, 256> widen = {};
+};
+
+// Widens a value of `bits` bits (1 to 8) to 8 bits by repeating its bits from the top, so that
+// all-zero stays 0 and all-one becomes 255.
+uint8_t WidenToEightBits(uint32_t value, int32_t bits) {
+    uint32_t result = 0;
+    for (int32_t position = 8 - bits; position > -bits; position -= bits) {
+        result |= position >= 0 ? value << position : value >> -position;
+    }
+    return static_cast<uint8_t>(result & 0xFFu);
+}
+
+Channel MakeChannel(uint32_t mask) {
+    Channel channel;
+    channel.mask = mask;
+    if (mask == 0) {
+        return channel;  // The table stays all zero: a missing channel reads as 0.
+    }
+    channel.shift = std::countr_zero(mask);
+    // Bits between the lowest and the highest set bit; a mask with holes keeps its span.
+    const int32_t bits = 32 - std::countl_zero(mask) - channel.shift;
+    const int32_t kept = std::min(bits, 8);
+    channel.drop = bits - kept;
+    for (uint32_t value = 0; value < (1u << kept); ++value) {
+        channel.widen[value] = WidenToEightBits(value, kept);
+    }
+    return channel;
+}
+
+inline uint32_t ChannelValue(const Channel& channel, uint32_t pixel) {
+    return channel.widen[((pixel & channel.mask) >> channel.shift) >> channel.drop];
+}
+
+enum class RowKind { kPalette, kRgb24, kArgb32Copy, kRgb32NoAlpha, kFields16, kFields32 };
+
+struct PixelFormat {
+    RowKind kind = RowKind::kPalette;
+    int32_t bits = 0;
+    std::array<uint32_t, 256> palette = {};
+    Channel red;
+    Channel green;
+    Channel blue;
+    Channel alpha;
+};
+
+inline uint32_t FieldsPixel(const PixelFormat& format, uint32_t pixel, uint32_t alpha) {
+    return alpha << 24 | ChannelValue(format.red, pixel) << 16 |
+           ChannelValue(format.green, pixel) << 8 | ChannelValue(format.blue, pixel);
+}
+
+// Converts the first `count` pixels of one stored row; the caller has checked that their bytes
+// are present.
+void DecodeRow(const PixelFormat& format, const uint8_t* bytes, size_t count, uint32_t* out) {
+    switch (format.kind) {
+        case RowKind::kPalette: {
+            const uint32_t bits = static_cast<uint32_t>(format.bits);
+            const uint32_t perByte = 8 / bits;
+            const uint32_t valueMask = (1u << bits) - 1;
+            for (size_t index = 0; index < count; ++index) {
+                // The leftmost pixel sits in the highest bits of its byte.
+                const uint32_t slot = static_cast<uint32_t>(index % perByte);
+                const uint32_t shift = 8 - bits * (slot + 1);
+                out[index] = format.palette[(bytes[index / perByte] >> shift) & valueMask];
+            }
+            break;
+        }
+        case RowKind::kRgb24:
+            for (size_t index = 0; index < count; ++index) {
+                const uint8_t* pixel = bytes + index * 3;
+                out[index] =
+                    0xFF000000u | uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+            }
+            break;
+        case RowKind::kArgb32Copy:
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out, bytes, count * 4);
+            } else {
+                for (size_t index = 0; index < count; ++index) {
+                    const uint8_t* pixel = bytes + index * 4;
+                    out[index] = uint32_t{pixel[3]} << 24 | uint32_t{pixel[2]} << 16 |
+                                 uint32_t{pixel[1]} << 8 | pixel[0];
+                }
+            }
+            break;
+        case RowKind::kRgb32NoAlpha:
+            for (size_t index = 0; index < count; ++index) {
+                const uint8_t* pixel = bytes + index * 4;
+                out[index] = uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+            }
+            break;
+        case RowKind::kFields16:
+            for (size_t index = 0; index < count; ++index) {
+                const uint32_t pixel = bytes[index * 2] | uint32_t{bytes[index * 2 + 1]} << 8;
+                out[index] = FieldsPixel(format, pixel, 0xFFu);
+            }
+            break;
+        case RowKind::kFields32:
+            for (size_t index = 0; index < count; ++index) {
+                const uint8_t* pixel = bytes + index * 4;
+                const uint32_t value = pixel[0] | uint32_t{pixel[1]} << 8 |
+                                       uint32_t{pixel[2]} << 16 | uint32_t{pixel[3]} << 24;
+                out[index] = FieldsPixel(format, value, ChannelValue(format.alpha, value));
+            }
+            break;
+    }
+}
+
+// Picks the row conversion for the masks; plain byte layouts get their own loops.
+RowKind ChooseRowKind(int32_t bits, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+    if (bits <= 8) {
+        return RowKind::kPalette;
+    }
+    if (bits == 24) {
+        return RowKind::kRgb24;
+    }
+    if (bits == 16) {
+        return RowKind::kFields16;
+    }
+    const bool byteChannels = red == 0x00FF0000u && green == 0x0000FF00u && blue == 0x000000FFu;
+    if (byteChannels && alpha == 0xFF000000u) {
+        return RowKind::kArgb32Copy;
+    }
+    if (byteChannels && alpha == 0) {
+        return RowKind::kRgb32NoAlpha;
+    }
+    return RowKind::kFields32;
+}
+
+bool Decode(const ByteSource& source, Image* image) {
+    if (image == nullptr || image->width < 1 || image->height < 1 ||
+        image->pixels.size() < static_cast<size_t>(int64_t{image->width} * image->height)) {
+        return false;
+    }
+    std::vector<uint8_t> headerBuffer;
+    const uint8_t* headerBytes = nullptr;
+    const size_t headerSize = ReadAt(source, 0, kHeaderReadSize, headerBuffer, &headerBytes);
+    HeaderCursor header{headerBytes, headerSize, false};
+
+    if (ReadUnsigned(header, 0, 1) != 'B' || ReadUnsigned(header, 1, 1) != 'M') {
+        return false;
+    }
+    const int64_t pixelOffset = ReadUnsigned(header, 10, 4);
+    const uint32_t infoSize = ReadUnsigned(header, 14, 4);
+    int64_t width = 0;
+    int64_t height = 0;
+    uint32_t planes = 0;
+    int32_t bits = 0;
+    uint32_t compression = kCompressionRgb;
+    uint32_t colorsUsed = 0;
+    int64_t paletteEntrySize = 4;
+    if (infoSize == kOs2HeaderSize) {
+        // The OS/2 header: 16-bit unsigned sizes, always bottom-up, three-byte palette entries.
+        width = ReadUnsigned(header, 18, 2);
+        height = ReadUnsigned(header, 20, 2);
+        planes = ReadUnsigned(header, 22, 2);
+        bits = static_cast<int32_t>(ReadUnsigned(header, 24, 2));
+        paletteEntrySize = 3;
+    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 ||
+               infoSize == 124) {
+        width = static_cast<int32_t>(ReadUnsigned(header, 18, 4));
+        height = static_cast<int32_t>(ReadUnsigned(header, 22, 4));
+        planes = ReadUnsigned(header, 26, 2);
+        bits = static_cast<int32_t>(ReadUnsigned(header, 28, 2));
+        compression = ReadUnsigned(header, 30, 4);
+        colorsUsed = ReadUnsigned(header, 46, 4);
+    } else {
+        return false;
+    }
+    if (planes != 1 || width < 1 || height == 0 || height == std::numeric_limits<int32_t>::min()) {
+        return false;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return false;
+    }
+    if (compression != kCompressionRgb &&
+        !(compression == kCompressionBitfields && (bits == 16 || bits == 32))) {
+        return false;
+    }
+
+    // Masks: given by the file with bit fields (after a 40-byte header, inside the larger ones,
+    // at the same place either way; alpha only from 56 bytes on), defaults otherwise.
+    uint32_t redMask = 0x00FF0000u;
+    uint32_t greenMask = 0x0000FF00u;
+    uint32_t blueMask = 0x000000FFu;
+    uint32_t alphaMask = 0xFF000000u;
+    if (bits == 16) {
+        redMask = 0x7C00u;
+        greenMask = 0x03E0u;
+        blueMask = 0x001Fu;
+        alphaMask = 0;
+    }
+    if (compression == kCompressionBitfields) {
+        redMask = ReadUnsigned(header, 54, 4);
+        greenMask = ReadUnsigned(header, 58, 4);
+        blueMask = ReadUnsigned(header, 62, 4);
+        alphaMask = infoSize >= 56 ? ReadUnsigned(header, 66, 4) : 0;
+    }
+    if (header.shortRead) {
+        return false;  // The file ends inside its own header.
+    }
+
+    PixelFormat formatStorage;
+    PixelFormat* format = &formatStorage;
+    format->bits = bits;
+    format->kind = ChooseRowKind(bits, redMask, greenMask, blueMask, alphaMask);
+    format->red = MakeChannel(redMask);
+    format->green = MakeChannel(greenMask);
+    format->blue = MakeChannel(blueMask);
+    format->alpha = MakeChannel(alphaMask);
+
+    if (bits <= 8) {
+        // The palette holds what the header announces, but never more than the bit count can
+        // index and never more than fits before the pixel data. Indexes beyond it give black.
+        const int64_t paletteStart =
+            kFileHeaderSize + infoSize +
+            (infoSize == 40 && compression == kCompressionBitfields ? 12 : 0);
+        const int64_t maxEntries = int64_t{1} << bits;
+        int64_t entries = colorsUsed == 0 ? maxEntries : std::min<int64_t>(colorsUsed, maxEntries);
+        const int64_t room = std::max<int64_t>(0, pixelOffset - paletteStart) / paletteEntrySize;
+        entries = std::min(entries, room);
+        format->palette.fill(0xFF000000u);
+        for (int64_t entry = 0; entry < entries; ++entry) {
+            const size_t offset = static_cast<size_t>(paletteStart + entry * paletteEntrySize);
+            const uint32_t blue = ReadUnsigned(header, offset, 1);
+            const uint32_t green = ReadUnsigned(header, offset + 1, 1);
+            const uint32_t red = ReadUnsigned(header, offset + 2, 1);
+            format->palette[static_cast<size_t>(entry)] =
+                0xFF000000u | red << 16 | green << 8 | blue;
+        }
+        if (header.shortRead) {
+            return false;  // The file ends inside the palette: nothing has been written yet.
+        }
+    }
+
+    // All sizes in 64 bits: a row of 2^31 - 1 pixels at 32 bits is about 8 GiB.
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    const bool topDown = height < 0;
+    const int64_t rowCount = topDown ? -height : height;
+    const int64_t columns = std::min<int64_t>(image->width, width);
+    const int64_t rows = std::min<int64_t>(image->height, rowCount);
+    const int64_t bytesPerRow = (columns * bits + 7) / 8;
+    const int64_t dataSize = std::max<int64_t>(0, source.size - pixelOffset);
+    // Stored rows that lie at least partly inside the file; rows beyond are simply absent.
+    const int64_t storedRows = dataSize == 0 ? 0 : (dataSize - 1) / stride + 1;
+
+    bool complete = true;
+    std::vector<uint8_t> rowBuffer;
+    for (int64_t row = 0; row < rows; ++row) {
+        const int64_t storedRow = topDown ? row : rowCount - 1 - row;
+        if (storedRow >= storedRows) {
+            complete = false;
+            continue;
+        }
+        const uint8_t* rowBytes = nullptr;
+        const size_t present = ReadAt(source, pixelOffset + storedRow * stride,
+                                      static_cast<size_t>(bytesPerRow), rowBuffer, &rowBytes);
+        if (present < static_cast<size_t>(bytesPerRow)) {
+            complete = false;
+        }
+        // Only pixels whose bytes are all present are written.
+        const size_t count = static_cast<size_t>(
+            std::min<int64_t>(columns, static_cast<int64_t>(present) * 8 / bits));
+        DecodeRow(*format, rowBytes, count,
+                  image->pixels.data() + static_cast<size_t>(row) * image->width);
+    }
+    return complete;
+}
+
+}  // namespace
+
+bool DecodeBmp(const uint8_t* data, size_t size, Image* image) {
+    if (data == nullptr) {
+        size = 0;
+    }
+    static constexpr uint8_t kEmpty[1] = {0};
+    ByteSource source{data == nullptr ? kEmpty : data, -1, static_cast<int64_t>(size)};
+    return Decode(source, image);
+}
+
+bool DecodeBmpFile(const std::string& path, Image* image) {
+    const int fileDescriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fileDescriptor < 0) {
+        return false;
+    }
+    struct stat status {};
+    bool result = false;
+    if (fstat(fileDescriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        ByteSource source{nullptr, fileDescriptor, static_cast<int64_t>(status.st_size)};
+        result = Decode(source, image);
+    }
+    close(fileDescriptor);
+    return result;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The graphics screen: one window with a 32-bit framebuffer (pixels 0xAARRGGBB), off-screen
+// images, BMP loading, region blits with the mask colour, and a key wait. Without a window the
+// colour, clear and wait operations act on the console instead.
+
+// An off-screen picture of width x height pixels, row by row from the top, 0xAARRGGBB each.
+// Images are made by CreateImage and owned by the screen facility until DestroyImage.
+struct Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Every pixel whose low 24 bits are this is the mask colour: blits leave the screen there.
+constexpr uint32_t kMaskRgb = 0x00FF00FFu;
+// New images are filled with the opaque mask colour.
+constexpr uint32_t kMaskColor = 0xFFFF00FFu;
+
+// Opens a window of width x height with a 32-bit framebuffer, titled "glyphview", foreground
+// 0xFFFFFFFF and background 0xFF000000. Only depth 32 with at least one page is offered; flags
+// and refreshRate are accepted and ignored (always an ordinary window). Returns false when no
+// window can be had; the console then stands in for SetColors, ClearScreen and WaitKey.
+bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uint32_t flags,
+                int32_t refreshRate);
+
+// Whether a window is open.
+bool ScreenIsOpen();
+
+// Stores both colours unchanged. Without a window it sets the console's text colours (only when
+// standard output is a terminal).
+void SetColors(uint32_t foreground, uint32_t background);
+
+// Fills the whole screen with the background colour and puts the text cursor at the top left.
+// Without a window it clears the console (only when standard output is a terminal).
+void ClearScreen();
+
+// Makes an image with every pixel 0xFFFF00FF. Returns null when no screen is open, when width or
+// height is below 1, when it would exceed 2^28 pixels, or when memory runs out.
+Image* CreateImage(int32_t width, int32_t height);
+
+// Frees an image made by CreateImage; null and unknown handles are ignored.
+void DestroyImage(Image* image);
+
+// Copies a BMP picture into the image (the overlap of both sizes, from the top left). Returns
+// false when the file cannot be opened, is no BMP this loader takes, or ends early; the image then
+// keeps what was written so far (nothing at all for a refused file).
+bool LoadBmp(const std::string& path, Image* image);
+
+// Draws the region with corners (sx, sy) and (sx + dx, sy + dy), both inclusive, onto the screen
+// with its top left at (x, y) rounded half away from zero. Mask-colour pixels are skipped, others
+// written as their low 24 bits. Draws nothing without a screen, for a null image, or for x or y
+// that is not finite or lies far off the screen.
+void BlitRegion(float x, float y, Image* image, int32_t sx, int32_t sy, int32_t dx, int32_t dy);
+
+// Returns once a key has been pressed in the window since it opened, or the window was asked to
+// close; checks every 50 ms and shows the framebuffer each time. Without a window it reads one
+// key from the terminal, or one byte from standard input (returning at its end).
+void WaitKey();
+
+// The framebuffer while a screen is open, width x height pixels row by row; nullptr otherwise.
+const uint32_t* ScreenPixels();
+// The open screen's width and height; 0 when none is open.
+int32_t ScreenWidth();
+int32_t ScreenHeight();
+
+// Shows the framebuffer in the window now; does nothing without a window.
+void PresentScreen();
+
+// Closes the window and restores plain console output; does nothing when none is open. Images
+// stay alive until DestroyImage.
+void CloseScreen();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The window behind the graphics screen. SdlWindow.cpp is the one file that talks to SDL2;
+// everything else hands it finished 0xAARRGGBB pixels.
+
+// Opens a visible window titled "glyphview" with room for width x height pixels. Returns false
+// (and leaves nothing started) when the video system or the window cannot be had.
+bool OpenWindow(int32_t width, int32_t height);
+
+// Shows the pixels (width x height, row by row) in the window, all of them as opaque colours.
+// Does nothing without a window or when the window's surface cannot be had.
+void ShowWindowPixels(const uint32_t* pixels, int32_t width, int32_t height);
+
+// Handles the window's pending events. Returns true once a key has been pressed in the window
+// or the window has been asked to close, at any time since it opened.
+bool PollWindowKey();
+
+// Milliseconds since some fixed point in the past; for pacing presents and polls.
+uint64_t WindowTicks();
+
+// Sleeps for the given number of milliseconds.
+void WindowDelay(uint32_t milliseconds);
+
+// Closes the window and shuts the video system down; does nothing when none is open.
+void CloseWindow();
