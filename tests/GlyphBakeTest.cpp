@@ -1,0 +1,686 @@
+// Tests of glyphbake: its pure pieces on small inputs, and whole bakes of DejaVu Sans read back
+// with glyphview's own descriptor reader and BMP loader.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BitmapFont.h"
+#include "Descriptor.h"
+#include "GlyphBake.h"
+#include "GraphicsScreen.h"
+#include "Image.h"
+#include "ProcessRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+bool HaveDejaVu() {
+    return fs::exists(kDejaVuSans);
+}
+
+uint32_t ReadLittleEndian32(const std::string& bytes, size_t offset) {
+    uint32_t value = 0;
+    for (size_t index = 0; index < 4; ++index) {
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + index]))
+                 << (8 * index);
+    }
+    return value;
+}
+
+std::vector<std::string> DirectoryNames(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ProcessResult RunBake(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {GLYPHBAKE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv);
+}
+
+// --- Command line -------------------------------------------------------------------------
+
+TEST(GlyphBakeRanges, ReadsRangesAndRejectsMalformedOnes) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+    };
+    const Case cases[] = {
+        {"32-126", true, {{32, 126}}},
+        {"65", true, {{65, 65}}},
+        {"0x41-0x5A,U+20AC,160-255", true, {{65, 90}, {0x20AC, 0x20AC}, {160, 255}}},
+        {"u+00e9-0XFF", true, {{0xE9, 0xFF}}},
+        {"all", true, {{0, 0x10FFFF}}},
+        {"0-0x10FFFF", true, {{0, 0x10FFFF}}},
+        {"", false, {}},
+        {"126-32", false, {}},
+        {"0x110000", false, {}},
+        {"32-", false, {}},
+        {"-5", false, {}},
+        {"32,,40", false, {}},
+        {"32-126,", false, {}},
+        {" 32", false, {}},
+        {"1e3", false, {}},
+        {"0x", false, {}},
+        {"U+-5", false, {}},
+        {"99999999999999999999", false, {}},
+    };
+    for (const Case& testCase : cases) {
+        std::vector<CharRange> ranges = {{1, 2}};
+        std::string error;
+        EXPECT_EQ(ParseCharRanges(testCase.text, ranges, error), testCase.ok) << testCase.text;
+        if (!testCase.ok) {
+            // A bad list leaves the earlier choice alone and says which item is wrong.
+            ASSERT_EQ(ranges.size(), 1u);
+            EXPECT_EQ(ranges[0].first, 1);
+            EXPECT_NE(error.find("bad character range"), std::string::npos) << testCase.text;
+            continue;
+        }
+        ASSERT_EQ(ranges.size(), testCase.ranges.size()) << testCase.text;
+        for (size_t index = 0; index < ranges.size(); ++index) {
+            EXPECT_EQ(ranges[index].first, testCase.ranges[index].first) << testCase.text;
+            EXPECT_EQ(ranges[index].last, testCase.ranges[index].second) << testCase.text;
+        }
+    }
+}
+
+TEST(GlyphBakeArguments, ReadsEveryOptionInBothForms) {
+    BakeOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseBakeArguments(
+        options,
+        {"--size", "12", "in.ttf", "--page=64x32", "--padding=2", "--spacing", "0", "--chars",
+         "65-70", "--backdrop", "#102030", "--foreground", "abcdef", "out/x.fnt"},
+        error))
+        << error;
+    EXPECT_EQ(options.fontPath, "in.ttf");
+    EXPECT_EQ(options.outPath, "out/x.fnt");
+    EXPECT_EQ(options.size, 12);
+    EXPECT_EQ(options.pageWidth, 64);
+    EXPECT_EQ(options.pageHeight, 32);
+    EXPECT_EQ(options.padding, 2);
+    EXPECT_EQ(options.spacing, 0);
+    ASSERT_EQ(options.chars.size(), 1u);
+    EXPECT_EQ(options.chars[0].first, 65);
+    EXPECT_EQ(options.chars[0].last, 70);
+    EXPECT_EQ(options.backdrop, 0x102030u);
+    EXPECT_EQ(options.foreground, 0xABCDEFu);
+    EXPECT_FALSE(options.help);
+
+    BakeOptions defaults;
+    ASSERT_TRUE(ParseBakeArguments(defaults, {"a.ttf", "b.fnt"}, error));
+    EXPECT_EQ(defaults.pageWidth, 0);
+    ASSERT_EQ(defaults.chars.size(), 1u);
+    EXPECT_EQ(defaults.chars[0].first, 32);
+    EXPECT_EQ(defaults.chars[0].last, 126);
+    EXPECT_EQ(defaults.backdrop, 0x2850A0u);
+
+    BakeOptions help;
+    ASSERT_TRUE(ParseBakeArguments(help, {"--help"}, error));
+    EXPECT_TRUE(help.help);
+}
+
+TEST(GlyphBakeArguments, RejectsBadCommandLines) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"only.ttf"},
+        {"a.ttf", "b.fnt", "c"},
+        {"a.ttf", "b.fnt", "--size"},
+        {"a.ttf", "b.fnt", "--size", "0"},
+        {"a.ttf", "b.fnt", "--size", "1025"},
+        {"a.ttf", "b.fnt", "--size", "12px"},
+        {"a.ttf", "b.fnt", "--size", "-3"},
+        {"a.ttf", "b.fnt", "--page", "64"},
+        {"a.ttf", "b.fnt", "--page", "0x64"},
+        {"a.ttf", "b.fnt", "--page", "8192x16"},
+        {"a.ttf", "b.fnt", "--page", "64x"},
+        {"a.ttf", "b.fnt", "--padding", "65"},
+        {"a.ttf", "b.fnt", "--spacing", "-1"},
+        {"a.ttf", "b.fnt", "--backdrop", "12345"},
+        {"a.ttf", "b.fnt", "--backdrop", "GGGGGG"},
+        {"a.ttf", "b.fnt", "--backdrop", "1234567"},
+        {"a.ttf", "b.fnt", "--chars", "x"},
+        {"a.ttf", "b.fnt", "--bogus", "1"},
+    };
+    for (const auto& args : cases) {
+        BakeOptions options;
+        std::string error;
+        std::string joined;
+        for (const std::string& arg : args) {
+            joined += arg + " ";
+        }
+        EXPECT_FALSE(ParseBakeArguments(options, args, error)) << joined;
+        EXPECT_FALSE(error.empty()) << joined;
+    }
+}
+
+// --- Pixels ------------------------------------------------------------------------------
+
+TEST(GlyphBakePixels, BlendsCoverageOverTheBackdropAndKeepsOffTheMask) {
+    struct Case {
+        uint32_t foreground;
+        uint32_t backdrop;
+        uint8_t coverage;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0xFFFFFF, 0x2850A0, 0, 0xFFFF00FF},  // Uncovered: the mask colour.
+        {0xFFFFFF, 0x2850A0, 255, 0xFFFFFFFF},
+        // 255*128/255 + 40*127/255 = 148.4, 80 gives 168.3, 160 gives 208.2.
+        {0xFFFFFF, 0x2850A0, 128, 0xFF94A8D0},
+        {0xFFFFFF, 0x000000, 1, 0xFF010101},
+        {0x000000, 0xFFFFFF, 64, 0xFFBFBFBF},
+        // A covered pixel that lands on the mask colour moves one step of blue off it.
+        {0xFF00FF, 0xFF00FF, 200, 0xFFFF00FE},
+        {0xFF00FF, 0x000000, 255, 0xFFFF00FE},
+        {0xFF00FF, 0x000000, 0, 0xFFFF00FF},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(CoveragePixel(testCase.foreground, testCase.backdrop, testCase.coverage),
+                  testCase.expected)
+            << std::hex << testCase.foreground << " over " << testCase.backdrop << " at "
+            << std::dec << int{testCase.coverage};
+    }
+    for (int coverage = 1; coverage <= 255; ++coverage) {
+        const uint32_t pixel = CoveragePixel(0xFF00FF, 0xFF00FF, static_cast<uint8_t>(coverage));
+        EXPECT_NE(pixel & 0xFFFFFF, kMaskColour) << coverage;
+    }
+}
+
+TEST(GlyphBakeBmp, EncodesABottomUp32BitPicture) {
+    const std::vector<uint32_t> pixels = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
+    const std::string bmp = EncodeBmp32(pixels, 2, 2);
+    ASSERT_EQ(bmp.size(), 54u + 16u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(ReadLittleEndian32(bmp, 2), 70u);   // File size.
+    EXPECT_EQ(ReadLittleEndian32(bmp, 10), 54u);  // Pixel data offset.
+    EXPECT_EQ(ReadLittleEndian32(bmp, 14), 40u);  // Info header size.
+    EXPECT_EQ(ReadLittleEndian32(bmp, 18), 2u);
+    EXPECT_EQ(ReadLittleEndian32(bmp, 22), 2u);
+    EXPECT_EQ(ReadLittleEndian32(bmp, 26), 1u | (32u << 16));  // Planes, bits per pixel.
+    EXPECT_EQ(ReadLittleEndian32(bmp, 30), 0u);                // Uncompressed.
+    // The bottom row comes first, each pixel as B, G, R, A.
+    const char expectedData[] =
+        "\xCC\xBB\xAA\x99\x00\xFF\xEE\xDD"
+        "\x44\x33\x22\x11\x88\x77\x66\x55";
+    EXPECT_EQ(bmp.substr(54), std::string(expectedData, 16));
+
+    // glyphview's loader gives the same pixels back, top row first.
+    TempDir directory;
+    const fs::path path = directory.Write("page.bmp", bmp);
+    const std::unique_ptr<Image> image = MakeImage(2, 2);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(LoadBmp(path.string(), image.get()));
+    for (size_t index = 0; index < pixels.size(); ++index) {
+        EXPECT_EQ(image->pixels[index] & 0xFFFFFF, pixels[index] & 0xFFFFFF) << index;
+    }
+}
+
+// --- Packing -----------------------------------------------------------------------------
+
+// Checks that the placed rectangles lie on the page, keep (0, 0) free and keep spacing apart.
+void ExpectSoundLayout(const std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                       int32_t spacing) {
+    for (size_t first = 0; first < rects.size(); ++first) {
+        const PackRect& a = rects[first];
+        if (a.width == 0 || a.height == 0) {
+            EXPECT_EQ(a.x, 0);
+            EXPECT_EQ(a.y, 0);
+            continue;
+        }
+        EXPECT_GE(a.x, 0);
+        EXPECT_GE(a.y, 0);
+        EXPECT_LE(a.x + a.width, pageWidth);
+        EXPECT_LE(a.y + a.height, pageHeight);
+        EXPECT_FALSE(a.x == 0 && a.y == 0) << "rectangle " << first << " covers (0, 0)";
+        for (size_t second = first + 1; second < rects.size(); ++second) {
+            const PackRect& b = rects[second];
+            if (b.width == 0 || b.height == 0) {
+                continue;
+            }
+            const bool apart = a.x + a.width + spacing <= b.x || b.x + b.width + spacing <= a.x ||
+                               a.y + a.height + spacing <= b.y || b.y + b.height + spacing <= a.y;
+            EXPECT_TRUE(apart) << "rectangles " << first << " and " << second;
+        }
+    }
+}
+
+TEST(GlyphBakePacking, PlacesRectanglesApartOnTheSmallestPage) {
+    for (const int32_t spacing : {0, 1, 3}) {
+        std::vector<PackRect> rects;
+        uint32_t seed = 12345;
+        for (int index = 0; index < 300; ++index) {
+            seed = seed * 1103515245u + 12345u;
+            const int32_t width = static_cast<int32_t>((seed >> 16) % 30);
+            seed = seed * 1103515245u + 12345u;
+            const int32_t height = static_cast<int32_t>((seed >> 16) % 30) + 1;
+            rects.push_back({width, height, -1, -1});
+        }
+        int32_t pageWidth = 0;
+        int32_t pageHeight = 0;
+        ASSERT_TRUE(ChoosePageSize(rects, spacing, pageWidth, pageHeight));
+        ExpectSoundLayout(rects, pageWidth, pageHeight, spacing);
+        // Square or twice as wide, powers of two, and the next smaller candidate does not do.
+        EXPECT_TRUE(pageWidth == pageHeight || pageWidth == 2 * pageHeight);
+        EXPECT_EQ(pageWidth & (pageWidth - 1), 0);
+        std::vector<PackRect> again = rects;
+        const int32_t smallerWidth = pageWidth == pageHeight ? pageWidth : pageWidth / 2;
+        const int32_t smallerHeight = pageWidth == pageHeight ? pageHeight / 2 : pageHeight;
+        EXPECT_FALSE(PackShelves(again, smallerWidth, smallerHeight, spacing));
+    }
+}
+
+TEST(GlyphBakePacking, KeepsTheFirstPixelFreeAndSpacingBetween) {
+    // (0, 0) is kept, then one pixel of spacing: the squares start at 2, 7 and 12.
+    std::vector<PackRect> rects(3, PackRect{4, 4, -1, -1});
+    ASSERT_TRUE(PackShelves(rects, 16, 4, 1));
+    EXPECT_EQ(rects[0].x, 2);
+    EXPECT_EQ(rects[1].x, 7);
+    EXPECT_EQ(rects[2].x, 12);
+    for (const PackRect& rect : rects) {
+        EXPECT_EQ(rect.y, 0);
+    }
+    EXPECT_FALSE(PackShelves(rects, 15, 4, 1));
+    // A second shelf starts below the tallest of the first, plus spacing.
+    std::vector<PackRect> tall = {{4, 6, -1, -1}, {4, 3, -1, -1}, {8, 2, -1, -1}};
+    ASSERT_TRUE(PackShelves(tall, 14, 20, 2));
+    EXPECT_EQ(tall[1].x, 9);
+    EXPECT_EQ(tall[1].y, 0);
+    EXPECT_EQ(tall[2].x, 0);
+    EXPECT_EQ(tall[2].y, 8);
+
+    std::vector<PackRect> one = {{10, 10, -1, -1}};
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    ASSERT_TRUE(ChoosePageSize(one, 1, pageWidth, pageHeight));
+    EXPECT_EQ(pageWidth, 16);
+    EXPECT_EQ(pageHeight, 16);
+
+    std::vector<PackRect> huge = {{4097, 1, -1, -1}};
+    EXPECT_FALSE(ChoosePageSize(huge, 0, pageWidth, pageHeight));
+    std::vector<PackRect> empties = {{0, 0, 5, 5}, {0, 9, 5, 5}};
+    ASSERT_TRUE(ChoosePageSize(empties, 1, pageWidth, pageHeight));
+    EXPECT_EQ(pageWidth, 1);
+    EXPECT_EQ(empties[1].x, 0);
+    EXPECT_EQ(empties[1].y, 0);
+}
+
+// --- Descriptor and files ----------------------------------------------------------------
+
+TEST(GlyphBakeDescriptor, ReadsBackWithGlyphviewsReader) {
+    BakedFont baked;
+    baked.face = "Some Face";
+    baked.size = 17;
+    baked.lineHeight = 20;
+    baked.base = 15;
+    baked.padding = 1;
+    baked.spacing = 2;
+    baked.scaleW = 64;
+    baked.scaleH = 32;
+    baked.pageFile = "my font_0.bmp";
+    BakedGlyph space;
+    space.id = 32;
+    space.yoffset = 15;
+    space.xadvance = 5;
+    BakedGlyph letter;
+    letter.id = 233;
+    letter.x = 2;
+    letter.y = 3;
+    letter.width = 9;
+    letter.height = 14;
+    letter.xoffset = -1;
+    letter.yoffset = 2;
+    letter.xadvance = 10;
+    baked.glyphs = {space, letter};
+    baked.kernings = {{32, 233, -2}, {233, 32, 1}};
+
+    const std::string text = FormatDescriptor(baked);
+    BitmapFont font;
+    ReadDescriptorText(font, text);
+    EXPECT_EQ(font.face, "\"Some Face\"");
+    EXPECT_EQ(font.size, 17);
+    EXPECT_EQ(font.unicode, 1);
+    EXPECT_EQ(font.padding, "1,1,1,1");
+    EXPECT_EQ(font.spacing, "2,2");
+    EXPECT_EQ(font.lineHeight, 20);
+    EXPECT_EQ(font.base, 15);
+    EXPECT_EQ(font.scaleW, 64);
+    EXPECT_EQ(font.scaleH, 32);
+    EXPECT_EQ(font.pages, 1);
+    EXPECT_EQ(font.pageFile, "my font_0.bmp");
+    EXPECT_EQ(font.charsCount, 2);
+    EXPECT_EQ(font.charsCountReal, 2);
+    ASSERT_EQ(UpperBound(font.glyphs), 233);
+    EXPECT_EQ(font.glyphs[32], (GlyphInfo{32, 0, 0, 0, 0, 0, 15, 5, 0, 15}));
+    EXPECT_EQ(font.glyphs[233], (GlyphInfo{233, 2, 3, 9, 14, -1, 2, 10, 0, 15}));
+    EXPECT_EQ(font.kerningsCount, 2);
+    ASSERT_EQ(font.kerningsCountReal, 2);
+    EXPECT_EQ(font.kernings[0], (KerningPair{32, 233, -2}));
+    EXPECT_EQ(font.kernings[1], (KerningPair{233, 32, 1}));
+}
+
+TEST(GlyphBakeFiles, DerivesAPageNameThatGlyphviewFinds) {
+    struct Case {
+        const char* outPath;
+        const char* pageFile;  // Empty: refused.
+        const char* pagePath;
+    };
+    const Case cases[] = {
+        {"out/font.fnt", "font_0.bmp", "out/font_0.bmp"},
+        {"font.fnt", "font_0.bmp", "font_0.bmp"},
+        {"a/b/noext", "noext_0.bmp", "a/b/noext_0.bmp"},
+        {"dotted.name.fnt", "dotted.name_0.bmp", "dotted.name_0.bmp"},
+        {"with space.fnt", "with space_0.bmp", "with space_0.bmp"},
+        {"dir/", "", ""},
+        {"", "", ""},
+        {"..", "", ""},
+        {"q\"uote.fnt", "", ""},
+        {"line\nbreak.fnt", "", ""},
+    };
+    for (const Case& testCase : cases) {
+        std::string pageFile;
+        std::string pagePath;
+        std::string error;
+        const bool ok = DerivePagePath(testCase.outPath, pageFile, pagePath, error);
+        EXPECT_EQ(ok, testCase.pageFile[0] != '\0') << testCase.outPath;
+        if (ok) {
+            EXPECT_EQ(pageFile, testCase.pageFile);
+            EXPECT_EQ(pagePath, testCase.pagePath);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(GlyphBakeFiles, WritesAllOrNothing) {
+    TempDir directory;
+    const std::string first = (directory.path() / "one.bmp").string();
+    const std::string second = (directory.path() / "two.fnt").string();
+    directory.Write("two.fnt", "old");
+    std::string error;
+    ASSERT_TRUE(WriteFilesInPlace({{first, "page"}, {second, "text"}}, error)) << error;
+    EXPECT_EQ(ReadFileBytes(first), "page");
+    EXPECT_EQ(ReadFileBytes(second), "text");
+    EXPECT_EQ(DirectoryNames(directory.path()), (std::vector<std::string>{"one.bmp", "two.fnt"}));
+
+    // The second file cannot be made: the first is not put in place and no temporary remains.
+    const std::string third = (directory.path() / "three.bmp").string();
+    const std::string unwritable = (directory.path() / "missing" / "four.fnt").string();
+    EXPECT_FALSE(WriteFilesInPlace({{third, "page"}, {unwritable, "text"}}, error));
+    EXPECT_NE(error.find(unwritable), std::string::npos) << error;
+    EXPECT_EQ(DirectoryNames(directory.path()), (std::vector<std::string>{"one.bmp", "two.fnt"}));
+}
+
+// --- Whole bakes -------------------------------------------------------------------------
+
+// A small bake of DejaVu Sans, made once for the tests that read it.
+class GlyphBakeDejaVu : public ::testing::Test {
+protected:
+    static constexpr int32_t kSize = 14;
+    static constexpr int32_t kPadding = 1;
+    static constexpr int32_t kSpacing = 2;
+
+    static void SetUpTestSuite() {
+        if (!HaveDejaVu()) {
+            return;
+        }
+        directory_ = std::make_unique<TempDir>();
+        result_ = std::make_unique<ProcessResult>(
+            RunBake({kDejaVuSans, (directory_->path() / "small.fnt").string(), "--size",
+                     std::to_string(kSize), "--chars", "32-126,0xC0-0xC5", "--padding",
+                     std::to_string(kPadding), "--spacing", std::to_string(kSpacing)}));
+    }
+    static void TearDownTestSuite() {
+        directory_.reset();
+        result_.reset();
+    }
+    void SetUp() override {
+        if (!HaveDejaVu()) {
+            GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+        }
+        ASSERT_EQ(result_->exitStatus, 0) << result_->standardError;
+        ASSERT_TRUE(ReadDescriptorFile(font_, (directory_->path() / "small.fnt").string()));
+    }
+
+    static std::unique_ptr<TempDir> directory_;
+    static std::unique_ptr<ProcessResult> result_;
+    BitmapFont font_;
+};
+
+std::unique_ptr<TempDir> GlyphBakeDejaVu::directory_;
+std::unique_ptr<ProcessResult> GlyphBakeDejaVu::result_;
+
+TEST_F(GlyphBakeDejaVu, AnnouncesWhatItWrites) {
+    EXPECT_EQ(result_->standardError, "");
+    EXPECT_EQ(font_.charsCount, 95 + 6);
+    EXPECT_EQ(font_.charsCountReal, font_.charsCount);
+    EXPECT_EQ(font_.kerningsCountReal, font_.kerningsCount);
+    EXPECT_GT(font_.kerningsCount, 0) << "DejaVu Sans has kerning pairs";
+    EXPECT_EQ(font_.size, kSize);
+    EXPECT_EQ(font_.face, "\"DejaVu Sans\"");
+    EXPECT_EQ(font_.pages, 1);
+    EXPECT_EQ(font_.pageFile, "small_0.bmp");
+    ASSERT_EQ(UpperBound(font_.glyphs), 0xC5);
+    for (int32_t id = 32; id <= 126; ++id) {
+        EXPECT_EQ(font_.glyphs[id].id, id);
+        EXPECT_GT(font_.glyphs[id].xadvance, 0) << id;
+    }
+    for (const KerningPair& pair : font_.kernings) {
+        EXPECT_NE(pair.amount, 0);
+        ASSERT_LE(pair.first, UpperBound(font_.glyphs));
+        ASSERT_LE(pair.second, UpperBound(font_.glyphs));
+        EXPECT_EQ(font_.glyphs[pair.first].id, pair.first);
+        EXPECT_EQ(font_.glyphs[pair.second].id, pair.second);
+    }
+}
+
+TEST_F(GlyphBakeDejaVu, RectanglesLieOnThePageApart) {
+    std::vector<PackRect> rects;
+    for (const GlyphInfo& glyph : font_.glyphs) {
+        if (glyph.id != 0) {
+            rects.push_back({glyph.width, glyph.height, glyph.x, glyph.y});
+        }
+    }
+    ASSERT_EQ(rects.size(), 101u);
+    ExpectSoundLayout(rects, font_.scaleW, font_.scaleH, kSpacing);
+    // The sizes are the smallest power-of-two page that these rectangles pack onto.
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    ASSERT_TRUE(ChoosePageSize(rects, kSpacing, pageWidth, pageHeight));
+    EXPECT_EQ(font_.scaleW, pageWidth);
+    EXPECT_EQ(font_.scaleH, pageHeight);
+}
+
+TEST_F(GlyphBakeDejaVu, PageMatchesFreeTypeCoverage) {
+    // glyphview's own name rule: the file value less its last four bytes, then ".bmp".
+    const std::string bmpName = font_.pageFile.substr(0, font_.pageFile.size() - 4) + ".bmp";
+    const std::string bmpPath = (directory_->path() / bmpName).string();
+    const std::string bytes = ReadFileBytes(bmpPath);
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(ReadLittleEndian32(bytes, 18), static_cast<uint32_t>(font_.scaleW));
+    EXPECT_EQ(ReadLittleEndian32(bytes, 22), static_cast<uint32_t>(font_.scaleH));
+    const std::unique_ptr<Image> page = MakeImage(font_.scaleW, font_.scaleH);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(LoadBmp(bmpPath, page.get()));
+    const auto pixelAt = [&page](int32_t x, int32_t y) {
+        return page->pixels[static_cast<size_t>(y) * static_cast<size_t>(page->width) +
+                            static_cast<size_t>(x)] &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(pixelAt(0, 0), kMaskColour) << "empty glyphs point at (0, 0)";
+
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, kSize), 0);
+    for (const uint32_t code : {uint32_t{'A'}, uint32_t{'g'}, uint32_t{'@'}, uint32_t{'|'},
+                                uint32_t{'j'}, uint32_t{0xC5}}) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER), 0);
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        ASSERT_EQ(bitmap.pixel_mode, FT_PIXEL_MODE_GRAY);
+        const GlyphInfo& glyph = font_.glyphs[code];
+        ASSERT_EQ(glyph.width, static_cast<int32_t>(bitmap.width) + 2 * kPadding);
+        ASSERT_EQ(glyph.height, static_cast<int32_t>(bitmap.rows) + 2 * kPadding);
+        EXPECT_EQ(glyph.xoffset, face->glyph->bitmap_left - kPadding);
+        EXPECT_EQ(glyph.yoffset + kPadding + face->glyph->bitmap_top, font_.base);
+        EXPECT_EQ(glyph.xadvance, static_cast<int32_t>((face->glyph->advance.x + 32) / 64));
+        for (int32_t row = 0; row < glyph.height; ++row) {
+            for (int32_t column = 0; column < glyph.width; ++column) {
+                const int32_t bitmapRow = row - kPadding;
+                const int32_t bitmapColumn = column - kPadding;
+                uint8_t coverage = 0;
+                if (bitmapRow >= 0 && bitmapColumn >= 0 &&
+                    bitmapRow < static_cast<int32_t>(bitmap.rows) &&
+                    bitmapColumn < static_cast<int32_t>(bitmap.width)) {
+                    coverage = bitmap.buffer[bitmapRow * bitmap.pitch + bitmapColumn];
+                }
+                const uint32_t expected =
+                    coverage == 0 ? kMaskColour
+                                  : CoveragePixel(0xFFFFFF, 0x2850A0, coverage) & 0xFFFFFF;
+                ASSERT_EQ(pixelAt(glyph.x + column, glyph.y + row), expected)
+                    << "column " << column << ", row " << row;
+            }
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+TEST_F(GlyphBakeDejaVu, GlyphsShareTheBaseline) {
+    // Letters without descenders end on the baseline; those with one reach below it.
+    for (const char letter : {'H', 'x', 'E', '1'}) {
+        const GlyphInfo& glyph = font_.glyphs[static_cast<size_t>(letter)];
+        EXPECT_EQ(glyph.yoffset + glyph.height - kPadding, font_.base) << letter;
+    }
+    for (const char letter : {'g', 'p', 'y'}) {
+        const GlyphInfo& glyph = font_.glyphs[static_cast<size_t>(letter)];
+        EXPECT_GT(glyph.yoffset + glyph.height - kPadding, font_.base) << letter;
+        EXPECT_LE(glyph.yoffset + glyph.height - kPadding, font_.lineHeight) << letter;
+    }
+    EXPECT_EQ(font_.glyphs[' '].width, 0);
+    EXPECT_EQ(font_.glyphs[' '].x, 0);
+    EXPECT_EQ(font_.glyphs[' '].y, 0);
+}
+
+TEST(GlyphBakeRun, SameInputGivesTheSameBytes) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    TempDir directory;
+    for (const char* name : {"a", "b"}) {
+        fs::create_directory(directory.path() / name);
+        ASSERT_EQ(
+            RunBake({kDejaVuSans, (directory.path() / name / "f.fnt").string(), "--size", "20"})
+                .exitStatus,
+            0);
+    }
+    for (const char* file : {"f.fnt", "f_0.bmp"}) {
+        const std::string first = ReadFileBytes(directory.path() / "a" / file);
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(first, ReadFileBytes(directory.path() / "b" / file)) << file;
+    }
+}
+
+TEST(GlyphBakeRun, BundledSampleRebakesByteForByte) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    TempDir directory;
+    const std::string script = std::string(GLYPHVIEW_SOURCE_DIR) + "/tools/bake-sample.sh";
+    const ProcessResult result =
+        RunProcess({"/bin/sh", script, GLYPHBAKE_BINARY, directory.path().string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const fs::path sample = fs::path(GLYPHVIEW_SOURCE_DIR) / "sample";
+    for (const char* file : {"bmfont_vegur.fnt", "bmfont_vegur_0.bmp"}) {
+        const std::string committed = ReadFileBytes(sample / file);
+        ASSERT_FALSE(committed.empty()) << file;
+        EXPECT_TRUE(committed == ReadFileBytes(directory.path() / file))
+            << file << " differs from a fresh bake: run tools/bake-sample.sh";
+    }
+}
+
+TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // "@" stands for the test's directory.
+        int exitStatus;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing font", {"@/none.ttf", "@/out.fnt"}, 1, "cannot open font @/none.ttf"},
+        {"not a font", {"@/junk.ttf", "@/out.fnt"}, 1, "not a font that FreeType reads"},
+        {"page too small",
+         {kDejaVuSans, "@/out.fnt", "--size", "40", "--page", "64x64"},
+         1,
+         "do not fit a 64x64 page"},
+        {"size beyond the largest page",
+         {kDejaVuSans, "@/out.fnt", "--size", "1024", "--chars", "all"},
+         1,
+         "do not fit the largest page"},
+        {"no such characters",
+         {kDejaVuSans, "@/out.fnt", "--chars", "0x10FFFD"},
+         1,
+         "holds none of the characters"},
+        {"missing directory", {kDejaVuSans, "@/no/out.fnt"}, 1, "cannot write @/no/out_0.bmp"},
+        {"output is a directory", {kDejaVuSans, "@/"}, 1, "names no file"},
+        {"bad option", {kDejaVuSans, "@/out.fnt", "--size", "big"}, 2, "bad value"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TempDir directory;
+        directory.Write("junk.ttf", "this is not a font file at all");
+        directory.Write("out.fnt", "old descriptor");
+        const auto expand = [&directory](std::string text) {
+            for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@')) {
+                text.replace(at, 1, directory.path().string());
+            }
+            return text;
+        };
+        std::vector<std::string> args;
+        for (const std::string& arg : testCase.args) {
+            args.push_back(expand(arg));
+        }
+        const ProcessResult result = RunBake(args);
+        EXPECT_EQ(result.exitStatus, testCase.exitStatus);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError.rfind("glyphbake: ", 0), 0u) << result.standardError;
+        EXPECT_NE(result.standardError.find(expand(testCase.message)), std::string::npos)
+            << result.standardError;
+        EXPECT_EQ(DirectoryNames(directory.path()),
+                  (std::vector<std::string>{"junk.ttf", "out.fnt"}));
+        EXPECT_EQ(ReadFileBytes(directory.path() / "out.fnt"), "old descriptor");
+    }
+}
+
+TEST(GlyphBakeRun, HelpListsTheOptions) {
+    const ProcessResult result = RunBake({"--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* option :
+         {"--size", "--chars", "--page", "--padding", "--spacing", "--backdrop", "--foreground"}) {
+        EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
