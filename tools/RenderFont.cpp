@@ -105,9 +105,9 @@ bool CopyCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& coverage) {
     return true;
 }
 
-// Kerning is looked up pair by pair; beyond this many characters the square of lookups takes
-// longer than anyone waits for a bake.
-constexpr size_t kMaxKernedChars = 4096;
+// Kerning is looked up pair by pair: 8192 characters make 67 million lookups, a few seconds.
+// Beyond that the square of lookups takes longer than anyone waits for a bake.
+constexpr size_t kMaxKernedChars = 8192;
 
 }  // namespace
 
