@@ -13,13 +13,13 @@
 
 namespace {
 
-// Opens the 640x480 screen on SDL's offscreen driver, which needs no display.
+// Opens the 640x480 screen on SDL's dummy driver, which needs no display.
 class ScreenTest : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (!OpenScreen(640, 480, 32, 1, 0, 0)) {
-            GTEST_SKIP() << "SDL's offscreen video driver is not available";
+            GTEST_SKIP() << "SDL's dummy video driver is not available";
         }
     }
     void TearDown() override { CloseScreen(); }
@@ -193,7 +193,7 @@ TEST(ScreenFallback, ConsoleRunEndsWithoutAKeyboardOrEscapes) {
 // EndProgram closes an open screen; lines printed on it went to standard error, not output.
 TEST(ScreenFallback, EndProgramClosesTheScreen) {
     RunOptions options;
-    options.setEnvironment = {"SDL_VIDEODRIVER=offscreen"};
+    options.setEnvironment = {"SDL_VIDEODRIVER=dummy"};
     options.timeoutSeconds = 20;
     const ProcessResult result = RunProcess({RENDER_SCREEN_PROBE, "screen"}, options);
     EXPECT_FALSE(result.timedOut);
