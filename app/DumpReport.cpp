@@ -1,6 +1,7 @@
 #include "DumpReport.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -8,47 +9,67 @@
 
 namespace {
 
-// Builds one report line in a buffer that keeps its capacity from line to line, so that a
-// million kerning lines cost no allocation each.
-struct LineBuilder {
-    std::string text;
-
-    LineBuilder& operator<<(std::string_view piece) {
-        text.append(piece);
+// Builds one report line of numbers and short literals in a fixed buffer, so that a million
+// kerning lines cost no allocation and no copy beyond the console's own. The longest line,
+// eleven numbers of up to 11 characters and the literals, fits easily.
+class NumberLine {
+public:
+    template <size_t kSize>
+    NumberLine& operator<<(const char (&literal)[kSize]) {
+        std::memcpy(end_, literal, kSize - 1);
+        end_ += kSize - 1;
         return *this;
     }
-    LineBuilder& operator<<(int32_t value) {
-        char digits[16];
-        const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-        text.append(digits, result.ptr);
+    NumberLine& operator<<(int32_t value) {
+        end_ = std::to_chars(end_, end_ + kNumberRoom, value).ptr;
         return *this;
     }
     // Writes the line and starts the next one.
     void Print() {
-        PrintLine(text);
-        text.clear();
+        PrintLine(std::string_view(bytes_, static_cast<size_t>(end_ - bytes_)));
+        end_ = bytes_;
     }
+
+private:
+    static constexpr size_t kNumberRoom = 11;  // "-2147483648"
+    char bytes_[256] = {};
+    char* end_ = bytes_;
 };
+
+void PrintLabelled(std::string_view label, std::string_view text) {
+    std::string line;
+    line.reserve(label.size() + text.size());
+    line.append(label).append(text);
+    PrintLine(line);
+}
+
+void PrintLabelled(std::string_view label, int32_t value) {
+    char digits[16];
+    PrintLabelled(
+        label, std::string_view(
+                   digits, static_cast<size_t>(
+                               std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+}
 
 }  // namespace
 
 void DumpReport(const BitmapFont& font) {
-    LineBuilder line;
-    (line << "filename    = " << font.pageFile).Print();
-    (line << "face        = " << font.face).Print();
-    (line << "charset     = " << font.charset).Print();
-    (line << "unicode     = " << font.unicode).Print();
-    (line << "id          = " << font.pageId).Print();
-    (line << "size        = " << font.size).Print();
-    (line << "lineHeight  = " << font.lineHeight).Print();
-    (line << "base        = " << font.base).Print();
-    (line << "scaleW      = " << font.scaleW).Print();
-    (line << "scaleH      = " << font.scaleH).Print();
-    (line << "chars count           = " << font.charsCount).Print();
-    (line << "chars count (Real)    = " << font.charsCountReal).Print();
-    (line << "kernings count        = " << font.kerningsCount).Print();
-    (line << "kernings count (Real) = " << font.kerningsCountReal).Print();
+    PrintLabelled("filename    = ", font.pageFile);
+    PrintLabelled("face        = ", font.face);
+    PrintLabelled("charset     = ", font.charset);
+    PrintLabelled("unicode     = ", font.unicode);
+    PrintLabelled("id          = ", font.pageId);
+    PrintLabelled("size        = ", font.size);
+    PrintLabelled("lineHeight  = ", font.lineHeight);
+    PrintLabelled("base        = ", font.base);
+    PrintLabelled("scaleW      = ", font.scaleW);
+    PrintLabelled("scaleH      = ", font.scaleH);
+    PrintLabelled("chars count           = ", font.charsCount);
+    PrintLabelled("chars count (Real)    = ", font.charsCountReal);
+    PrintLabelled("kernings count        = ", font.kerningsCount);
+    PrintLabelled("kernings count (Real) = ", font.kerningsCountReal);
 
+    NumberLine line;
     const int32_t glyphBound = UpperBound(font.glyphs);
     for (int32_t index = 0; index <= glyphBound; ++index) {
         const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(index)];

@@ -4,11 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "Console.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -137,11 +143,25 @@ constexpr IntegerKey<KerningPair> kKerningKeys[] = {
     {"amount", &KerningPair::amount},
 };
 
+// Whether two texts hold the same bytes. Keys are a few bytes long, so a plain loop that the
+// compiler keeps inline beats a call to memcmp.
+bool SameText(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (size_t index = 0; index < left.size(); ++index) {
+        if (left[index] != right[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Stores the field's value into record when its key is one of keys; false when it is not.
 template <typename Record, size_t kCount>
 bool StoreInteger(const IntegerKey<Record> (&keys)[kCount], const KeyValue& field, Record& record) {
     for (const IntegerKey<Record>& key : keys) {
-        if (key.name == field.key) {
+        if (SameText(key.name, field.key)) {
             record.*key.field = ParseInteger(field.value);
             return true;
         }
@@ -192,16 +212,183 @@ void StoreGlyph(DescriptorReader& reader, const GlyphInfo& glyph) {
     glyphs[static_cast<size_t>(glyph.id)] = glyph;
 }
 
+// Pairs are written from index 0 on, the list growing where the count passes its end.
 void StoreKerning(DescriptorReader& reader, const KerningPair& pair) {
-    std::vector<KerningPair>& kernings = reader.font.kernings;
     if (reader.kerningLines == std::numeric_limits<int32_t>::max()) {
         return;  // The list's upper bound is a signed 32-bit number.
     }
-    const int32_t index = UpperBound(kernings) + 1;
-    if (GrowTable(kernings, index)) {
-        kernings[static_cast<size_t>(index)] = pair;
-    }
+    std::vector<KerningPair>& kernings = reader.font.kernings;
+    const size_t index = static_cast<size_t>(reader.kerningLines);
     CountLine(reader.kerningLines);
+    if (index < kernings.size()) {
+        kernings[index] = pair;
+    } else if (index == kernings.size() && index < kernings.capacity()) {
+        kernings.push_back(pair);  // The usual case: the list was sized for the file.
+    } else if (GrowTable(kernings, static_cast<int32_t>(index))) {
+        kernings[index] = pair;
+    }
+    // Out of memory: the line is counted and the list stays as it was.
+}
+
+// The fast path for the lines that make up nearly all of a large font: char and kerning lines
+// without quotes, shorter than kShortLine bytes. Bit masks of the line's spaces and "=" signs,
+// made 16 bytes at a time, find the same pieces as SplitFields without a branch per byte.
+constexpr size_t kMaskWords = 4;
+constexpr size_t kShortLine = kMaskWords * 64;
+
+struct LineMasks {
+    uint64_t spaces[kMaskWords] = {};
+    uint64_t separators[kMaskWords] = {};  // Spaces and "=".
+    size_t words = 0;
+};
+
+struct ChunkBits {
+    uint32_t spaces = 0;
+    uint32_t equals = 0;
+    uint32_t quotes = 0;
+};
+
+// The bits of one 16-byte chunk: bit i set where byte i is a space, "=" or quote.
+ChunkBits ClassifyChunk(const char* bytes) {
+    ChunkBits bits;
+#if defined(__SSE2__)
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const auto bitsOf = [&](char wanted) {
+        return static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(wanted))));
+    };
+    bits.spaces = bitsOf(' ');
+    bits.equals = bitsOf('=');
+    bits.quotes = bitsOf('"');
+#else
+    for (uint32_t index = 0; index < 16; ++index) {
+        bits.spaces |= static_cast<uint32_t>(bytes[index] == ' ') << index;
+        bits.equals |= static_cast<uint32_t>(bytes[index] == '=') << index;
+        bits.quotes |= static_cast<uint32_t>(bytes[index] == '"') << index;
+    }
+#endif
+    return bits;
+}
+
+// Fills the masks of a line shorter than kShortLine; the positions past its end count as
+// spaces, so that every piece ends at a set bit. Returns false when the line holds a quote.
+bool MaskLine(std::string_view line, LineMasks& masks) {
+    masks.words = line.size() / 64 + 1;
+    uint32_t quotes = 0;
+    for (size_t word = 0; word < masks.words; ++word) {
+        for (size_t part = 0; part < 4; ++part) {
+            const size_t offset = word * 64 + part * 16;
+            ChunkBits bits;
+            if (offset + 16 <= line.size()) {
+                bits = ClassifyChunk(line.data() + offset);
+            } else if (offset < line.size()) {
+                char tail[16];
+                std::memset(tail, ' ', sizeof tail);
+                std::memcpy(tail, line.data() + offset, line.size() - offset);
+                bits = ClassifyChunk(tail);
+            } else {
+                bits.spaces = 0xFFFF;
+            }
+            quotes |= bits.quotes;
+            masks.spaces[word] |= uint64_t{bits.spaces} << (part * 16);
+            masks.separators[word] |= uint64_t{bits.spaces | bits.equals} << (part * 16);
+        }
+    }
+    return quotes == 0;
+}
+
+// The first position at or after from whose bit in bits equals wanted; kWords * 64 when none.
+// The word count is a template argument, so that the usual one-word line keeps everything in
+// registers.
+template <size_t kWords>
+size_t NextBit(const uint64_t (&bits)[kMaskWords], size_t from, bool wanted) {
+    for (size_t word = from / 64; word < kWords; ++word) {
+        uint64_t pending = wanted ? bits[word] : ~bits[word];
+        if (word == from / 64) {
+            pending &= ~uint64_t{0} << (from % 64);
+        }
+        if (pending != 0) {
+            return word * 64 + static_cast<size_t>(std::countr_zero(pending));
+        }
+    }
+    return kWords * 64;
+}
+
+// Applies the fields of a masked char or kerning line that start at from. Pieces lie between
+// separators: the first after a space is a field's key, the next one (after "=" only) its
+// value, and any further one is ignored.
+template <size_t kWords, typename Record, size_t kKeyCount>
+void ApplyMaskedFields(const LineMasks& masks, std::string_view line, size_t from,
+                       const IntegerKey<Record> (&keys)[kKeyCount], Record& record) {
+    KeyValue field;
+    bool inField = false;
+    bool haveValue = false;
+    for (size_t position = from;;) {
+        const size_t start = NextBit<kWords>(masks.separators, position, false);
+        if (start >= line.size()) {
+            break;
+        }
+        const size_t end = NextBit<kWords>(masks.separators, start, true);
+        const std::string_view piece = line.substr(start, end - start);
+        if (NextBit<kWords>(masks.spaces, position, true) < start) {
+            if (inField) {
+                StoreInteger(keys, field, record);
+            }
+            field = KeyValue{piece, {}};
+            inField = true;
+            haveValue = false;
+        } else if (!haveValue) {
+            field.value = piece;
+            haveValue = true;
+        }
+        position = end;
+    }
+    if (inField) {
+        StoreInteger(keys, field, record);
+    }
+}
+
+template <typename Record, size_t kKeyCount>
+void ApplyMaskedFields(const LineMasks& masks, std::string_view line, size_t from,
+                       const IntegerKey<Record> (&keys)[kKeyCount], Record& record) {
+    switch (masks.words) {
+        case 1:
+            return ApplyMaskedFields<1>(masks, line, from, keys, record);
+        case 2:
+            return ApplyMaskedFields<2>(masks, line, from, keys, record);
+        case 3:
+            return ApplyMaskedFields<3>(masks, line, from, keys, record);
+        default:
+            return ApplyMaskedFields<kMaskWords>(masks, line, from, keys, record);
+    }
+}
+
+// Applies a short char or kerning line without quotes; returns false, having changed nothing,
+// for every other line, which the general path then reads.
+bool ApplyShortPlainLine(DescriptorReader& reader, std::string_view line) {
+    LineMasks masks;
+    if (line.size() >= kShortLine || !MaskLine(line, masks)) {
+        return false;
+    }
+    const size_t keywordStart = NextBit<kMaskWords>(masks.spaces, 0, false);
+    if (keywordStart >= line.size()) {
+        return true;  // Only spaces: nothing to apply.
+    }
+    const size_t keywordEnd = NextBit<kMaskWords>(masks.spaces, keywordStart, true);
+    const Keyword keyword = ClassifyKeyword(line.substr(keywordStart, keywordEnd - keywordStart));
+    if (keyword == Keyword::kKerning) {
+        KerningPair pair;
+        ApplyMaskedFields(masks, line, keywordEnd, kKerningKeys, pair);
+        StoreKerning(reader, pair);
+        return true;
+    }
+    if (keyword == Keyword::kChar) {
+        GlyphInfo glyph;
+        ApplyMaskedFields(masks, line, keywordEnd, kCharKeys, glyph);
+        StoreGlyph(reader, glyph);
+        return true;
+    }
+    return false;
 }
 
 void ApplyLine(DescriptorReader& reader, std::string_view line) {
@@ -212,12 +399,15 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
             line.remove_prefix(3);
         }
     }
+    if (ApplyShortPlainLine(reader, line)) {
+        return;
+    }
     BitmapFont& font = reader.font;
     Keyword keyword = Keyword::kNone;
     bool atKeyword = true;
     GlyphInfo glyph;
     KerningPair pair;
-    ForEachPiece(line, ' ', [&](std::string_view piece) {
+    auto applyPiece = [&](std::string_view piece) {
         if (atKeyword) {
             atKeyword = false;
             keyword = ClassifyKeyword(piece);
@@ -261,7 +451,8 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
                 break;
         }
         return true;
-    });
+    };
+    ForEachPiece(line, ' ', applyPiece);
     if (keyword == Keyword::kChar) {
         StoreGlyph(reader, glyph);
     } else if (keyword == Keyword::kKerning) {
@@ -352,7 +543,9 @@ bool IsKerningLine(std::string_view line) {
 // Reserves the kerning list for the lines to come, so that a million pairs cost exactly their
 // own size instead of a doubling's worth on top. Only a hint: failure changes nothing.
 void ReserveKernings(BitmapFont& font, int64_t kerningLines) {
-    const int64_t wanted = static_cast<int64_t>(font.kernings.size()) + kerningLines;
+    // Pairs are written from index 0 on, so a font that holds pairs already needs no more room
+    // than this file's lines or what it has.
+    const int64_t wanted = std::max(static_cast<int64_t>(font.kernings.size()), kerningLines);
     if (kerningLines == 0 || wanted > std::numeric_limits<int32_t>::max()) {
         return;
     }
@@ -438,8 +631,12 @@ int32_t ParseInteger(std::string_view text) {
         negative = text[index] == '-';
         ++index;
     }
-    for (; index < text.size() && text[index] >= '0' && text[index] <= '9'; ++index) {
-        value = value * 10 + static_cast<uint32_t>(text[index] - '0');
+    for (; index < text.size(); ++index) {
+        const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(text[index])) - '0';
+        if (digit > 9) {
+            break;
+        }
+        value = value * 10 + digit;
     }
     if (negative) {
         value = 0u - value;

@@ -377,16 +377,17 @@ TEST(Descriptor, KerningLinesKeepFileOrderWhateverTheCountSays) {
               (std::vector<KerningPair>{{1, 2, 3}, {0, 0, 0}, {0, 5, -4}, {1, 2, 9}}));
 }
 
-TEST(Descriptor, ReadingAddsToAFontThatHoldsValues) {
-    BitmapFont font = Read("info size=5\nchar id=9 x=1\nkerning first=1\n");
+TEST(Descriptor, ReadingIntoAFontThatHoldsValuesClearsNothing) {
+    BitmapFont font = Read("info size=5\nchar id=9 x=1\nkerning first=1\nkerning first=7\n");
     ReadDescriptorText(font, "char id=2 x=3\nkerning first=2\n");
     EXPECT_EQ(font.size, 5);
     EXPECT_EQ(UpperBound(font.glyphs), 9);
     EXPECT_EQ(font.glyphs[2].x, 3);
     EXPECT_EQ(font.glyphs[9].x, 1);
     EXPECT_EQ(font.charsCountReal, 1);
+    // Pairs are written from index 0 on: the first is replaced, the second kept.
     EXPECT_EQ(font.kerningsCountReal, 1);
-    EXPECT_EQ(font.kernings.size(), 2u);
+    EXPECT_EQ(font.kernings, (std::vector<KerningPair>{{2, 0, 0}, {7, 0, 0}}));
 }
 
 TEST(DescriptorFile, ReadsTheSameAsTextAcrossBlockBoundaries) {

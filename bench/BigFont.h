@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// A large, realistic descriptor such as a CJK font gives: 60,000 char lines with ids spread up
+// to about 120,000, then 1,000,000 kerning lines, CR LF line ends, about 50 MB. The same bytes
+// every time.
+std::string MakeBigDescriptor();
