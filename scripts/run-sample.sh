@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds glyphview and runs it on the bundled sample font, from the sample folder.
+# Extra arguments go to glyphview, e.g. scripts/run-sample.sh --dump
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+cmake --preset default -S "$root" > /dev/null
+cmake --build "$root/build/default" --target glyphview -j "$(nproc)"
+cd "$root/sample"
+exec "$root/build/default/app/glyphview" "$@"
