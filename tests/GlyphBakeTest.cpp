@@ -48,6 +48,33 @@ std::vector<std::string> DirectoryNames(const fs::path& directory) {
     return names;
 }
 
+// DejaVu Sans opened with FreeType at one pixel size, closed again at the end of the test.
+struct FreeTypeFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+
+    explicit FreeTypeFace(int32_t pixelSize) {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            return;
+        }
+        if (FT_New_Face(library, kDejaVuSans, 0, &face) != 0 ||
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+            face = nullptr;
+        }
+    }
+    FreeTypeFace(const FreeTypeFace&) = delete;
+    FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+    ~FreeTypeFace() {
+        if (face != nullptr) {
+            FT_Done_Face(face);
+        }
+        if (library != nullptr) {
+            FT_Done_FreeType(library);
+        }
+    }
+};
+
 ProcessResult RunBake(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {GLYPHBAKE_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -526,11 +553,9 @@ TEST_F(GlyphBakeDejaVu, PageMatchesFreeTypeCoverage) {
     };
     EXPECT_EQ(pixelAt(0, 0), kMaskColour) << "empty glyphs point at (0, 0)";
 
-    FT_Library library = nullptr;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    FT_Face face = nullptr;
-    ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
-    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, kSize), 0);
+    const FreeTypeFace freeType(kSize);
+    ASSERT_NE(freeType.face, nullptr);
+    const FT_Face face = freeType.face;
     for (const uint32_t code : {uint32_t{'A'}, uint32_t{'g'}, uint32_t{'@'}, uint32_t{'|'},
                                 uint32_t{'j'}, uint32_t{0xC5}}) {
         SCOPED_TRACE(code);
@@ -561,8 +586,44 @@ TEST_F(GlyphBakeDejaVu, PageMatchesFreeTypeCoverage) {
             }
         }
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+}
+
+TEST_F(GlyphBakeDejaVu, KerningIsFreeTypesForEveryBakedPair) {
+    const FreeTypeFace freeType(kSize);
+    ASSERT_NE(freeType.face, nullptr);
+    std::vector<int32_t> ids;
+    for (const GlyphInfo& glyph : font_.glyphs) {
+        if (glyph.id != 0) {
+            ids.push_back(glyph.id);
+        }
+    }
+    // Pairs come sorted by first, then second, so the expected list is walked in step.
+    size_t next = 0;
+    for (const int32_t first : ids) {
+        for (const int32_t second : ids) {
+            FT_Vector delta = {0, 0};
+            ASSERT_EQ(
+                FT_Get_Kerning(freeType.face,
+                               FT_Get_Char_Index(freeType.face, static_cast<FT_ULong>(first)),
+                               FT_Get_Char_Index(freeType.face, static_cast<FT_ULong>(second)),
+                               FT_KERNING_DEFAULT, &delta),
+                0);
+            const int32_t amount = static_cast<int32_t>(delta.x / 64);
+            if (amount == 0) {
+                continue;
+            }
+            ASSERT_LT(next, font_.kernings.size()) << first << " " << second;
+            EXPECT_EQ(font_.kernings[next], (KerningPair{first, second, amount}));
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, font_.kernings.size());
+    // A pair every reader of DejaVu knows: V tucks under A.
+    const auto av = std::find_if(
+        font_.kernings.begin(), font_.kernings.end(),
+        [](const KerningPair& pair) { return pair.first == 'A' && pair.second == 'V'; });
+    ASSERT_NE(av, font_.kernings.end());
+    EXPECT_LT(av->amount, 0);
 }
 
 TEST_F(GlyphBakeDejaVu, GlyphsShareTheBaseline) {
