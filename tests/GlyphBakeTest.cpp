@@ -618,12 +618,12 @@ TEST_F(GlyphBakeDejaVu, KerningIsFreeTypesForEveryBakedPair) {
         }
     }
     EXPECT_EQ(next, font_.kernings.size());
-    // A pair every reader of DejaVu knows: V tucks under A.
-    const auto av = std::find_if(
+    // A pair every reader of DejaVu knows: the T overhangs the A.
+    const auto ta = std::find_if(
         font_.kernings.begin(), font_.kernings.end(),
-        [](const KerningPair& pair) { return pair.first == 'A' && pair.second == 'V'; });
-    ASSERT_NE(av, font_.kernings.end());
-    EXPECT_LT(av->amount, 0);
+        [](const KerningPair& pair) { return pair.first == 'T' && pair.second == 'A'; });
+    ASSERT_NE(ta, font_.kernings.end());
+    EXPECT_LT(ta->amount, 0);
 }
 
 TEST_F(GlyphBakeDejaVu, GlyphsShareTheBaseline) {
