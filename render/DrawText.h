@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "BitmapFont.h"
+
+// Draws text with the font on the screen: each byte's glyph is cut from the page image and
+// blitted at (pen + xoffset, y + yoffset), then the pen moves by xadvance. With useKerning the
+// first pair in the kerning list for (previous byte, byte) shifts the glyph, not the pen. Bytes
+// above the glyph table's upper bound draw nothing and do not move the pen; glyphs of zero width
+// or height draw nothing. Draws nothing without a screen or page image.
+void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
+              bool useKerning);
