@@ -661,6 +661,35 @@ TEST(GlyphBakeRun, SameInputGivesTheSameBytes) {
     }
 }
 
+TEST(GlyphBakeRun, TakesThePageSizeAndBackdropAskedFor) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    TempDir directory;
+    const std::string fnt = (directory.path() / "grey.fnt").string();
+    const ProcessResult result =
+        RunBake({kDejaVuSans, fnt, "--size", "12", "--page", "300x100", "--backdrop", "000000"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    BitmapFont font;
+    ASSERT_TRUE(ReadDescriptorFile(font, fnt));
+    EXPECT_EQ(font.scaleW, 300);
+    EXPECT_EQ(font.scaleH, 100);
+    const std::unique_ptr<Image> page = MakeImage(300, 100);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(LoadBmp((directory.path() / "grey_0.bmp").string(), page.get()));
+    // White blended over black is grey: every pixel is either mask or has equal channels.
+    size_t covered = 0;
+    for (const uint32_t pixel : page->pixels) {
+        const uint32_t rgb = pixel & 0xFFFFFF;
+        if (rgb == kMaskColour) {
+            continue;
+        }
+        ++covered;
+        ASSERT_EQ(rgb, (rgb & 0xFF) * 0x010101u) << std::hex << rgb;
+    }
+    EXPECT_GT(covered, 1000u);
+}
+
 TEST(GlyphBakeRun, BundledSampleRebakesByteForByte) {
     if (!HaveDejaVu()) {
         GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
