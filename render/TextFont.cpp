@@ -156,12 +156,14 @@ void DrawTextLine(PixelTarget target, int32_t x, int32_t y, std::string_view tex
         const int64_t firstColumn = std::max<int64_t>(0, -cellX);
         const int64_t endColumn = std::min<int64_t>(kTextCellWidth, target.width - cellX);
         for (int64_t row = firstRow; row < endRow; ++row) {
-            uint32_t* line = target.pixels + (y + row) * target.width + cellX;
+            // Indexes, not a pointer to the cell: a cell hanging over the left edge would put
+            // such a pointer before the buffer.
+            uint32_t* line = target.pixels + (y + row) * target.width;
             for (int64_t column = firstColumn; column < endColumn; ++column) {
                 // The glyph sits one row below the cell's top; the rest of the cell is spacing.
                 const bool set = TextGlyphPixel(code, static_cast<int32_t>(column),
                                                 static_cast<int32_t>(row) - 1);
-                line[column] = set ? foreground : background;
+                line[cellX + column] = set ? foreground : background;
             }
         }
     }
