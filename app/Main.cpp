@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "BitmapFont.h"
 #include "Console.h"
+#include "DemoScreen.h"
 #include "Descriptor.h"
 #include "DumpReport.h"
 
@@ -19,24 +19,24 @@ constexpr std::string_view kDefaultFile = "bmfont_vegur.fnt";
 int main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     const std::string_view second = argc > 2 ? argv[2] : "";
+    {
+        std::string fileName(kDefaultFile);
+        if (first == "/?" || first == "--help" || first == "-h") {
+            PrintLine(kUsage);
+            EndProgram(0);
+        }
+        if (!first.empty() && first != "--dump") {
+            fileName = first;
+        }
 
-    std::string fileName(kDefaultFile);
-    if (first == "/?" || first == "--help" || first == "-h") {
-        PrintLine(kUsage);
-        EndProgram(0);
-    }
-    if (!first.empty() && first != "--dump") {
-        fileName = first;
-    }
+        BitmapFont font;
+        LoadDescriptor(font, fileName);  // Ends the process when the file cannot be opened.
 
-    BitmapFont font;
-    LoadDescriptor(font, fileName);
-
-    if (first == "--dump" || second == "--dump") {
-        DumpReport(font);
-        EndProgram(0);
-    }
-
-    std::fputs("glyphview: the window is not available in this build\n", stderr);
+        if (first == "--dump" || second == "--dump") {
+            DumpReport(font);
+            EndProgram(0);
+        }
+        RunDemo(font, fileName);
+    }  // The demo path releases the font, then the file name; the screen stays open.
     EndProgram(0);
 }

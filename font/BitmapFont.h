@@ -73,6 +73,15 @@ struct BitmapFont {
 // The largest glyph id the table stores: U+10FFFF, the last code point.
 constexpr int32_t kMaxGlyphId = 1114111;
 
+// Signed 32-bit sums and products that wrap as two's complement instead of overflowing, for
+// the pen and line positions whose inputs come from a descriptor.
+constexpr int32_t WrapAdd(int32_t left, int32_t right) {
+    return static_cast<int32_t>(static_cast<uint32_t>(left) + static_cast<uint32_t>(right));
+}
+constexpr int32_t WrapMultiply(int32_t left, int32_t right) {
+    return static_cast<int32_t>(static_cast<uint32_t>(left) * static_cast<uint32_t>(right));
+}
+
 // Returns the table's upper bound: its number of elements minus one, -1 when empty.
 template <typename Element>
 int32_t UpperBound(const std::vector<Element>& table) {

@@ -1,0 +1,54 @@
+#include "DemoScreen.h"
+
+#include <array>
+
+#include "DrawText.h"
+#include "GraphicsScreen.h"
+#include "PageImage.h"
+
+namespace {
+
+constexpr uint32_t kForeground = 0xFFFFFFFFu;
+constexpr uint32_t kBackground = 0xFF2850A0u;  // Red 40, green 80, blue 160.
+constexpr int32_t kLeft = 10;
+constexpr int32_t kTop = 10;
+
+// The bytes from first to last, inclusive.
+std::string ByteRun(char first, char last) {
+    std::string run;
+    for (int byte = first; byte <= last; ++byte) {
+        run += static_cast<char>(byte);
+    }
+    return run;
+}
+
+}  // namespace
+
+void RunDemo(BitmapFont& font, const std::string& fileName) {
+    OpenScreen(640, 480, 32, 1, 0, 0);
+    LoadPageImage(font, fileName);
+    SetColors(kForeground, kBackground);
+    ClearScreen();  // Also wipes a line that the page loading printed.
+
+    {
+        // Nearly all printable ASCII: line 2 leaves out the quote and the full stop.
+        const std::array<std::string, 8> lines = {
+            fileName,
+            "Hello World ! 0123456789",
+            " ! " + ByteRun('#', '-') + "/\\" + ByteRun('0', '?'),
+            ByteRun('@', '_'),
+            ByteRun('`', '~'),
+            "The quick brown fox jumps over the lazy dog",
+            "Push Any Key",
+            "",
+        };
+        const int32_t step = WrapAdd(font.size, 2);
+        for (int32_t index = 0; index < static_cast<int32_t>(lines.size()); ++index) {
+            DrawText(font, kLeft, WrapAdd(kTop, WrapMultiply(index, step)),
+                     lines[static_cast<size_t>(index)], false);
+        }
+        PresentScreen();
+        WaitKey();
+        FreePageImage(font);
+    }  // The sample lines are released here, after the page image.
+}

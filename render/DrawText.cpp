@@ -1,0 +1,42 @@
+#include "DrawText.h"
+
+#include "GraphicsScreen.h"
+
+namespace {
+
+// The amount of the first pair for (first, second) in list order; 0 when there is none. The
+// list keeps no index: the scan is linear, and a later pair for the same codes never counts.
+int32_t KerningAmount(const BitmapFont& font, int32_t first, int32_t second) {
+    for (const KerningPair& pair : font.kernings) {
+        if (pair.first == first && pair.second == second) {
+            return pair.amount;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
+              bool useKerning) {
+    const int32_t upperBound = UpperBound(font.glyphs);
+    int32_t pen = x;
+    for (size_t index = 0; index < text.size(); ++index) {
+        const int32_t code = static_cast<unsigned char>(text[index]);
+        if (code > upperBound) {
+            continue;  // No glyph to read: nothing drawn, and the pen stays.
+        }
+        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(code)];
+        if (glyph.width >= 1 && glyph.height >= 1) {
+            const int32_t kerning =
+                useKerning && index > 0
+                    ? KerningAmount(font, static_cast<unsigned char>(text[index - 1]), code)
+                    : 0;
+            const int32_t left = WrapAdd(WrapAdd(pen, glyph.xoffset), kerning);
+            const int32_t top = WrapAdd(y, glyph.yoffset);
+            BlitRegion(static_cast<float>(left), static_cast<float>(top), font.pageImage,
+                       glyph.x, glyph.y, glyph.width - 1, glyph.height - 1);
+        }
+        pen = WrapAdd(pen, glyph.xadvance);
+    }
+}
