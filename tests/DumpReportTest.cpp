@@ -1,32 +1,16 @@
 #include "DumpReport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
-#include "Console.h"
 #include "Descriptor.h"
 #include "ProcessRunner.h"
 
 namespace {
 
-// Runs the report with standard output sent to a file and returns the bytes written.
 std::string CaptureReport(const BitmapFont& font) {
-    TempDir dir;
-    const std::string path = (dir.path() / "out.txt").string();
-    FlushConsole();
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    dup2(fileno(file), STDOUT_FILENO);
-    DumpReport(font);
-    FlushConsole();
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::fclose(file);
-    return ReadFileBytes(path);
+    return CaptureStandardOutput([&] { DumpReport(font); });
 }
 
 std::string Lines(std::initializer_list<std::string_view> lines) {

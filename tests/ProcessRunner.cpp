@@ -1,5 +1,7 @@
 #include "ProcessRunner.h"
 
+#include "Console.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -166,4 +169,21 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
 std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+std::string CaptureStandardOutput(const std::function<void()>& body) {
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "stdout.txt";
+    FlushConsole();
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+    body();
+    FlushConsole();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    return ReadFileBytes(path);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Runs body with standard output sent to a file (the console's buffer flushed before and after)
+// and returns the bytes it wrote.
+std::string CaptureStandardOutput(const std::function<void()>& body);
 
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);

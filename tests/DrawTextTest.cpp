@@ -1,0 +1,161 @@
+#include "DrawText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "GraphicsScreen.h"
+
+namespace {
+
+constexpr uint32_t kBackground = 0xFF000000u;
+
+// A page of 8x4 blocks, one solid colour each, and glyphs that cut them out.
+class DrawTextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!OpenScreen(640, 480, 32, 1, 0, 0)) {
+            GTEST_SKIP() << "SDL's dummy video driver is not available";
+        }
+        SetColors(0xFFFFFFFFu, kBackground);
+        ClearScreen();
+        font_.pageImage = CreateImage(64, 8);
+        ASSERT_NE(font_.pageImage, nullptr);
+        ASSERT_TRUE(GrowTable(font_.glyphs, 233));
+        AddGlyph('A', 0, 0x110000u);
+        AddGlyph('V', 1, 0x220000u);
+        AddGlyph('B', 2, 0x330000u);
+        AddGlyph(233, 3, 0x440000u);
+    }
+    void TearDown() override {
+        DestroyImage(font_.pageImage);
+        CloseScreen();
+    }
+
+    // Glyph code cut from block `block` of the page (4 x 3 pixels of colour), drawn 1 right
+    // and 2 down from the pen, advancing 10.
+    void AddGlyph(int code, int block, uint32_t color) {
+        GlyphInfo& glyph = font_.glyphs[static_cast<size_t>(code)];
+        glyph = GlyphInfo{code, block * 8, 0, 4, 3, 1, 2, 10, 0, 15};
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                font_.pageImage->pixels[static_cast<size_t>(row * 64 + block * 8 + column)] =
+                    0xFF000000u | color;
+            }
+        }
+    }
+
+    // The top-left screen position where the colour is seen, or (-1, -1).
+    static std::pair<int, int> Find(uint32_t color) {
+        for (int y = 0; y < ScreenHeight(); ++y) {
+            for (int x = 0; x < ScreenWidth(); ++x) {
+                if ((ScreenPixels()[y * ScreenWidth() + x] & 0xFFFFFFu) == color) {
+                    return {x, y};
+                }
+            }
+        }
+        return {-1, -1};
+    }
+
+    BitmapFont font_;
+};
+
+TEST_F(DrawTextTest, PlacesGlyphsPenWiseWithAndWithoutKerning) {
+    using Position = std::pair<int, int>;
+    constexpr Position kNowhere = {-1, -1};
+    const struct {
+        const char* name;
+        std::string text;
+        bool useKerning;
+        std::vector<KerningPair> pairs;
+        Position a, v, b;
+    } cases[] = {
+        {"no kerning", "AVB", false, {}, {11, 22}, {21, 22}, {31, 22}},
+        {"kerning off ignores pairs", "AVB", false, {{65, 86, -2}}, {11, 22}, {21, 22}, {31, 22}},
+        {"pair shifts the glyph, not the pen",
+         "AVB",
+         true,
+         {{65, 86, -2}},
+         {11, 22},
+         {19, 22},
+         {31, 22}},
+        {"first matching pair wins",
+         "AVB",
+         true,
+         {{86, 65, 7}, {65, 86, -2}, {65, 86, -5}},
+         {11, 22},
+         {19, 22},
+         {31, 22}},
+        {"first byte never kerned",
+         "AVB",
+         true,
+         {{0, 65, 5}, {66, 65, 5}},
+         {11, 22},
+         {21, 22},
+         {31, 22}},
+        {"pair of the byte before only", "ABV", true, {{65, 86, 4}}, {11, 22}, {31, 22}, {21, 22}},
+        {"byte above the table keeps the pen", "A\xF0V", true, {}, {11, 22}, {21, 22}, kNowhere},
+        {"empty text", "", true, {{65, 86, 4}}, kNowhere, kNowhere, kNowhere},
+    };
+    for (const auto& testCase : cases) {
+        ClearScreen();
+        font_.kernings = testCase.pairs;
+        DrawText(font_, 10, 20, testCase.text, testCase.useKerning);
+        EXPECT_EQ(Find(0x110000u), testCase.a) << testCase.name;
+        EXPECT_EQ(Find(0x220000u), testCase.v) << testCase.name;
+        EXPECT_EQ(Find(0x330000u), testCase.b) << testCase.name;
+    }
+}
+
+TEST_F(DrawTextTest, HighBytesIndexTheTableUnsigned) {
+    DrawText(font_, 100, 50, "\xE9", false);
+    EXPECT_EQ(Find(0x440000u), std::make_pair(101, 52));
+}
+
+TEST_F(DrawTextTest, ZeroSizedGlyphsDrawNothingButAdvance) {
+    font_.glyphs['A'].width = 0;
+    font_.glyphs['V'].height = 0;
+    font_.glyphs[' '] = GlyphInfo{32, 0, 0, 0, 0, 0, 0, 5, 0, 0};
+    DrawText(font_, 10, 20, " AVB", false);
+    EXPECT_EQ(Find(0x110000u), std::make_pair(-1, -1));
+    EXPECT_EQ(Find(0x220000u), std::make_pair(-1, -1));
+    EXPECT_EQ(Find(0x330000u), std::make_pair(36, 22));
+    // Nothing else was drawn: the block colours are the only non-background pixels.
+    for (int index = 0; index < ScreenWidth() * ScreenHeight(); ++index) {
+        const uint32_t pixel = ScreenPixels()[index] & 0xFFFFFFu;
+        ASSERT_TRUE(pixel == (kBackground & 0xFFFFFFu) || pixel == 0x330000u) << index;
+    }
+}
+
+TEST_F(DrawTextTest, ExtremePositionsWrapWithoutFault) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    font_.glyphs['A'].xadvance = kMax;
+    font_.glyphs['A'].xoffset = kMax;
+    font_.glyphs['A'].yoffset = kMin;
+    font_.glyphs['B'].x = kMax;
+    font_.glyphs['B'].width = kMax;
+    font_.kernings = {{65, 65, kMin}};
+    DrawText(font_, kMax, kMax, "AAAB", true);
+    DrawText(font_, kMin, kMin, "BBAA", true);
+    // Two advances of 2^31 - 1 from 10 wrap to 8, so the V lands two pixels left of 10.
+    font_.glyphs['A'].xoffset = 0;
+    font_.glyphs['A'].yoffset = 0;
+    font_.kernings.clear();
+    ClearScreen();
+    DrawText(font_, 10, 0, "AAV", false);
+    EXPECT_EQ(Find(0x220000u), std::make_pair(9, 2));
+}
+
+TEST_F(DrawTextTest, NoPageImageDrawsNothing) {
+    Image* const page = font_.pageImage;
+    font_.pageImage = nullptr;
+    DrawText(font_, 10, 20, "AVB", true);
+    font_.pageImage = page;
+    EXPECT_EQ(Find(0x110000u), std::make_pair(-1, -1));
+}
+
+}  // namespace
