@@ -215,121 +215,129 @@ RowKind ChooseRowKind(int32_t bits, uint32_t red, uint32_t green, uint32_t blue,
     return RowKind::kFields32;
 }
 
-bool Decode(const ByteSource& source, Image* image) {
-    if (image == nullptr || image->width < 1 || image->height < 1 ||
-        image->pixels.size() < static_cast<size_t>(int64_t{image->width} * image->height)) {
-        return false;
-    }
-    std::vector<uint8_t> headerBuffer;
-    const uint8_t* headerBytes = nullptr;
-    const size_t headerSize = ReadAt(source, 0, kHeaderReadSize, headerBuffer, &headerBytes);
-    HeaderCursor header{headerBytes, headerSize, false};
-
-    if (ReadUnsigned(header, 0, 1) != 'B' || ReadUnsigned(header, 1, 1) != 'M') {
-        return false;
-    }
-    const int64_t pixelOffset = ReadUnsigned(header, 10, 4);
-    const uint32_t infoSize = ReadUnsigned(header, 14, 4);
+// What the headers say about the picture, once checked.
+struct BmpHeader {
+    int64_t pixelOffset = 0;
+    uint32_t infoSize = 0;
     int64_t width = 0;
-    int64_t height = 0;
-    uint32_t planes = 0;
+    int64_t height = 0;  // Negative: stored top-down.
     int32_t bits = 0;
     uint32_t compression = kCompressionRgb;
     uint32_t colorsUsed = 0;
     int64_t paletteEntrySize = 4;
-    if (infoSize == kOs2HeaderSize) {
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    uint32_t alphaMask = 0;
+};
+
+// Reads and checks the file and info headers and the masks. Returns false for anything this
+// loader does not take, including a file that ends inside its headers.
+bool ReadBmpHeader(HeaderCursor& cursor, BmpHeader* header) {
+    if (ReadUnsigned(cursor, 0, 1) != 'B' || ReadUnsigned(cursor, 1, 1) != 'M') {
+        return false;
+    }
+    header->pixelOffset = ReadUnsigned(cursor, 10, 4);
+    header->infoSize = ReadUnsigned(cursor, 14, 4);
+    uint32_t planes = 0;
+    if (header->infoSize == kOs2HeaderSize) {
         // The OS/2 header: 16-bit unsigned sizes, always bottom-up, three-byte palette entries.
-        width = ReadUnsigned(header, 18, 2);
-        height = ReadUnsigned(header, 20, 2);
-        planes = ReadUnsigned(header, 22, 2);
-        bits = static_cast<int32_t>(ReadUnsigned(header, 24, 2));
-        paletteEntrySize = 3;
-    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 ||
-               infoSize == 124) {
-        width = static_cast<int32_t>(ReadUnsigned(header, 18, 4));
-        height = static_cast<int32_t>(ReadUnsigned(header, 22, 4));
-        planes = ReadUnsigned(header, 26, 2);
-        bits = static_cast<int32_t>(ReadUnsigned(header, 28, 2));
-        compression = ReadUnsigned(header, 30, 4);
-        colorsUsed = ReadUnsigned(header, 46, 4);
+        header->width = ReadUnsigned(cursor, 18, 2);
+        header->height = ReadUnsigned(cursor, 20, 2);
+        planes = ReadUnsigned(cursor, 22, 2);
+        header->bits = static_cast<int32_t>(ReadUnsigned(cursor, 24, 2));
+        header->paletteEntrySize = 3;
+    } else if (header->infoSize == 40 || header->infoSize == 52 || header->infoSize == 56 ||
+               header->infoSize == 108 || header->infoSize == 124) {
+        header->width = static_cast<int32_t>(ReadUnsigned(cursor, 18, 4));
+        header->height = static_cast<int32_t>(ReadUnsigned(cursor, 22, 4));
+        planes = ReadUnsigned(cursor, 26, 2);
+        header->bits = static_cast<int32_t>(ReadUnsigned(cursor, 28, 2));
+        header->compression = ReadUnsigned(cursor, 30, 4);
+        header->colorsUsed = ReadUnsigned(cursor, 46, 4);
     } else {
         return false;
     }
-    if (planes != 1 || width < 1 || height == 0 || height == std::numeric_limits<int32_t>::min()) {
+    const int32_t bits = header->bits;
+    if (planes != 1 || header->width < 1 || header->height == 0 ||
+        header->height == std::numeric_limits<int32_t>::min()) {
         return false;
     }
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         return false;
     }
-    if (compression != kCompressionRgb &&
-        !(compression == kCompressionBitfields && (bits == 16 || bits == 32))) {
+    if (header->compression != kCompressionRgb &&
+        !(header->compression == kCompressionBitfields && (bits == 16 || bits == 32))) {
         return false;
     }
-
     // Masks: given by the file with bit fields (after a 40-byte header, inside the larger ones,
     // at the same place either way; alpha only from 56 bytes on), defaults otherwise.
-    uint32_t redMask = 0x00FF0000u;
-    uint32_t greenMask = 0x0000FF00u;
-    uint32_t blueMask = 0x000000FFu;
-    uint32_t alphaMask = 0xFF000000u;
-    if (bits == 16) {
-        redMask = 0x7C00u;
-        greenMask = 0x03E0u;
-        blueMask = 0x001Fu;
-        alphaMask = 0;
+    if (header->compression == kCompressionBitfields) {
+        header->redMask = ReadUnsigned(cursor, 54, 4);
+        header->greenMask = ReadUnsigned(cursor, 58, 4);
+        header->blueMask = ReadUnsigned(cursor, 62, 4);
+        header->alphaMask = header->infoSize >= 56 ? ReadUnsigned(cursor, 66, 4) : 0;
+    } else if (bits == 16) {
+        header->redMask = 0x7C00u;
+        header->greenMask = 0x03E0u;
+        header->blueMask = 0x001Fu;
+    } else {
+        header->redMask = 0x00FF0000u;
+        header->greenMask = 0x0000FF00u;
+        header->blueMask = 0x000000FFu;
+        header->alphaMask = 0xFF000000u;
     }
-    if (compression == kCompressionBitfields) {
-        redMask = ReadUnsigned(header, 54, 4);
-        greenMask = ReadUnsigned(header, 58, 4);
-        blueMask = ReadUnsigned(header, 62, 4);
-        alphaMask = infoSize >= 56 ? ReadUnsigned(header, 66, 4) : 0;
-    }
-    if (header.shortRead) {
-        return false;  // The file ends inside its own header.
-    }
+    return !cursor.shortRead;
+}
 
-    PixelFormat formatStorage;
-    PixelFormat* format = &formatStorage;
-    format->bits = bits;
-    format->kind = ChooseRowKind(bits, redMask, greenMask, blueMask, alphaMask);
-    format->red = MakeChannel(redMask);
-    format->green = MakeChannel(greenMask);
-    format->blue = MakeChannel(blueMask);
-    format->alpha = MakeChannel(alphaMask);
-
-    if (bits <= 8) {
-        // The palette holds what the header announces, but never more than the bit count can
-        // index and never more than fits before the pixel data. Indexes beyond it give black.
-        const int64_t paletteStart =
-            kFileHeaderSize + infoSize +
-            (infoSize == 40 && compression == kCompressionBitfields ? 12 : 0);
-        const int64_t maxEntries = int64_t{1} << bits;
-        int64_t entries = colorsUsed == 0 ? maxEntries : std::min<int64_t>(colorsUsed, maxEntries);
-        const int64_t room = std::max<int64_t>(0, pixelOffset - paletteStart) / paletteEntrySize;
-        entries = std::min(entries, room);
-        format->palette.fill(0xFF000000u);
-        for (int64_t entry = 0; entry < entries; ++entry) {
-            const size_t offset = static_cast<size_t>(paletteStart + entry * paletteEntrySize);
-            const uint32_t blue = ReadUnsigned(header, offset, 1);
-            const uint32_t green = ReadUnsigned(header, offset + 1, 1);
-            const uint32_t red = ReadUnsigned(header, offset + 2, 1);
-            format->palette[static_cast<size_t>(entry)] =
-                0xFF000000u | red << 16 | green << 8 | blue;
-        }
-        if (header.shortRead) {
-            return false;  // The file ends inside the palette: nothing has been written yet.
-        }
+// Prepares the row conversion, palette included. Returns false when the file ends inside the
+// palette.
+bool MakePixelFormat(HeaderCursor& cursor, const BmpHeader& header, PixelFormat* format) {
+    format->bits = header.bits;
+    format->kind = ChooseRowKind(header.bits, header.redMask, header.greenMask, header.blueMask,
+                                 header.alphaMask);
+    format->red = MakeChannel(header.redMask);
+    format->green = MakeChannel(header.greenMask);
+    format->blue = MakeChannel(header.blueMask);
+    format->alpha = MakeChannel(header.alphaMask);
+    if (header.bits > 8) {
+        return true;
     }
+    // The palette holds what the header announces, but never more than the bit count can index
+    // and never more than fits before the pixel data. Indexes beyond it give opaque black.
+    const bool masksAfterHeader =
+        header.infoSize == 40 && header.compression == kCompressionBitfields;
+    const int64_t paletteStart = kFileHeaderSize + header.infoSize + (masksAfterHeader ? 12 : 0);
+    const int64_t maxEntries = int64_t{1} << header.bits;
+    const int64_t announced = header.colorsUsed == 0 ? maxEntries : header.colorsUsed;
+    const int64_t room =
+        std::max<int64_t>(0, header.pixelOffset - paletteStart) / header.paletteEntrySize;
+    const int64_t entries = std::min({announced, maxEntries, room});
+    format->palette.fill(0xFF000000u);
+    for (int64_t entry = 0; entry < entries; ++entry) {
+        const size_t offset = static_cast<size_t>(paletteStart + entry * header.paletteEntrySize);
+        const uint32_t blue = ReadUnsigned(cursor, offset, 1);
+        const uint32_t green = ReadUnsigned(cursor, offset + 1, 1);
+        const uint32_t red = ReadUnsigned(cursor, offset + 2, 1);
+        format->palette[static_cast<size_t>(entry)] = 0xFF000000u | red << 16 | green << 8 | blue;
+    }
+    return !cursor.shortRead;
+}
 
+// Converts the stored rows that the image has room for. Returns false when any of them is cut
+// short by the end of the file; every pixel whose bytes are present is written all the same.
+bool CopyRows(const ByteSource& source, const BmpHeader& header, const PixelFormat& format,
+              Image* image) {
     // All sizes in 64 bits: a row of 2^31 - 1 pixels at 32 bits is about 8 GiB.
-    const int64_t stride = (width * bits + 31) / 32 * 4;
-    const bool topDown = height < 0;
-    const int64_t rowCount = topDown ? -height : height;
-    const int64_t columns = std::min<int64_t>(image->width, width);
+    const int64_t stride = (header.width * header.bits + 31) / 32 * 4;
+    const bool topDown = header.height < 0;
+    const int64_t rowCount = topDown ? -header.height : header.height;
+    const int64_t columns = std::min<int64_t>(image->width, header.width);
     const int64_t rows = std::min<int64_t>(image->height, rowCount);
-    const int64_t bytesPerRow = (columns * bits + 7) / 8;
-    const int64_t dataSize = std::max<int64_t>(0, source.size - pixelOffset);
-    // Stored rows that lie at least partly inside the file; rows beyond are simply absent.
+    const int64_t bytesPerRow = (columns * header.bits + 7) / 8;
+    const int64_t dataSize = std::max<int64_t>(0, source.size - header.pixelOffset);
+    // Stored rows that begin inside the file. Checking against this count before multiplying
+    // keeps row offsets of huge claimed pictures from overflowing.
     const int64_t storedRows = dataSize == 0 ? 0 : (dataSize - 1) / stride + 1;
 
     bool complete = true;
@@ -341,18 +349,37 @@ bool Decode(const ByteSource& source, Image* image) {
             continue;
         }
         const uint8_t* rowBytes = nullptr;
-        const size_t present = ReadAt(source, pixelOffset + storedRow * stride,
+        const size_t present = ReadAt(source, header.pixelOffset + storedRow * stride,
                                       static_cast<size_t>(bytesPerRow), rowBuffer, &rowBytes);
         if (present < static_cast<size_t>(bytesPerRow)) {
             complete = false;
         }
         // Only pixels whose bytes are all present are written.
         const size_t count = static_cast<size_t>(
-            std::min<int64_t>(columns, static_cast<int64_t>(present) * 8 / bits));
-        DecodeRow(*format, rowBytes, count,
-                  image->pixels.data() + static_cast<size_t>(row) * image->width);
+            std::min<int64_t>(columns, static_cast<int64_t>(present) * 8 / header.bits));
+        if (count > 0) {
+            DecodeRow(format, rowBytes, count,
+                      image->pixels.data() + static_cast<size_t>(row) * image->width);
+        }
     }
     return complete;
+}
+
+bool Decode(const ByteSource& source, Image* image) {
+    if (image == nullptr || image->width < 1 || image->height < 1 ||
+        image->pixels.size() < static_cast<size_t>(int64_t{image->width} * image->height)) {
+        return false;
+    }
+    std::vector<uint8_t> headerBuffer;
+    const uint8_t* headerBytes = nullptr;
+    const size_t headerSize = ReadAt(source, 0, kHeaderReadSize, headerBuffer, &headerBytes);
+    HeaderCursor cursor{headerBytes, headerSize, false};
+    BmpHeader header;
+    PixelFormat format;
+    if (!ReadBmpHeader(cursor, &header) || !MakePixelFormat(cursor, header, &format)) {
+        return false;  // Refused, or cut short before any pixel: the image is untouched.
+    }
+    return CopyRows(source, header, format, image);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ bool OpenWindow(int32_t width, int32_t height) {
     // Ctrl+C keeps ending the process as it does elsewhere instead of becoming a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        SDL_Quit();  // Whatever the failed start did set up is taken down again.
         return false;
     }
     state.window = SDL_CreateWindow("glyphview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
