@@ -31,6 +31,18 @@ bool OpenWindow(int32_t width, int32_t height) {
         SDL_Quit();  // Whatever the failed start did set up is taken down again.
         return false;
     }
+    // With no desktop to reach, SDL falls back to its offscreen driver. Such a window has no
+    // keyboard, so no key could ever end the wait: it counts as no screen, unless SDL's
+    // windowless drivers were asked for by name (as the tests do).
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    const char* const asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                                  SDL_strcmp(driver, "dummy") == 0);
+    if (windowless && (asked == nullptr || asked[0] == '\0')) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return false;
+    }
     state.window = SDL_CreateWindow("glyphview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height, SDL_WINDOW_SHOWN);
     if (state.window == nullptr || SDL_GetWindowSurface(state.window) == nullptr) {

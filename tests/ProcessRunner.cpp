@@ -187,3 +187,76 @@ std::string CaptureStandardOutput(const std::function<void()>& body) {
     close(saved);
     return ReadFileBytes(path);
 }
+
+BackgroundProcess StartProcess(const std::vector<std::string>& argv, const RunOptions& options) {
+    BackgroundProcess process;
+    std::string pattern = (std::filesystem::temp_directory_path() / "glyphview-child-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    process.outputDirectory = pattern;
+    const std::string outPath = (process.outputDirectory / "stdout").string();
+    const std::string errPath = (process.outputDirectory / "stderr").string();
+    std::vector<std::string> environment = BuildEnvironment(options);
+    std::vector<char*> argPointers;
+    for (const std::string& arg : argv) {
+        argPointers.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argPointers.push_back(nullptr);
+    std::vector<char*> envPointers;
+    for (const std::string& entry : environment) {
+        envPointers.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envPointers.push_back(nullptr);
+    process.pid = fork();
+    if (process.pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (process.pid == 0) {
+        const int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, STDIN_FILENO);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+            _exit(127);
+        }
+        execve(argPointers[0], argPointers.data(), envPointers.data());
+        _exit(127);
+    }
+    return process;
+}
+
+ProcessResult WaitProcess(BackgroundProcess& process, int timeoutSeconds) {
+    ProcessResult result;
+    if (process.pid < 0) {
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(process.pid, &status, WNOHANG);
+        if (done == process.pid) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(process.pid, SIGKILL);
+            waitpid(process.pid, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        usleep(10000);
+    }
+    process.pid = -1;
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.standardOutput = ReadFileBytes(process.outputDirectory / "stdout");
+    result.standardError = ReadFileBytes(process.outputDirectory / "stderr");
+    std::error_code ignored;
+    std::filesystem::remove_all(process.outputDirectory, ignored);
+    return result;
+}

@@ -27,6 +27,20 @@ struct ProcessResult {
 // Starts argv[0] (a path) with the arguments, waits for it and collects its output.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const RunOptions& options = {});
 
+// A process started in the background, its output going to files until it is waited for.
+struct BackgroundProcess {
+    int pid = -1;
+    std::filesystem::path outputDirectory;
+};
+
+// Starts argv[0] with the arguments and options (timeoutSeconds unused) without waiting.
+BackgroundProcess StartProcess(const std::vector<std::string>& argv,
+                               const RunOptions& options = {});
+
+// Waits up to timeoutSeconds for the process to end (killing it after that, timedOut set) and
+// returns its status and output.
+ProcessResult WaitProcess(BackgroundProcess& process, int timeoutSeconds);
+
 // A fresh directory under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
