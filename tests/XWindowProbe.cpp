@@ -3,6 +3,9 @@
 //   x_window_probe find NAME TIMEOUT_MS   prints the id of the first viewable window so named
 //   x_window_probe capture ID             writes u32 width, u32 height, then 0x00RRGGBB pixels
 //   x_window_probe close ID               sends WM_DELETE_WINDOW
+//   x_window_probe wait-color NAME X Y RRGGBB TIMEOUT_MS
+//                                         waits until the window so named shows that colour
+//                                         at (X, Y), polling without pause, and prints its id
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -88,6 +92,32 @@ int Capture(Display* display, Window window) {
     return 0;
 }
 
+int WaitColor(Display* display, const char* name, int x, int y, unsigned long color,
+              long timeoutMs) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        const Window window = FindWindow(display, DefaultRootWindow(display), name);
+        if (window != 0) {
+            XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+            if (image != nullptr) {
+                const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+                XDestroyImage(image);
+                if (pixel == color) {
+                    std::printf("%lu\n", window);
+                    return 0;
+                }
+            }
+        }
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >
+            timeoutMs) {
+            return 1;
+        }
+    }
+}
+
 int Close(Display* display, Window window) {
     XEvent event;
     std::memset(&event, 0, sizeof event);
@@ -121,6 +151,9 @@ int main(int argc, char** argv) {
         result = Find(display, argv[2], std::strtol(argv[3], nullptr, 10));
     } else if (command == "capture") {
         result = Capture(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 10)));
+    } else if (command == "wait-color" && argc == 7) {
+        result = WaitColor(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                           std::strtoul(argv[5], nullptr, 16), std::strtol(argv[6], nullptr, 10));
     } else if (command == "close") {
         result = Close(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 10)));
     }
