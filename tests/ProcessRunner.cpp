@@ -43,6 +43,16 @@ std::vector<std::string> BuildEnvironment(const RunOptions& options) {
     return environment;
 }
 
+// The texts as execve wants them: pointers to their bytes, then a null pointer.
+std::vector<char*> NullTerminated(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& text : texts) {
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const RunOptions& options) {
@@ -55,16 +65,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const RunOptions&
         throw std::runtime_error("pipe failed");
     }
     std::vector<std::string> environment = BuildEnvironment(options);
-    std::vector<char*> argPointers;
-    for (const std::string& arg : argv) {
-        argPointers.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argPointers.push_back(nullptr);
-    std::vector<char*> envPointers;
-    for (const std::string& entry : environment) {
-        envPointers.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envPointers.push_back(nullptr);
+    std::vector<char*> argPointers = NullTerminated(argv);
+    std::vector<char*> envPointers = NullTerminated(environment);
 
     pid_t child = fork();
     if (child < 0) {
@@ -198,16 +200,8 @@ BackgroundProcess StartProcess(const std::vector<std::string>& argv, const RunOp
     const std::string outPath = (process.outputDirectory / "stdout").string();
     const std::string errPath = (process.outputDirectory / "stderr").string();
     std::vector<std::string> environment = BuildEnvironment(options);
-    std::vector<char*> argPointers;
-    for (const std::string& arg : argv) {
-        argPointers.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argPointers.push_back(nullptr);
-    std::vector<char*> envPointers;
-    for (const std::string& entry : environment) {
-        envPointers.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envPointers.push_back(nullptr);
+    std::vector<char*> argPointers = NullTerminated(argv);
+    std::vector<char*> envPointers = NullTerminated(environment);
     process.pid = fork();
     if (process.pid < 0) {
         throw std::runtime_error("fork failed");
