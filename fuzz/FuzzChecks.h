@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Properties that must hold for any input, one check per part of the program that reads
+// untrusted bytes. The libFuzzer targets run them on generated inputs and the regression tests
+// run them on every input that ever broke one. Each returns the empty text when every property
+// holds, and otherwise a description of the first one broken.
+
+// Reads the input as a descriptor, checks the font's tables and line counts, and checks the
+// --dump report of it line by line against a separately written formatter.
+std::string CheckDescriptorReport(std::string_view input);
+
+// Reads the input as a descriptor three ways (as it is, with every quote-free line padded past
+// the short-line fast path, with CR LF line ends) and checks all give the same font. (The file
+// reader's 1 MiB blocks cost more than the rest of a check; the regression tests compare it
+// with the reading in memory on files large enough to split lines across blocks.)
+std::string CheckDescriptorPaths(std::string_view input);
+
+// Reads the input as a descriptor, loads a page image of its scaleW x scaleH (bounded) and draws
+// every byte 0-255 with and without kerning on the open screen, checking the framebuffer against
+// a model of the drawing rules. Returns a failure when no screen is open.
+std::string CheckDescriptorDraw(std::string_view input);
+
+// Opens the 640x480 screen on SDL's dummy driver for CheckDescriptorDraw. Returns false when
+// SDL cannot give one.
+bool OpenDrawScreen();
+
+// Reads the input with ParseInteger and compares with a plainly written reference reader; also
+// checks that any 32-bit value survives printing and reading back.
+std::string CheckParseInteger(std::string_view input);
+
+// Splits the input (its first byte chooses the separator) with SplitFields and compares with a
+// character-by-character reference splitter.
+std::string CheckSplitFields(std::string_view input);
+
+// Decodes the input as a BMP into images of several sizes, from memory and through LoadBmp on
+// a file, and checks both agree and that nothing outside the picture's overlap is written.
+std::string CheckBmp(std::string_view input);

@@ -1,0 +1,32 @@
+# Shared by fuzz/run.sh and fuzz/ci.sh: where each target's seeds live, its options, and the
+# sum of executions from libFuzzer's final statistics.
+
+# The seed folder of a target.
+SeedDirectory() {
+    case "$1" in
+        descriptor_*) echo fuzz/corpus/descriptor ;;
+        *) echo "fuzz/corpus/$1" ;;
+    esac
+}
+
+# The target's dictionary and input size limit.
+FuzzOptions() {
+    case "$1" in
+        descriptor_*) echo "-dict=fuzz/descriptor.dict -max_len=8192" ;;
+        bmp) echo "-dict=fuzz/bmp.dict -max_len=4096" ;;
+        *) echo "-max_len=512" ;;
+    esac
+}
+
+# Prints "TARGET: N executions in P processes" from the logs given after the target's name.
+PrintExecutions() {
+    local target=$1
+    shift
+    local total=0 count=0 runs
+    for log in "$@"; do
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+        total=$((total + ${runs:-0}))
+        count=$((count + 1))
+    done
+    echo "$target: $total executions in $count processes"
+}
