@@ -227,6 +227,13 @@ int32_t ReferenceParseInteger(std::string_view text) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
+// Appends rather than uses operator+, whose inlined copies g++ 12 wrongly warns about.
+std::string Joined(std::string_view prefix, std::string_view rest) {
+    std::string joined(prefix);
+    joined.append(rest);
+    return joined;
+}
+
 std::string InDigits(uint32_t value, uint32_t base) {
     std::string digits;
     do {
@@ -337,10 +344,13 @@ std::string CheckParseInteger(std::string_view input) {
     if (input.size() >= 4) {
         const uint32_t bits = LittleEndian(input, 0, 4);
         const int32_t value = static_cast<int32_t>(bits);
-        const std::string forms[] = {std::to_string(value),       "&H" + InDigits(bits, 16),
-                                     "&h" + InDigits(bits, 16),   "&O" + InDigits(bits, 8),
-                                     "&" + InDigits(bits, 8),     "&B" + InDigits(bits, 2),
-                                     "  +" + std::to_string(bits)};
+        const std::string forms[] = {std::to_string(value),
+                                     Joined("&H", InDigits(bits, 16)),
+                                     Joined("&h", InDigits(bits, 16)),
+                                     Joined("&O", InDigits(bits, 8)),
+                                     Joined("&", InDigits(bits, 8)),
+                                     Joined("&B", InDigits(bits, 2)),
+                                     Joined("  +", std::to_string(bits))};
         for (const std::string& form : forms) {
             if (ParseInteger(form) != value) {
                 return Describe("ParseInteger(\"" + form + "\")", ParseInteger(form), value);
