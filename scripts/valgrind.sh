@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs the built glyphview under valgrind's memcheck on the command-line paths that need no
+# window: the help switch, a descriptor that cannot be opened, and --dump of the sample font and
+# of a generated descriptor with odd content. Fails on any memory error or definite, indirect or
+# possible leak, or on an unexpected exit code. Memory still reachable at std::exit is fine: the
+# program ends without releasing what it holds.
+#
+#   scripts/valgrind.sh build/default/app/glyphview
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+    echo "usage: $0 PATH_TO_GLYPHVIEW (a release build)" >&2
+    exit 2
+fi
+binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Odd content: a byte-order mark, CR LF and a lone CR, tabs, quotes left open, keys without
+# values, numbers in every form and past 32 bits, ids outside the table, the largest id, a line
+# longer than the fast path takes, and empty and space-only lines.
+odd=$work/odd.fnt
+{
+    printf '\xEF\xBB\xBFinfo face="Odd \xC3\xA9 = face" size=-12 charset= unicode=&H1 padding="1,2\r\n'
+    printf 'common lineHeight=&O777 base=&B2 scaleW=4294967296 scaleH=-2147483648 pages\r\n'
+    printf 'page id=99999999999 file="a=b.png" file=x\n'
+    printf '   \n\n\tchar id=1\nCHAR id=2\nchars count=-0\n'
+    printf 'char id=65 x=1 y=2 width=3 height=4 xoffset=-5 yoffset=6 xadvance=7 page=0 chnl=15\n'
+    printf 'char id=-7 x=1\nchar id=1114112 x=2\nchar id=1114111 x=3\nchar id="66" x=4\n'
+    printf 'char id=66 x=%s5\n' "$(printf '0%.0s' $(seq 1 300))"
+    printf 'char x=9 id=67 id=68 width== height=&\n'
+    printf 'kernings count=3\nkerning\nkerning first=65 second="66 amount=2\n'
+    printf 'kerning first=65 second=66 amount=-2147483648 first=1\rsecond=2\n'
+    printf 'info face="never closed'
+} > "$odd"
+
+status=0
+# Runs glyphview with the arguments under memcheck and compares its exit code.
+check() {
+    local expected=$1 name=$2
+    shift 2
+    local log=$work/$name.log
+    local code=0
+    valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect \
+        --errors-for-leak-kinds=definite,indirect,possible --log-file="$log" \
+        "$binary" "$@" > /dev/null 2>&1 || code=$?
+    if [ "$code" -ne "$expected" ]; then
+        echo "valgrind: $name FAILED (exit code $code, expected $expected)" >&2
+        cat "$log" >&2
+        status=1
+    else
+        echo "valgrind: $name clean"
+    fi
+}
+
+cd "$work"
+check 0 help --help
+check 255 missing-file "$work/no such file.fnt"
+check 255 default-name-missing ""
+check 0 dump-sample "$root/sample/bmfont_vegur.fnt" --dump
+check 0 dump-odd "$odd" --dump
+exit "$status"
