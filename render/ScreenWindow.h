@@ -23,5 +23,6 @@ uint64_t WindowTicks();
 // Sleeps for the given number of milliseconds.
 void WindowDelay(uint32_t milliseconds);
 
-// Closes the window and shuts the video system down; does nothing when none is open.
+// Closes the window (the video system stays up for a later window); does nothing when none is
+// open.
 void CloseWindow();

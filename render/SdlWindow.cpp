@@ -8,6 +8,7 @@
 namespace {
 
 struct WindowState {
+    bool videoStarted = false;
     SDL_Window* window = nullptr;
     bool keySeen = false;
     std::vector<uint32_t> opaque;  // The framebuffer with alpha forced to 0xFF, for showing.
@@ -18,29 +19,53 @@ WindowState& State() {
     return state;
 }
 
-}  // namespace
-
-bool OpenWindow(int32_t width, int32_t height) {
-    WindowState& state = State();
-    if (state.window != nullptr) {
-        return false;
+// Starts SDL's video system once per process. It is not shut down when the window closes:
+// SDL_Quit unloads the X11 client libraries SDL opened at run time, and what they still hold
+// then looks like leaked memory to LeakSanitizer; the end of the process frees it all anyway.
+bool StartVideo(WindowState& state) {
+    if (state.videoStarted) {
+        return true;
     }
     // Ctrl+C keeps ending the process as it does elsewhere instead of becoming a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only desktop windows: with no desktop to reach SDL would otherwise fall back to its
+    // offscreen driver (or take over a text console through KMSDRM), where no key can ever end
+    // the wait; such a run counts as no screen and gets the console instead. SDL_VIDEODRIVER in
+    // the environment still wins, so tests can ask for the dummy driver by name; set but empty
+    // it would mean every driver again, so then the list overrides it.
+    const char* const asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr || asked[0] == '\0') {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_OVERRIDE);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();  // Whatever the failed start did set up is taken down again.
         return false;
     }
-    // With no desktop to reach, SDL falls back to its offscreen driver. Such a window has no
-    // keyboard, so no key could ever end the wait: it counts as no screen, unless SDL's
-    // windowless drivers were asked for by name (as the tests do).
-    const char* const driver = SDL_GetCurrentVideoDriver();
-    const char* const asked = SDL_getenv("SDL_VIDEODRIVER");
-    const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
-                                                  SDL_strcmp(driver, "dummy") == 0);
-    if (windowless && (asked == nullptr || asked[0] == '\0')) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+    state.videoStarted = true;
+    return true;
+}
+
+}  // namespace
+
+// In sanitizer builds: libdbus, which SDL's desktop drivers start, keeps one buffer for the
+// life of the process that SDL 2.26 gives no way to release.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLYPHVIEW_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GLYPHVIEW_ADDRESS_SANITIZER 1
+#endif
+#if defined(GLYPHVIEW_ADDRESS_SANITIZER)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
+bool OpenWindow(int32_t width, int32_t height) {
+    WindowState& state = State();
+    if (state.window != nullptr || !StartVideo(state)) {
         return false;
     }
     state.window = SDL_CreateWindow("glyphview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -50,8 +75,6 @@ bool OpenWindow(int32_t width, int32_t height) {
             SDL_DestroyWindow(state.window);
             state.window = nullptr;
         }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
         return false;
     }
     state.keySeen = false;
@@ -122,6 +145,8 @@ void CloseWindow() {
     SDL_DestroyWindow(state.window);
     state.window = nullptr;
     state.keySeen = false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    state.opaque = {};
+    // Keys meant for this window must not end the wait of a window opened later.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

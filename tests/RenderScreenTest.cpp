@@ -173,20 +173,37 @@ TEST_F(ScreenTest, CloseScreenRestoresConsoleOutput) {
 
 // Without any display the console stands in: with standard input closed or a pipe the wait
 // returns, nothing but the lines reach a non-terminal standard output, and the exit status is 0.
+// This holds however SDL is pointed at the missing desktop: left to choose a driver itself it
+// must not settle for a windowless one, where no key could ever arrive.
 TEST(ScreenFallback, ConsoleRunEndsWithoutAKeyboardOrEscapes) {
-    for (const char* input : {"", "xy"}) {
-        SCOPED_TRACE(input[0] == '\0' ? "stdin /dev/null" : "stdin xy");
-        RunOptions options;
-        options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY"};
-        options.setEnvironment = {"SDL_VIDEODRIVER=x11"};
-        options.timeoutSeconds = 20;
-        if (input[0] != '\0') {
-            options.standardInput = input;
+    struct DriverCase {
+        const char* name;
+        std::vector<std::string> set;
+        std::vector<std::string> unset;
+    };
+    const std::vector<DriverCase> drivers = {
+        {"x11 asked for", {"SDL_VIDEODRIVER=x11"}, {}},
+        {"driver left to SDL", {}, {"SDL_VIDEODRIVER"}},
+        {"driver set empty", {"SDL_VIDEODRIVER="}, {}},
+    };
+    for (const DriverCase& driver : drivers) {
+        for (const char* input : {"", "xy"}) {
+            SCOPED_TRACE(std::string(driver.name) +
+                         (input[0] == '\0' ? ", stdin /dev/null" : ", stdin xy"));
+            RunOptions options;
+            options.unsetEnvironment = driver.unset;
+            options.unsetEnvironment.insert(options.unsetEnvironment.end(),
+                                            {"DISPLAY", "WAYLAND_DISPLAY"});
+            options.setEnvironment = driver.set;
+            options.timeoutSeconds = 20;
+            if (input[0] != '\0') {
+                options.standardInput = input;
+            }
+            const ProcessResult result = RunProcess({RENDER_SCREEN_PROBE, "console"}, options);
+            EXPECT_FALSE(result.timedOut);
+            EXPECT_EQ(result.exitStatus, 0);
+            EXPECT_EQ(result.standardOutput, "no screen\r\ncleared\r\nkey\r\n");
         }
-        const ProcessResult result = RunProcess({RENDER_SCREEN_PROBE, "console"}, options);
-        EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.standardOutput, "no screen\r\ncleared\r\nkey\r\n");
     }
 }
 
