@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Measures glyphview's peak memory (maximum resident set size from /usr/bin/time -v) on the
+# descriptors that cost the most for their size, with --dump, and on page sizes in the demo
+# (on SDL's dummy driver, stopped after a few seconds since no key comes). Prints one line per
+# case: the file size, the peak, and the peak less the empty file's.
+#
+#   fuzz/memory-limits.sh build/default/app/glyphview [MILLIONS_OF_LINES]   (default 10)
+set -euo pipefail
+if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+    echo "usage: $0 PATH_TO_GLYPHVIEW [MILLIONS_OF_LINES]" >&2
+    exit 2
+fi
+binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+millions=${2:-10}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+: > empty.fnt
+printf 'char id=1114111\n' > largest-id.fnt
+printf 'char id=1114112\nchar id=-1\nchar id=2147483647\n' > ids-past-the-table.fnt
+awk 'BEGIN { for (i = 0; i < 1000000; i++)
+    printf "kerning first=%d second=%d amount=-%d\n", i % 65536, (i * 7) % 65536, i % 9 }' \
+    > million-kernings.fnt
+{ yes kerning || true; } | head -n "$((millions * 1000000))" > bare-kernings.fnt
+# One text value as long as the bare kerning file: the line is held whole while it is read.
+{
+    printf 'info face='
+    head -c "$((millions * 8000000))" /dev/zero | tr '\0' a
+    printf '\n'
+} > long-face.fnt
+printf 'common scaleW=256 scaleH=256\npage id=0 file="none.png"\n' > page-256.fnt
+printf 'common scaleW=16384 scaleH=16384\npage id=0 file="none.png"\n' > page-2p28.fnt
+printf 'common scaleW=2147483647 scaleH=2147483647\npage id=0 file="none.png"\n' > page-2p31.fnt
+
+# Prints the peak resident size in KiB of the command.
+peak() {
+    /usr/bin/time -v "$@" 2>&1 > /dev/null | sed -n 's/^\s*Maximum resident set size (kbytes): //p'
+}
+
+base=$(peak "$binary" empty.fnt --dump)
+printf '%-24s %12s %12s %12s\n' case "file bytes" "peak KiB" "above empty"
+for name in empty largest-id ids-past-the-table million-kernings bare-kernings long-face; do
+    kib=$(peak "$binary" "$name.fnt" --dump)
+    printf '%-24s %12s %12s %12s\n' "$name --dump" "$(stat -c %s "$name.fnt")" "$kib" \
+        "$((kib - base))"
+done
+for name in page-256 page-2p28 page-2p31; do
+    kib=$(SDL_VIDEODRIVER=dummy peak timeout 3 "$binary" "$name.fnt" || true)
+    printf '%-24s %12s %12s %12s\n' "$name demo" "$(stat -c %s "$name.fnt")" "$kib" \
+        "$((kib - base))"
+done
