@@ -23,8 +23,10 @@ constexpr uint32_t kMaskColor = 0xFFFF00FFu;
 
 // Opens a window of width x height with a 32-bit framebuffer, titled "glyphview", foreground
 // 0xFFFFFFFF and background 0xFF000000. Only depth 32 with at least one page is offered; flags
-// and refreshRate are accepted and ignored (always an ordinary window). Returns false when no
-// window can be had; the console then stands in for SetColors, ClearScreen and WaitKey.
+// and refreshRate are accepted and ignored (always an ordinary window). While it is open,
+// PrintLine draws its lines on it (and copies them to standard error) and EndProgram closes it.
+// Returns false when no window can be had (sizes above 16384 included); the console then stands
+// in for SetColors, ClearScreen and WaitKey.
 bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uint32_t flags,
                 int32_t refreshRate);
 

@@ -5,8 +5,9 @@
 // The window behind the graphics screen. SdlWindow.cpp is the one file that talks to SDL2;
 // everything else hands it finished 0xAARRGGBB pixels.
 
-// Opens a visible window titled "glyphview" with room for width x height pixels. Returns false
-// (and leaves nothing started) when the video system or the window cannot be had.
+// Opens a visible window titled "glyphview" with room for width x height pixels, on a desktop
+// (X11 or Wayland) unless SDL_VIDEODRIVER names another driver. Returns false when the video
+// system or the window cannot be had.
 bool OpenWindow(int32_t width, int32_t height);
 
 // Shows the pixels (width x height, row by row) in the window, all of them as opaque colours.
