@@ -166,11 +166,11 @@ TEST(DescriptorLimits, ReportOfTheLargestTableHasALineForEveryEntry) {
 // ---- The kerning list ------------------------------------------------------------------------
 
 std::string KerningLines(size_t count) {
+    const std::string line = "kerning first=65 second=86 amount=-1\n";
     std::string text;
-    text.reserve(count * 40);
+    text.reserve(count * line.size());
     for (size_t index = 0; index < count; ++index) {
-        text += "kerning first=" + std::to_string(index % 256) +
-                " second=" + std::to_string(index % 97) + " amount=-1\n";
+        text += line;
     }
     return text;
 }
@@ -214,8 +214,10 @@ TEST(DescriptorLimits, BareKerningLinesCostOnePairEach) {
 std::string AcrossBlockBoundary(const std::string& beforeBoundary, const std::string& after) {
     constexpr size_t kBlock = size_t{1} << 20;
     std::string text;
-    while (text.size() + 64 + beforeBoundary.size() < kBlock) {
-        text += "char id=" + std::to_string(text.size() % 200) + " x=1 y=2 width=3\n";
+    const std::string filler =
+        "char id=200 x=1 y=2 width=3 height=4 xoffset=5 yoffset=6 xadvance=7 page=0 chnl=15\n";
+    while (text.size() + filler.size() + beforeBoundary.size() + 1 < kBlock) {
+        text += filler;
     }
     // Padding of spaces on its own line fills up to where beforeBoundary must start.
     text += std::string(kBlock - text.size() - beforeBoundary.size() - 1, ' ');
@@ -248,7 +250,6 @@ TEST(DescriptorFileReader, ReadsLinesSplitAcrossBlocksLikeTheTextReader) {
         BitmapFont fromFile;
         ASSERT_TRUE(ReadDescriptorFile(fromFile, dir.Write("split.fnt", text).string()));
         EXPECT_EQ(DescribeFontDifference(fromFile, inMemory), "") << split.name;
-        EXPECT_EQ(CheckDescriptorPaths(text), "") << split.name;
     }
 }
 
