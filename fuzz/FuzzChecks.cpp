@@ -1,17 +1,13 @@
 #include "FuzzChecks.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BitmapFont.h"
 #include "Bmp.h"
-#include "Console.h"
 #include "Descriptor.h"
 #include "DumpReport.h"
 #include "FuzzSupport.h"
