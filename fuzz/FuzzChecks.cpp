@@ -274,9 +274,11 @@ BmpClaim ReadBmpClaim(std::string_view bytes) {
     return claim;
 }
 
-// A value no decoded pixel is likely to have by chance, different for every position.
-uint32_t Untouched(size_t index) {
-    return 0x5A000000u ^ static_cast<uint32_t>(index * 2654435761u);
+// A value no decoded pixel is likely to have by chance, different for every position and the
+// same at that position in images of every size.
+uint32_t Untouched(int64_t column, int64_t row) {
+    return 0x5A000000u ^ static_cast<uint32_t>(static_cast<uint64_t>(column) * 2654435761u +
+                                               static_cast<uint64_t>(row) * 40503u);
 }
 
 struct DestinationSize {
@@ -315,6 +317,14 @@ std::string CheckDescriptorPaths(std::string_view input) {
     }
     BitmapFont inMemory;
     ReadDescriptorText(inMemory, input);
+
+    // The reader fills a font in place: the same text again overwrites the same glyphs and the
+    // pairs from index 0 on, so a second reading changes nothing.
+    BitmapFont twice = inMemory;
+    ReadDescriptorText(twice, input);
+    if (std::string failure = DescribeFontDifference(twice, inMemory); !failure.empty()) {
+        return "a second reading into the same font changed it: " + failure;
+    }
 
     BitmapFont padded;
     ReadDescriptorText(padded, PadPlainLines(input));
@@ -393,6 +403,7 @@ std::string CheckBmp(std::string_view input) {
     ScratchFile& scratch = BmpScratchFile();
     const bool haveFile = RewriteScratchFile(scratch, input);
     const BmpClaim claim = ReadBmpClaim(input);
+    std::vector<std::unique_ptr<Image>> decoded;
     for (const DestinationSize size : kDestinations) {
         const std::string name =
             std::to_string(size.width) + "x" + std::to_string(size.height) + " image";
@@ -401,9 +412,12 @@ std::string CheckBmp(std::string_view input) {
         if (fromMemory == nullptr || fromFile == nullptr) {
             return "MakeImage failed for a " + name;
         }
-        for (size_t index = 0; index < fromMemory->pixels.size(); ++index) {
-            fromMemory->pixels[index] = Untouched(index);
-            fromFile->pixels[index] = Untouched(index);
+        for (int64_t row = 0; row < size.height; ++row) {
+            for (int64_t column = 0; column < size.width; ++column) {
+                const size_t index = static_cast<size_t>(row * size.width + column);
+                fromMemory->pixels[index] = Untouched(column, row);
+                fromFile->pixels[index] = Untouched(column, row);
+            }
         }
         const bool memoryResult = DecodeBmp(data, input.size(), fromMemory.get());
         if (haveFile) {
@@ -428,9 +442,29 @@ std::string CheckBmp(std::string_view input) {
                     continue;
                 }
                 const size_t index = static_cast<size_t>(row * size.width + column);
-                if (fromMemory->pixels[index] != Untouched(index)) {
+                if (fromMemory->pixels[index] != Untouched(column, row)) {
                     return "pixel (" + std::to_string(column) + ", " + std::to_string(row) +
                            ") of a " + name + " was written outside the picture";
+                }
+            }
+        }
+        decoded.push_back(std::move(fromMemory));
+    }
+    // A pixel of the picture decodes the same whatever the size of the image it lands in.
+    for (size_t first = 0; first < decoded.size(); ++first) {
+        for (size_t second = first + 1; second < decoded.size(); ++second) {
+            const Image& one = *decoded[first];
+            const Image& other = *decoded[second];
+            for (int32_t row = 0; row < std::min(one.height, other.height); ++row) {
+                for (int32_t column = 0; column < std::min(one.width, other.width); ++column) {
+                    if (one.pixels[static_cast<size_t>(row) * one.width + column] !=
+                        other.pixels[static_cast<size_t>(row) * other.width + column]) {
+                        return "pixel (" + std::to_string(column) + ", " + std::to_string(row) +
+                               ") differs between a " + std::to_string(one.width) + "x" +
+                               std::to_string(one.height) + " and a " +
+                               std::to_string(other.width) + "x" + std::to_string(other.height) +
+                               " image";
+                    }
                 }
             }
         }

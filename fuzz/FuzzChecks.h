@@ -13,7 +13,8 @@
 std::string CheckDescriptorReport(std::string_view input);
 
 // Reads the input as a descriptor three ways (as it is, with every quote-free line padded past
-// the short-line fast path, with CR LF line ends) and checks all give the same font. (The file
+// the short-line fast path, with CR LF line ends) and checks all give the same font, and that a
+// second reading into the same font changes nothing. (The file
 // reader's 1 MiB blocks cost more than the rest of a check; the regression tests compare it
 // with the reading in memory on files large enough to split lines across blocks.)
 std::string CheckDescriptorPaths(std::string_view input);
@@ -36,5 +37,6 @@ std::string CheckParseInteger(std::string_view input);
 std::string CheckSplitFields(std::string_view input);
 
 // Decodes the input as a BMP into images of several sizes, from memory and through LoadBmp on
-// a file, and checks both agree and that nothing outside the picture's overlap is written.
+// a file, and checks both agree, that nothing outside the picture's overlap is written and that
+// every pixel decodes the same in images of every size.
 std::string CheckBmp(std::string_view input);
