@@ -14,7 +14,8 @@ targets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_
 
 echo "== fuzz: configure and build"
 cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz -j "$(nproc)" > /dev/null
+# Only the fuzz targets and what they link: the tools need not be built here.
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" > /dev/null
 
 out=$root/build/fuzz-ci
 rm -rf "$out"
