@@ -11,7 +11,7 @@ probe="$build/tests/x_window_probe"
 glyphview="$build/app/glyphview"
 
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$display_file" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3> "$display_file" 2> /dev/null &
 xvfb=$!
 trap 'kill $xvfb 2> /dev/null; rm -f "$display_file"' EXIT
 for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done

@@ -34,8 +34,8 @@ void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view tex
                     : 0;
             const int32_t left = WrapAdd(WrapAdd(pen, glyph.xoffset), kerning);
             const int32_t top = WrapAdd(y, glyph.yoffset);
-            BlitRegion(static_cast<float>(left), static_cast<float>(top), font.pageImage,
-                       glyph.x, glyph.y, glyph.width - 1, glyph.height - 1);
+            BlitRegion(static_cast<float>(left), static_cast<float>(top), font.pageImage, glyph.x,
+                       glyph.y, glyph.width - 1, glyph.height - 1);
         }
         pen = WrapAdd(pen, glyph.xadvance);
     }

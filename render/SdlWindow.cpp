@@ -28,6 +28,10 @@ bool StartVideo(WindowState& state) {
     }
     // Ctrl+C keeps ending the process as it does elsewhere instead of becoming a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The framebuffer is shown with the window system's own image transfer. Left to itself SDL
+    // may put an OpenGL renderer behind the window surface, which destroys the first window and
+    // makes a new one, and costs a GL start-up for one picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only desktop windows: with no desktop to reach SDL would otherwise fall back to its
     // offscreen driver (or take over a text console through KMSDRM), where no key can ever end
     // the wait; such a run counts as no screen and gets the console instead. SDL_VIDEODRIVER in

@@ -48,8 +48,10 @@ public:
             const int devNull = open("/dev/null", O_RDWR);
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
+            // Without -noreset the server starts afresh whenever its last client leaves, and
+            // a glyphview that connects during that reset loses its window.
             execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -81,6 +83,7 @@ private:
 };
 
 XServer* server = nullptr;
+std::string lastCaptureProblem;
 
 // The picture the demo must show for a glyph table, a size and the page image as it should be
 // after loading (scaleW x scaleH, the BMP's pixels over the mask colour), with the demo's rules:
@@ -320,19 +323,25 @@ protected:
         std::vector<std::string> argv = {GLYPHVIEW_BINARY};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         const RunOptions options = DisplayOptions(workingDirectory);
+        // The window of an earlier run on this server may outlive its process for a moment;
+        // finding it instead of the new one would capture and press keys in the wrong window.
+        EXPECT_EQ(RunProcess({X_WINDOW_PROBE, "absent", "glyphview", "5000"}, options).exitStatus,
+                  0)
+            << "an earlier glyphview window stayed";
         BackgroundProcess process = StartProcess(argv, options);
-        const ProcessResult found =
-            RunProcess({X_WINDOW_PROBE, "find", "glyphview", "10000"}, options);
-        std::string window = found.standardOutput;
-        window.erase(std::remove(window.begin(), window.end(), '\n'), window.end());
-        EXPECT_EQ(found.exitStatus, 0) << "no glyphview window appeared";
-        if (found.exitStatus == 0) {
-            // The window shows the picture once it has been presented; poll for a while.
+        std::string window = FindWindow(options, 10000);
+        EXPECT_FALSE(window.empty()) << "no glyphview window appeared";
+        if (!window.empty()) {
+            // The window shows the picture once it has been presented; poll for a while, and
+            // look the window up again where it cannot be captured.
             std::vector<uint32_t> shown;
             for (int attempt = 0; attempt < 100; ++attempt) {
                 shown = Capture(window, options);
                 if (shown == expected) {
                     break;
+                }
+                if (shown.empty()) {
+                    window = FindWindow(options, 1000);
                 }
                 usleep(50000);
             }
@@ -352,16 +361,29 @@ protected:
         return result;
     }
 
+    // The id of the viewable window titled "glyphview", or empty when none shows in time.
+    static std::string FindWindow(const RunOptions& options, int timeoutMs) {
+        const ProcessResult found =
+            RunProcess({X_WINDOW_PROBE, "find", "glyphview", std::to_string(timeoutMs)}, options);
+        std::string window = found.exitStatus == 0 ? found.standardOutput : "";
+        window.erase(std::remove(window.begin(), window.end(), '\n'), window.end());
+        return window;
+    }
+
     static std::vector<uint32_t> Capture(const std::string& window, const RunOptions& options) {
         const ProcessResult result = RunProcess({X_WINDOW_PROBE, "capture", window}, options);
         const std::string& bytes = result.standardOutput;
         if (result.exitStatus != 0 || bytes.size() < 8) {
+            lastCaptureProblem =
+                "capture exit " + std::to_string(result.exitStatus) + ": " + result.standardError;
             return {};
         }
         uint32_t header[2];
         std::memcpy(header, bytes.data(), 8);
         if (header[0] != kScreenWidth || header[1] != kScreenHeight ||
             bytes.size() != 8 + size_t{4} * kScreenWidth * kScreenHeight) {
+            lastCaptureProblem =
+                "captured " + std::to_string(header[0]) + "x" + std::to_string(header[1]);
             return {};
         }
         std::vector<uint32_t> pixels(size_t{kScreenWidth} * kScreenHeight);
@@ -371,7 +393,8 @@ protected:
 
     static void ExpectSamePicture(const std::vector<uint32_t>& shown,
                                   const std::vector<uint32_t>& expected) {
-        ASSERT_EQ(shown.size(), expected.size()) << "the window could not be captured at 640x480";
+        ASSERT_EQ(shown.size(), expected.size())
+            << "the window could not be captured at 640x480: " << lastCaptureProblem;
         size_t differing = 0;
         size_t first = 0;
         for (size_t index = 0; index < shown.size(); ++index) {

@@ -1,6 +1,7 @@
 // A small X11 client for the window tests: finds a window by name, captures its pixels and asks
 // it to close, the way a window manager would.
 //   x_window_probe find NAME TIMEOUT_MS   prints the id of the first viewable window so named
+//   x_window_probe absent NAME TIMEOUT_MS waits until no viewable window is so named
 //   x_window_probe capture ID             writes u32 width, u32 height, then 0x00RRGGBB pixels
 //   x_window_probe close ID               sends WM_DELETE_WINDOW
 //   x_window_probe wait-color NAME X Y RRGGBB TIMEOUT_MS
@@ -57,6 +58,16 @@ int Find(Display* display, const char* name, long timeoutMs) {
         const Window window = FindWindow(display, DefaultRootWindow(display), name);
         if (window != 0) {
             std::printf("%lu\n", window);
+            return 0;
+        }
+        usleep(20000);
+    }
+    return 1;
+}
+
+int Absent(Display* display, const char* name, long timeoutMs) {
+    for (long waited = 0; waited <= timeoutMs; waited += 20) {
+        if (FindWindow(display, DefaultRootWindow(display), name) == 0) {
             return 0;
         }
         usleep(20000);
@@ -149,6 +160,8 @@ int main(int argc, char** argv) {
     int result = 2;
     if (command == "find" && argc == 4) {
         result = Find(display, argv[2], std::strtol(argv[3], nullptr, 10));
+    } else if (command == "absent" && argc == 4) {
+        result = Absent(display, argv[2], std::strtol(argv[3], nullptr, 10));
     } else if (command == "capture") {
         result = Capture(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 10)));
     } else if (command == "wait-color" && argc == 7) {
