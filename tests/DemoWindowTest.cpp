@@ -233,13 +233,13 @@ std::string DescriptorText(const TestFont& font) {
 enum class BmpKind { kRgb24BottomUp, kRgb32TopDown, kPalette8BottomUp };
 
 std::string PageBmp(const TestFont& font, BmpKind kind) {
-    BmpSpec spec;
-    spec.width = font.bmpWidth;
-    spec.height = kind == BmpKind::kRgb32TopDown ? -font.bmpHeight : font.bmpHeight;
-    spec.bits = kind == BmpKind::kRgb24BottomUp ? 24 : kind == BmpKind::kRgb32TopDown ? 32 : 8;
+    BmpSpec fields;
+    fields.width = font.bmpWidth;
+    fields.height = kind == BmpKind::kRgb32TopDown ? -font.bmpHeight : font.bmpHeight;
+    fields.bits = kind == BmpKind::kRgb24BottomUp ? 24 : kind == BmpKind::kRgb32TopDown ? 32 : 8;
     if (kind == BmpKind::kPalette8BottomUp) {
         for (int index = 0; index < 256; ++index) {
-            spec.palette.push_back(PaletteColor(index));
+            fields.palette.push_back(PaletteColor(index));
         }
     }
     for (int stored = 0; stored < font.bmpHeight; ++stored) {
@@ -255,13 +255,13 @@ std::string PageBmp(const TestFont& font, BmpKind kind) {
             row.push_back(static_cast<uint8_t>(color));
             row.push_back(static_cast<uint8_t>(color >> 8));
             row.push_back(static_cast<uint8_t>(color >> 16));
-            if (spec.bits == 32) {
+            if (fields.bits == 32) {
                 row.push_back(0x80);
             }
         }
-        spec.rows.push_back(row);
+        fields.rows.push_back(row);
     }
-    return MakeBmp(spec);
+    return MakeBmp(fields);
 }
 
 // The page as the program should hold it: scaleW x scaleH of mask colour under the BMP's pixels.

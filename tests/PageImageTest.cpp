@@ -45,10 +45,10 @@ TEST(PageImageWithoutScreen, NoImageCanBeMade) {
 
 // A width x height bottom-up 24-bit BMP whose pixel (x, y) is 0xRRGGBB = (x, y, 7).
 std::string GradientBmp(int32_t width, int32_t height, bool topDown = false) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = topDown ? -height : height;
-    spec.bits = 24;
+    BmpSpec fields;
+    fields.width = width;
+    fields.height = topDown ? -height : height;
+    fields.bits = 24;
     for (int32_t stored = 0; stored < height; ++stored) {
         const int32_t y = topDown ? stored : height - 1 - stored;
         std::vector<uint8_t> row;
@@ -57,9 +57,9 @@ std::string GradientBmp(int32_t width, int32_t height, bool topDown = false) {
             row.push_back(static_cast<uint8_t>(y));
             row.push_back(static_cast<uint8_t>(x));
         }
-        spec.rows.push_back(row);
+        fields.rows.push_back(row);
     }
-    return MakeBmp(spec);
+    return MakeBmp(fields);
 }
 
 uint32_t Gradient(int32_t x, int32_t y) {

@@ -45,9 +45,9 @@ bool DecodeBytes(const std::string& bytes, Image* image) {
 }
 
 // Decodes one picture of a single stored row into a 1x1 image and returns its pixel.
-uint32_t DecodeOnePixel(BmpSpec spec) {
+uint32_t DecodeOnePixel(BmpSpec fields) {
     Image image = FilledImage(1, 1, kUntouched);
-    EXPECT_TRUE(DecodeBytes(MakeBmp(spec), &image));
+    EXPECT_TRUE(DecodeBytes(MakeBmp(fields), &image));
     return image.pixels[0];
 }
 
@@ -175,15 +175,15 @@ TEST(BmpDecode, ThirtyTwoBitAlphaFollowsTheAlphaMask) {
     };
     for (const AlphaCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        BmpSpec spec;
-        spec.infoSize = testCase.infoSize;
-        spec.bits = 32;
-        spec.compression = testCase.compression;
-        spec.masks = testCase.masks;
+        BmpSpec fields;
+        fields.infoSize = testCase.infoSize;
+        fields.bits = 32;
+        fields.compression = testCase.compression;
+        fields.masks = testCase.masks;
         const uint32_t v = testCase.stored;
-        spec.rows = {{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                      static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
-        EXPECT_EQ(DecodeOnePixel(spec), testCase.expected);
+        fields.rows = {{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
+        EXPECT_EQ(DecodeOnePixel(fields), testCase.expected);
     }
 }
 
@@ -202,27 +202,27 @@ TEST(BmpDecode, SixteenBitDefaultsToFiveFiveFive) {
     };
     for (const SixteenCase& testCase : cases) {
         SCOPED_TRACE(testCase.stored);
-        BmpSpec spec;
-        spec.bits = 16;
-        spec.rows = {
+        BmpSpec fields;
+        fields.bits = 16;
+        fields.rows = {
             {static_cast<uint8_t>(testCase.stored), static_cast<uint8_t>(testCase.stored >> 8)}};
-        EXPECT_EQ(DecodeOnePixel(spec), testCase.expected);
+        EXPECT_EQ(DecodeOnePixel(fields), testCase.expected);
     }
 }
 
 // Masks of any shape decode without fault: wider than 8 bits keep their top 8 bits, a mask over
 // all 32 bits reads the top byte, a zero mask gives 0.
 TEST(BmpDecode, OddMasksKeepTheirTopEightBits) {
-    BmpSpec spec;
-    spec.infoSize = 56;
-    spec.bits = 32;
-    spec.compression = 3;
-    spec.masks = {0x3FF00000u, 0x000FFC00u, 0u, 0xFFFFFFFFu};
+    BmpSpec fields;
+    fields.infoSize = 56;
+    fields.bits = 32;
+    fields.compression = 3;
+    fields.masks = {0x3FF00000u, 0x000FFC00u, 0u, 0xFFFFFFFFu};
     // Red 0x200 (top bits 1000 0000), green 0x3FF, blue missing, alpha the whole word.
     const uint32_t stored = 0x200u << 20 | 0x3FFu << 10 | 0x3FFu;
-    spec.rows = {{static_cast<uint8_t>(stored), static_cast<uint8_t>(stored >> 8),
-                  static_cast<uint8_t>(stored >> 16), static_cast<uint8_t>(stored >> 24)}};
-    EXPECT_EQ(DecodeOnePixel(spec), 0x2080FF00u);
+    fields.rows = {{static_cast<uint8_t>(stored), static_cast<uint8_t>(stored >> 8),
+                    static_cast<uint8_t>(stored >> 16), static_cast<uint8_t>(stored >> 24)}};
+    EXPECT_EQ(DecodeOnePixel(fields), 0x2080FF00u);
 }
 
 // The palette is cut to what the bit count can index and to what fits before the pixel data;
@@ -274,18 +274,18 @@ TEST(BmpDecode, PaletteIndexesBeyondThePaletteAreBlack) {
     };
     for (const PaletteCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        BmpSpec spec;
-        spec.bits = testCase.bits;
-        spec.width = 4;
-        spec.colorsUsed = testCase.colorsUsed;
-        spec.palette = palette;
+        BmpSpec fields;
+        fields.bits = testCase.bits;
+        fields.width = 4;
+        fields.colorsUsed = testCase.colorsUsed;
+        fields.palette = palette;
         if (testCase.bits == 4) {
-            spec.palette.resize(16, 0x777777u);
+            fields.palette.resize(16, 0x777777u);
         }
-        spec.pixelOffset = testCase.pixelOffset;
-        spec.rows = {testCase.row};
+        fields.pixelOffset = testCase.pixelOffset;
+        fields.rows = {testCase.row};
         Image image = FilledImage(4, 1, kUntouched);
-        EXPECT_TRUE(DecodeBytes(MakeBmp(spec), &image));
+        EXPECT_TRUE(DecodeBytes(MakeBmp(fields), &image));
         EXPECT_EQ(image.pixels, testCase.expected);
     }
 }
@@ -293,18 +293,18 @@ TEST(BmpDecode, PaletteIndexesBeyondThePaletteAreBlack) {
 // A 3x2 picture with pixel values naming their place: 0xFF0000RC (row R, column C from the
 // top left), stored as 24-bit rows.
 BmpSpec NumberedPicture(bool topDown) {
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = topDown ? -2 : 2;
+    BmpSpec fields;
+    fields.width = 3;
+    fields.height = topDown ? -2 : 2;
     for (int stored = 0; stored < 2; ++stored) {
         const int row = topDown ? stored : 1 - stored;
         std::vector<uint8_t> bytes(9, 0);
         for (int column = 0; column < 3; ++column) {
             bytes[3 * column] = static_cast<uint8_t>(row << 4 | column);
         }
-        spec.rows.push_back(bytes);
+        fields.rows.push_back(bytes);
     }
-    return spec;
+    return fields;
 }
 
 // Only the overlap of picture and image is written, from the top left of both; the rest of a
@@ -388,11 +388,11 @@ TEST(BmpDecode, RefusesUnsupportedHeadersWithoutTouchingTheImage) {
     };
     for (const RefusedCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        BmpSpec spec;
-        spec.rows = {{1, 2, 3}};
-        testCase.change(spec);
+        BmpSpec fields;
+        fields.rows = {{1, 2, 3}};
+        testCase.change(fields);
         Image image = FilledImage(1, 1, kUntouched);
-        EXPECT_FALSE(DecodeBytes(MakeBmp(spec), &image));
+        EXPECT_FALSE(DecodeBytes(MakeBmp(fields), &image));
         EXPECT_EQ(image.pixels[0], kUntouched);
     }
 }
@@ -400,27 +400,27 @@ TEST(BmpDecode, RefusesUnsupportedHeadersWithoutTouchingTheImage) {
 // A header claiming 3,000,000 x 2,000,000 pixels in a small file costs nothing: the rows the
 // image needs are not in the file, so nothing is written and nothing large is allocated.
 TEST(BmpDecode, HugeClaimedSizeWritesOnlyWhatTheFileHolds) {
-    BmpSpec spec;
-    spec.width = 3000000;
-    spec.height = -2000000;  // Top-down, so the first stored row is picture row 0.
-    spec.rows = {{0x33, 0x22, 0x11, 0x66, 0x55, 0x44}};
+    BmpSpec fields;
+    fields.width = 3000000;
+    fields.height = -2000000;  // Top-down, so the first stored row is picture row 0.
+    fields.rows = {{0x33, 0x22, 0x11, 0x66, 0x55, 0x44}};
     Image image = FilledImage(2, 2, kUntouched);
-    EXPECT_FALSE(DecodeBytes(MakeBmp(spec), &image));
+    EXPECT_FALSE(DecodeBytes(MakeBmp(fields), &image));
     EXPECT_EQ(image.pixels,
               (std::vector<uint32_t>{0xFF112233u, 0xFF445566u, kUntouched, kUntouched}));
 }
 
 // The OS/2 header: 16-bit sizes and three-byte palette entries.
 TEST(BmpDecode, ReadsTheOs2Header) {
-    BmpSpec spec;
-    spec.infoSize = 12;
-    spec.bits = 8;
-    spec.width = 2;
-    spec.palette = {0x112233u, 0x445566u};
-    spec.palette.resize(256, 0);
-    spec.rows = {{1, 0}};
+    BmpSpec fields;
+    fields.infoSize = 12;
+    fields.bits = 8;
+    fields.width = 2;
+    fields.palette = {0x112233u, 0x445566u};
+    fields.palette.resize(256, 0);
+    fields.rows = {{1, 0}};
     Image image = FilledImage(2, 1, kUntouched);
-    EXPECT_TRUE(DecodeBytes(MakeBmp(spec), &image));
+    EXPECT_TRUE(DecodeBytes(MakeBmp(fields), &image));
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF445566u, 0xFF112233u}));
 }
 

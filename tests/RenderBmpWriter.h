@@ -25,5 +25,5 @@ struct BmpSpec {
     std::vector<std::vector<uint8_t>> rows;
 };
 
-// Returns the bytes of the file the spec describes.
-std::string MakeBmp(const BmpSpec& spec);
+// Returns the bytes of the file the fields describe.
+std::string MakeBmp(const BmpSpec& fields);

@@ -147,11 +147,11 @@ TEST_F(ScreenTest, BlitRegionRoundsHalvesAwayFromZero) {
 
 TEST_F(ScreenTest, LoadBmpFillsAnImageFromAFile) {
     TempDir directory;
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.rows = {{0x33, 0x22, 0x11, 0x66, 0x55, 0x44}};
-    const std::string path = directory.Write("two.bmp", MakeBmp(spec)).string();
+    BmpSpec fields;
+    fields.width = 2;
+    fields.height = 1;
+    fields.rows = {{0x33, 0x22, 0x11, 0x66, 0x55, 0x44}};
+    const std::string path = directory.Write("two.bmp", MakeBmp(fields)).string();
     Image* image = CreateImage(3, 1);
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(LoadBmp(path, image));
