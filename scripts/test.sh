@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build with warnings as errors,
-# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then valgrind's
+# memcheck on the command-line paths and a bounded run of every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,3 +15,9 @@ for preset in ci asan; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== valgrind: memcheck of the command-line paths"
+scripts/valgrind.sh build/ci/app/glyphview
+
+echo "== fuzz: every target for a minute"
+fuzz/ci.sh 60

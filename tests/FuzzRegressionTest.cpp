@@ -315,12 +315,12 @@ TEST_F(ImageLimits, BmpHeadersClaimingHugeSizesCostNothing) {
                             {2147483647, 1, true}};
     TempDir dir;
     for (const Claim claim : claims) {
-        BmpSpec spec;
-        spec.width = claim.width;
-        spec.height = claim.height;
-        spec.bits = 32;
-        spec.rows = {std::vector<uint8_t>(16, 0x40)};
-        const std::string bytes = MakeBmp(spec);
+        BmpSpec fields;
+        fields.width = claim.width;
+        fields.height = claim.height;
+        fields.bits = 32;
+        fields.rows = {std::vector<uint8_t>(16, 0x40)};
+        const std::string bytes = MakeBmp(fields);
         EXPECT_EQ(CheckBmp(bytes), "") << claim.width << " x " << claim.height;
 
         std::unique_ptr<Image> image = MakeImage(4, 4);
