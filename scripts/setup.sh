@@ -7,7 +7,7 @@ packages=(
     build-essential cmake clang libclang-rt-14-dev llvm clang-format
     googletest libgtest-dev libbenchmark-dev
     libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
-    xvfb xdotool x11-apps x11-utils imagemagick valgrind time
+    xvfb xdotool valgrind time
 )
 
 missing=()
