@@ -10,5 +10,4 @@
 // first pair in the kerning list for (previous byte, byte) shifts the glyph, not the pen. Bytes
 // above the glyph table's upper bound draw nothing and do not move the pen; glyphs of zero width
 // or height draw nothing. Draws nothing without a screen or page image.
-void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
-              bool useKerning);
+void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text, bool useKerning);
