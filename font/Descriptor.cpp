@@ -169,6 +169,17 @@ bool StoreInteger(const IntegerKey<Record> (&keys)[kCount], const KeyValue& fiel
     return false;
 }
 
+// Stores the field's value text into the font when its key is one of keys.
+template <size_t kCount>
+void StoreText(const TextKey (&keys)[kCount], const KeyValue& field, BitmapFont& font) {
+    for (const TextKey& key : keys) {
+        if (SameText(key.name, field.key)) {
+            font.*key.field = field.value;
+            return;
+        }
+    }
+}
+
 // The page line's file value is the whole field from its sixth byte on (after "file="), so
 // that a name holding "=" stays whole. Surrounding quotes are removed where they are there; an
 // unquoted name is kept as written.
@@ -423,12 +434,7 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
                 break;
             case Keyword::kInfo:
                 if (!StoreInteger(kInfoIntegerKeys, field, font)) {
-                    for (const TextKey& key : kInfoTextKeys) {
-                        if (key.name == field.key) {
-                            font.*key.field = field.value;
-                            break;
-                        }
-                    }
+                    StoreText(kInfoTextKeys, field, font);
                 }
                 break;
             case Keyword::kCommon:
@@ -555,6 +561,25 @@ void ReserveKernings(BitmapFont& font, int64_t kerningLines) {
     }
 }
 
+// Reads the lines that forEachLine(onLine) delivers twice: a first pass counts the kerning
+// lines, so that the list is sized once (and proves the input readable before anything is
+// applied), the second applies them. Returns false when a pass cannot start reading, which
+// leaves the font untouched.
+template <typename ForEachLine>
+bool ReadLines(BitmapFont& font, ForEachLine&& forEachLine) {
+    int64_t kerningLines = 0;
+    if (!forEachLine([&](std::string_view line) { kerningLines += IsKerningLine(line); })) {
+        return false;
+    }
+    ReserveKernings(font, kerningLines);
+    DescriptorReader reader{font};
+    if (!forEachLine([&](std::string_view line) { ApplyLine(reader, line); })) {
+        return false;
+    }
+    FinishReading(reader);
+    return true;
+}
+
 struct FileDescriptor {
     int value = -1;
     ~FileDescriptor() {
@@ -645,12 +670,10 @@ int32_t ParseInteger(std::string_view text) {
 }
 
 void ReadDescriptorText(BitmapFont& font, std::string_view text) {
-    int64_t kerningLines = 0;
-    ForEachTextLine(text, [&](std::string_view line) { kerningLines += IsKerningLine(line); });
-    ReserveKernings(font, kerningLines);
-    DescriptorReader reader{font};
-    ForEachTextLine(text, [&](std::string_view line) { ApplyLine(reader, line); });
-    FinishReading(reader);
+    ReadLines(font, [&](auto&& onLine) {
+        ForEachTextLine(text, onLine);
+        return true;
+    });
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path) {
@@ -660,26 +683,18 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path) {
     if (file.value < 0 || fstat(file.value, &status) != 0 || S_ISDIR(status.st_mode)) {
         return false;
     }
-    DescriptorReader reader{font};
-    auto apply = [&](std::string_view line) { ApplyLine(reader, line); };
-    if (S_ISREG(status.st_mode)) {
-        // A first pass counts the kerning lines, so that the list is sized once; it also
-        // proves the file readable before anything is applied.
-        int64_t kerningLines = 0;
-        if (!ForEachFileLine(file.value,
-                             [&](std::string_view line) { kerningLines += IsKerningLine(line); })) {
+    if (!S_ISREG(status.st_mode)) {
+        // A pipe or device cannot be read twice: it is applied as it comes.
+        DescriptorReader reader{font};
+        if (!ForEachFileLine(file.value, [&](std::string_view line) { ApplyLine(reader, line); })) {
             return false;
         }
-        if (lseek(file.value, 0, SEEK_SET) != 0) {
-            return false;
-        }
-        ReserveKernings(font, kerningLines);
-        ForEachFileLine(file.value, apply);
-    } else if (!ForEachFileLine(file.value, apply)) {
-        return false;  // A pipe or device is read once, as it comes.
+        FinishReading(reader);
+        return true;
     }
-    FinishReading(reader);
-    return true;
+    return ReadLines(font, [&](auto&& onLine) {
+        return lseek(file.value, 0, SEEK_SET) == 0 && ForEachFileLine(file.value, onLine);
+    });
 }
 
 void LoadDescriptor(BitmapFont& font, const std::string& path) {
