@@ -44,11 +44,7 @@ void PrintLabelled(std::string_view label, std::string_view text) {
 }
 
 void PrintLabelled(std::string_view label, int32_t value) {
-    char digits[16];
-    PrintLabelled(
-        label, std::string_view(
-                   digits, static_cast<size_t>(
-                               std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+    PrintLabelled(label, std::to_string(value));
 }
 
 }  // namespace
