@@ -23,11 +23,8 @@ bool CanOpen(const std::string& path) {
 // be opened, the same name beside the descriptor, so that "glyphview fonts/x.fnt" finds
 // fonts/x_0.bmp.
 std::string FindPageBmp(const std::string& name, const std::string& descriptorPath) {
-    if (CanOpen(name) || name.starts_with('/')) {
-        return name;
-    }
     const size_t slash = descriptorPath.rfind('/');
-    if (slash == std::string::npos) {
+    if (slash == std::string::npos || name.starts_with('/') || CanOpen(name)) {
         return name;
     }
     std::string besideDescriptor = descriptorPath.substr(0, slash + 1) + name;
