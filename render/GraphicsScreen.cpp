@@ -34,8 +34,7 @@ struct ScreenState {
     std::vector<uint32_t> framebuffer;
     uint32_t foreground = kDefaultForeground;
     uint32_t background = kDefaultBackground;
-    int32_t textY = 0;     // Top of the next PrintLine row.
-    bool unshown = false;  // Drawn since the last present.
+    int32_t textY = 0;  // Top of the next PrintLine row.
     uint64_t lastPresent = 0;
     std::vector<std::unique_ptr<Image>> images;  // Every image CreateImage handed out.
 };
@@ -52,12 +51,10 @@ PixelTarget Framebuffer(ScreenState& state) {
 void Present(ScreenState& state) {
     ShowWindowPixels(state.framebuffer.data(), state.width, state.height);
     PollWindowKey();  // Keeps the window responsive and notes keys for WaitKey.
-    state.unshown = false;
     state.lastPresent = WindowTicks();
 }
 
 void NoteDrawn(ScreenState& state) {
-    state.unshown = true;
     if (WindowTicks() - state.lastPresent >= kPresentIntervalMilliseconds) {
         Present(state);
     }
@@ -255,5 +252,4 @@ void CloseScreen() {
     state.width = 0;
     state.height = 0;
     state.framebuffer = {};
-    state.unshown = false;
 }
