@@ -79,11 +79,16 @@ constexpr int32_t kBoxGlyph = kGlyphCount - 1;
 
 using GlyphRows = std::array<std::array<uint8_t, kTextGlyphHeight>, kGlyphCount>;
 
+struct ParsedDrawing {
+    GlyphRows rows = {};
+    int32_t cells = 0;  // '#' and '.' seen outside the labels.
+};
+
 // Turns the drawing into rows of bits, bit 4 being the leftmost column. Block labels start with
 // '=' and run to the end of their line.
-constexpr GlyphRows ParseGlyphDrawing() {
-    GlyphRows rows = {};
-    int32_t cell = 0;
+constexpr ParsedDrawing ParseGlyphDrawing() {
+    ParsedDrawing parsed;
+    int32_t& cell = parsed.cells;
     bool inLabel = false;
     for (char character : kGlyphDrawing) {
         if (character == '=') {
@@ -99,28 +104,20 @@ constexpr GlyphRows ParseGlyphDrawing() {
         const int32_t row = cell / (kTextGlyphWidth * kGlyphsPerBlock) % kTextGlyphHeight;
         const int32_t block = cell / (kTextGlyphWidth * kGlyphsPerBlock * kTextGlyphHeight);
         if (character == '#') {
-            rows[block * kGlyphsPerBlock + glyphInBlock][row] |=
+            parsed.rows[block * kGlyphsPerBlock + glyphInBlock][row] |=
                 static_cast<uint8_t>(1u << (kTextGlyphWidth - 1 - column));
         }
         ++cell;
     }
-    return rows;
+    return parsed;
 }
 
-constexpr int32_t CountDrawnCells() {
-    int32_t cells = 0;
-    bool inLabel = false;
-    for (char character : kGlyphDrawing) {
-        inLabel = character == '=' ? true : character == '\n' ? false : inLabel;
-        cells += !inLabel && (character == '#' || character == '.') ? 1 : 0;
-    }
-    return cells;
-}
+constexpr ParsedDrawing kParsedDrawing = ParseGlyphDrawing();
 
-static_assert(CountDrawnCells() == kGlyphCount * kTextGlyphWidth * kTextGlyphHeight,
+static_assert(kParsedDrawing.cells == kGlyphCount * kTextGlyphWidth * kTextGlyphHeight,
               "every glyph of the drawing has 5 columns and 9 rows");
 
-constexpr GlyphRows kGlyphRows = ParseGlyphDrawing();
+constexpr const GlyphRows& kGlyphRows = kParsedDrawing.rows;
 
 int32_t GlyphIndex(unsigned char code) {
     return code >= kFirstCode && code <= kLastCode ? code - kFirstCode : kBoxGlyph;
