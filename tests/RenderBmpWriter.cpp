@@ -50,8 +50,8 @@ std::string MakeBmp(const BmpSpec& fields) {
     const int64_t pixelOffset =
         fields.pixelOffset >= 0 ? fields.pixelOffset : static_cast<int64_t>(bytes.size());
     PutLittleEndian(bytes, 10, static_cast<uint64_t>(pixelOffset), 4);
-    bytes.resize(std::max<size_t>(bytes.size(), static_cast<size_t>(pixelOffset)), '\0');
-    bytes.resize(static_cast<size_t>(pixelOffset));
+    // Pads with zeros up to the pixel data, or cuts the palette short where it claims to begin.
+    bytes.resize(static_cast<size_t>(pixelOffset), '\0');
     for (const std::vector<uint8_t>& row : fields.rows) {
         bytes.append(row.begin(), row.end());
         bytes.append((4 - row.size() % 4) % 4, '\0');
