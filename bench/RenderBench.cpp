@@ -127,9 +127,11 @@ void BM_SdlLoadBmpAndConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlLoadBmpAndConvert)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 256x256 page of 16x16 glyph cells: each cell is mask colour with a random blob of ink.
+// Glyph pages are cut into 16x16 cells.
 constexpr int32_t kCell = 16;
 
+// A side x side page where each pixel is, at random, an ink colour or the mask colour, so about
+// half of every blit is skipped.
 std::unique_ptr<Image> MakeGlyphPage(int32_t side) {
     std::unique_ptr<Image> page = MakeImage(side, side);
     uint32_t seed = 7;
