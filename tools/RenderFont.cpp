@@ -189,11 +189,10 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
         }
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        const std::string name = CodePointName(candidate.code);
         if (bitmap.width > static_cast<unsigned>(kBakeMaxPageSide) ||
             bitmap.rows > static_cast<unsigned>(kBakeMaxPageSide)) {
-            error = "glyph " + name + " is larger than the largest page at size " +
-                    std::to_string(options.size);
+            error = "glyph " + CodePointName(candidate.code) +
+                    " is larger than the largest page at size " + std::to_string(options.size);
             return false;
         }
         const int64_t padded = 2 * static_cast<int64_t>(options.padding);
