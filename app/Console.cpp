@@ -21,26 +21,12 @@ ConsoleState& State() {
     return state;
 }
 
-void WriteAll(const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(STDOUT_FILENO, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;  // A closed or full output loses the rest; nobody checks console writes.
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-}
-
 void Append(ConsoleState& state, const char* data, size_t size) {
     if (state.used + size > kBufferSize) {
-        WriteAll(state.buffer, state.used);
+        WriteAllBytes(STDOUT_FILENO, std::string_view(state.buffer, state.used));
         state.used = 0;
         if (size > kBufferSize) {
-            WriteAll(data, size);
+            WriteAllBytes(STDOUT_FILENO, std::string_view(data, size));
             return;
         }
     }
@@ -49,6 +35,19 @@ void Append(ConsoleState& state, const char* data, size_t size) {
 }
 
 }  // namespace
+
+void WriteAllBytes(int fileDescriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fileDescriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
 
 void PrintLine(std::string_view text) {
     ConsoleState& state = State();
@@ -62,7 +61,7 @@ void PrintLine(std::string_view text) {
 
 void FlushConsole() {
     ConsoleState& state = State();
-    WriteAll(state.buffer, state.used);
+    WriteAllBytes(STDOUT_FILENO, std::string_view(state.buffer, state.used));
     state.used = 0;
 }
 

@@ -9,6 +9,10 @@
 // handed to the screen instead (see SetScreenLineHooks). Write errors are ignored.
 void PrintLine(std::string_view text);
 
+// Writes all the bytes to the file descriptor unbuffered, retrying after interruptions; a
+// closed or full output loses the rest, since nothing checks console writes.
+void WriteAllBytes(int fileDescriptor, std::string_view bytes);
+
 // Writes out whatever PrintLine has buffered. Called before any wait on the user and at the end.
 void FlushConsole();
 

@@ -11,20 +11,6 @@
 
 namespace {
 
-void WriteStandardOutput(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        done += static_cast<size_t>(written);
-    }
-}
-
 // Console colour indexes order their bits blue, green, red; ANSI orders them red, green, blue.
 int AnsiColor(uint32_t value) {
     const uint32_t index = value & 0xFu;
@@ -36,7 +22,7 @@ bool Bright(uint32_t value) {
 }
 
 void ResetTerminalColors() {
-    WriteStandardOutput("\x1b[0m");
+    WriteAllBytes(STDOUT_FILENO, "\x1b[0m");
 }
 
 }  // namespace
@@ -53,8 +39,8 @@ void ConsoleSetColors(uint32_t foreground, uint32_t background) {
     const int foregroundCode = (Bright(foreground) ? 90 : 30) + AnsiColor(foreground);
     const int backgroundCode = (Bright(background) ? 100 : 40) + AnsiColor(background);
     FlushConsole();  // Lines already printed keep the colours they were printed in.
-    WriteStandardOutput("\x1b[" + std::to_string(foregroundCode) + ";" +
-                        std::to_string(backgroundCode) + "m");
+    WriteAllBytes(STDOUT_FILENO, "\x1b[" + std::to_string(foregroundCode) + ";" +
+                                     std::to_string(backgroundCode) + "m");
 }
 
 void ConsoleClear() {
@@ -62,7 +48,7 @@ void ConsoleClear() {
         return;
     }
     FlushConsole();
-    WriteStandardOutput("\x1b[2J\x1b[H");
+    WriteAllBytes(STDOUT_FILENO, "\x1b[2J\x1b[H");
 }
 
 void ConsoleWaitKey() {

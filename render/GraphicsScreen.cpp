@@ -60,19 +60,6 @@ void NoteDrawn(ScreenState& state) {
     }
 }
 
-void WriteStandardError(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-}
-
 // Moves the whole picture up by the given number of rows and fills the freed rows with the
 // background, as a console does when its cursor reaches the bottom.
 void ScrollUp(ScreenState& state, int32_t rows) {
@@ -88,8 +75,8 @@ void ScrollUp(ScreenState& state, int32_t rows) {
 // ClearScreen may wipe it, also written to standard error.
 void ScreenPrintLine(std::string_view text) {
     ScreenState& state = State();
-    WriteStandardError(text);
-    WriteStandardError("\r\n");
+    WriteAllBytes(STDERR_FILENO, text);
+    WriteAllBytes(STDERR_FILENO, "\r\n");
     if (!state.open) {
         return;
     }
