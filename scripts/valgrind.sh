@@ -41,7 +41,8 @@ check() {
     shift 2
     local log=$work/$name.log
     local code=0
-    valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect \
+    valgrind --quiet --error-exitcode=1 --leak-check=full \
+        --show-leak-kinds=definite,indirect,possible \
         --errors-for-leak-kinds=definite,indirect,possible --log-file="$log" \
         "$binary" "$@" > /dev/null 2>&1 || code=$?
     if [ "$code" -ne "$expected" ]; then
