@@ -101,6 +101,11 @@ bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& page
     return false;
 }
 
+std::string LargestPageError(int32_t size) {
+    return "the glyphs do not fit the largest page (" + std::to_string(kBakeMaxPageSide) + "x" +
+           std::to_string(kBakeMaxPageSide) + ") at size " + std::to_string(size);
+}
+
 bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error) {
     std::vector<PackRect> rects;
     rects.reserve(font.glyphs.size());
@@ -122,9 +127,7 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
             return false;
         }
     } else if (!ChoosePageSize(rects, options.spacing, width, height)) {
-        error = "the glyphs do not fit the largest page (" + std::to_string(kBakeMaxPageSide) +
-                "x" + std::to_string(kBakeMaxPageSide) + ") at size " +
-                std::to_string(options.size);
+        error = LargestPageError(options.size);
         return false;
     }
     font.scaleW = width;

@@ -124,6 +124,9 @@ bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHe
 bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& pageWidth,
                     int32_t& pageHeight);
 
+// The message for glyphs whose rectangles at this pixel size outgrow the largest page.
+std::string LargestPageError(int32_t size);
+
 // Packs the font's glyphs onto the page that the options ask for, or the smallest that holds
 // them, and sets scaleW, scaleH and every glyph's rectangle. Returns false with a message when
 // they do not fit.

@@ -199,9 +199,7 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
         totalArea += (static_cast<int64_t>(bitmap.width) + padded) *
                      (static_cast<int64_t>(bitmap.rows) + padded);
         if (totalArea > pageArea) {
-            error = "the glyphs do not fit the largest page (" + std::to_string(kBakeMaxPageSide) +
-                    "x" + std::to_string(kBakeMaxPageSide) + ") at size " +
-                    std::to_string(options.size);
+            error = LargestPageError(options.size);
             return false;
         }
         BakedGlyph glyph;
