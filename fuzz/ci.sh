@@ -10,7 +10,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${1:-60}
-targets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp)
+# shellcheck source=fuzz/targets.sh
+source "$root/fuzz/targets.sh"
+targets=("${fuzzTargets[@]}")
 
 echo "== fuzz: configure and build"
 cmake --preset fuzz > /dev/null
@@ -20,8 +22,6 @@ cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" > /de
 out=$root/build/fuzz-ci
 rm -rf "$out"
 mkdir -p "$out/artifacts" "$out/logs"
-# shellcheck source=fuzz/targets.sh
-source "$root/fuzz/targets.sh"
 
 declare -A pidOf
 running=0

@@ -17,9 +17,11 @@ cd "$root"
 seconds=${1:-3600}
 processes=${2:-1}
 shift $(($# > 2 ? 2 : $#))
+# shellcheck source=fuzz/targets.sh
+source "$root/fuzz/targets.sh"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp)
+    targets=("${fuzzTargets[@]}")
 fi
 
 cmake --preset fuzz > /dev/null
@@ -27,8 +29,6 @@ cmake --build --preset fuzz -j "$(nproc)" > /dev/null
 
 work=$root/build/fuzz-work
 mkdir -p "$work/artifacts" "$work/logs"
-# shellcheck source=fuzz/targets.sh
-source "$root/fuzz/targets.sh"
 
 pids=()
 names=()

@@ -1,5 +1,8 @@
-# Shared by fuzz/run.sh and fuzz/ci.sh: where each target's seeds live, its options, and the
+# Shared by fuzz/run.sh and fuzz/ci.sh: the targets, where each target's seeds live, its options,
 # sum of executions from libFuzzer's final statistics.
+
+# Every fuzz target, by the name after fuzz_.
+fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp)
 
 # The seed folder of a target.
 SeedDirectory() {
