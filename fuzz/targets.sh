@@ -1,5 +1,5 @@
 # Shared by fuzz/run.sh and fuzz/ci.sh: the targets, where each target's seeds live, its options,
-# sum of executions from libFuzzer's final statistics.
+# and the sum of executions from libFuzzer's final statistics.
 
 # Every fuzz target, by the name after fuzz_.
 fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp)
