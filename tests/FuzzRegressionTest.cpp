@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "BitmapFont.h"
 #include "Bmp.h"
-#include "Console.h"
 #include "Descriptor.h"
 #include "DumpReport.h"
 #include "FuzzChecks.h"
