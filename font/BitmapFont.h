@@ -34,11 +34,23 @@ struct KerningPair {
     friend bool operator==(const KerningPair&, const KerningPair&) = default;
 };
 
+// A page line's file, kept under the line's page id.
+struct PageFile {
+    bool named = false;  // Whether a page line gave this id.
+    std::string file;    // As pageFile holds it, quotes removed.
+
+    friend bool operator==(const PageFile&, const PageFile&) = default;
+};
+
 // The in-memory font. Fields keep the descriptor's own key names. A default-constructed font
 // is the empty font; copying duplicates the texts and tables and shares the page image handle.
 struct BitmapFont {
     int32_t pageId = 0;
     std::string pageFile;
+    // Every page line's file by its id, for ids 0 to kMaxPageId, up to the highest id named;
+    // a later line for an id replaces the earlier one.
+    std::vector<PageFile> pageFiles;
+    int32_t pagesCountReal = 0;  // Number of page lines read.
     int32_t lineHeight = 0;
     int32_t base = 0;
     int32_t scaleW = 0;
@@ -72,6 +84,8 @@ struct BitmapFont {
 
 // The largest glyph id the table stores: U+10FFFF, the last code point.
 constexpr int32_t kMaxGlyphId = 1114111;
+// The largest page id kept in pageFiles: a char's page is one byte in every descriptor form.
+constexpr int32_t kMaxPageId = 255;
 
 // Signed 32-bit sums and products that wrap as two's complement instead of overflowing, for
 // the pen and line positions whose inputs come from a descriptor.

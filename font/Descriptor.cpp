@@ -206,6 +206,7 @@ struct DescriptorReader {
     BitmapFont& font;
     int32_t charLines = 0;
     int32_t kerningLines = 0;
+    int32_t pageLines = 0;
     bool firstLine = true;
 };
 
@@ -221,6 +222,21 @@ void StoreGlyph(DescriptorReader& reader, const GlyphInfo& glyph) {
         return;  // Out of memory: the table stays as it was.
     }
     glyphs[static_cast<size_t>(glyph.id)] = glyph;
+}
+
+// A page line is kept by the page id and file that the font holds once the line is applied,
+// so that a key the line leaves out keeps its earlier value there too.
+void StorePage(DescriptorReader& reader) {
+    CountLine(reader.pageLines);
+    BitmapFont& font = reader.font;
+    if (font.pageId < 0 || font.pageId > kMaxPageId) {
+        return;  // Kept in pageId and pageFile only.
+    }
+    const size_t index = static_cast<size_t>(font.pageId);
+    if (index >= font.pageFiles.size()) {
+        font.pageFiles.resize(index + 1);
+    }
+    font.pageFiles[index] = PageFile{true, font.pageFile};
 }
 
 // Pairs are written from index 0 on, the list growing where the count passes its end.
@@ -463,12 +479,15 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
         StoreGlyph(reader, glyph);
     } else if (keyword == Keyword::kKerning) {
         StoreKerning(reader, pair);
+    } else if (keyword == Keyword::kPage) {
+        StorePage(reader);
     }
 }
 
 void FinishReading(DescriptorReader& reader) {
     reader.font.charsCountReal = reader.charLines;
     reader.font.kerningsCountReal = reader.kerningLines;
+    reader.font.pagesCountReal = reader.pageLines;
 }
 
 // A line ends at LF; a CR right before it, or at the very end of the file, is dropped. A CR

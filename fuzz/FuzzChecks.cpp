@@ -25,6 +25,7 @@ std::string Describe(std::string_view what, int64_t got, int64_t expected) {
 std::string CheckFontTables(const BitmapFont& font, std::string_view text) {
     int64_t charLines = 0;
     int64_t kerningLines = 0;
+    int64_t pageLines = 0;
     for (const std::string_view line : DescriptorLines(WithoutByteOrderMark(text))) {
         const std::vector<std::string> pieces = ReferenceSplit(line, ' ');
         if (pieces.empty()) {
@@ -32,6 +33,21 @@ std::string CheckFontTables(const BitmapFont& font, std::string_view text) {
         }
         charLines += pieces.front() == "char";
         kerningLines += pieces.front() == "kerning";
+        pageLines += pieces.front() == "page";
+    }
+    if (font.pagesCountReal != pageLines) {
+        return Describe("pagesCountReal", font.pagesCountReal, pageLines);
+    }
+    if (font.pageFiles.size() > static_cast<size_t>(kMaxPageId) + 1 ||
+        (!font.pageFiles.empty() && !font.pageFiles.back().named)) {
+        return Describe("page list size", static_cast<int64_t>(font.pageFiles.size()),
+                        int64_t{kMaxPageId} + 1);
+    }
+    // The last page line leaves its id and file in the list.
+    if (font.pageId >= 0 && font.pageId <= kMaxPageId && pageLines > 0 &&
+        (font.pageFiles.size() <= static_cast<size_t>(font.pageId) ||
+         font.pageFiles[static_cast<size_t>(font.pageId)].file != font.pageFile)) {
+        return "the page list does not hold the last page line's id and file";
     }
     if (font.charsCountReal != charLines) {
         return Describe("charsCountReal", font.charsCountReal, charLines);

@@ -82,6 +82,7 @@ constexpr IntegerField kIntegerFields[] = {
     {"kerningsCount", &BitmapFont::kerningsCount},
     {"charsCountReal", &BitmapFont::charsCountReal},
     {"kerningsCountReal", &BitmapFont::kerningsCountReal},
+    {"pagesCountReal", &BitmapFont::pagesCountReal},
 };
 
 constexpr TextField kTextFields[] = {
@@ -165,6 +166,19 @@ std::string DescribeFontDifference(const BitmapFont& got, const BitmapFont& expe
         if (got.*field.field != expected.*field.field) {
             return std::string(field.name) + " is \"" + got.*field.field + "\", expected \"" +
                    expected.*field.field + "\"";
+        }
+    }
+    if (got.pageFiles.size() != expected.pageFiles.size()) {
+        return "the page list has " + std::to_string(got.pageFiles.size()) + " entries, expected " +
+               std::to_string(expected.pageFiles.size());
+    }
+    for (size_t index = 0; index < got.pageFiles.size(); ++index) {
+        const PageFile& page = got.pageFiles[index];
+        const PageFile& wanted = expected.pageFiles[index];
+        if (page != wanted) {
+            return "page " + std::to_string(index) + " is " + (page.named ? "\"" : "unnamed \"") +
+                   page.file + "\", expected " + (wanted.named ? "\"" : "unnamed \"") +
+                   wanted.file + "\"";
         }
     }
     if (got.glyphs.size() != expected.glyphs.size()) {

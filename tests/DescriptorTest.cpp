@@ -295,6 +295,43 @@ TEST(Descriptor, PageFileLosesOnlyTheQuotesThatAreThere) {
     }
 }
 
+TEST(Descriptor, PageLinesAreKeptByTheirId) {
+    using Files = std::vector<PageFile>;
+    const struct {
+        std::string_view text;
+        Files expected;
+        int32_t lines;
+    } cases[] = {
+        {"", {}, 0},
+        {"page id=0 file=\"a.png\"\n", {{true, "a.png"}}, 1},
+        {"page id=2 file=\"c.png\"\npage id=0 file=b.png\n",
+         {{true, "b.png"}, {}, {true, "c.png"}},
+         2},
+        // A later line for an id replaces the earlier one.
+        {"page id=1 file=\"x.png\"\npage id=1 file=\"y.png\"\n", {{}, {true, "y.png"}}, 2},
+        // Keys a line leaves out keep the font's earlier values: no id is the id before, no
+        // file the file before.
+        {"page id=1 file=\"x.png\"\npage file=\"z.png\"\npage id=3\n",
+         {{}, {true, "z.png"}, {}, {true, "z.png"}},
+         3},
+        {"page file=\"d.png\"\n", {{true, "d.png"}}, 1},
+        // Ids outside 0..255 are counted but have no place.
+        {"page id=256 file=\"e.png\"\npage id=-1 file=\"f.png\"\npage id=255 file=g\n",
+         [] {
+             Files files(256);
+             files[255] = {true, "g"};
+             return files;
+         }(),
+         3},
+        {"pages id=1 file=x\nPage id=1 file=x\n", {}, 0},
+    };
+    for (const auto& testCase : cases) {
+        const BitmapFont font = Read(testCase.text);
+        EXPECT_EQ(font.pageFiles, testCase.expected) << "text [" << testCase.text << "]";
+        EXPECT_EQ(font.pagesCountReal, testCase.lines) << "text [" << testCase.text << "]";
+    }
+}
+
 TEST(Descriptor, ByteOrderMarkAtTheStartIsSkipped) {
     BitmapFont font = Read("\xEF\xBB\xBFinfo size=21\nchars count=2\n");
     EXPECT_EQ(font.size, 21);
