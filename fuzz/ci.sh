@@ -16,7 +16,7 @@ targets=("${fuzzTargets[@]}")
 
 echo "== fuzz: configure and build"
 cmake --preset fuzz > /dev/null
-# Only the fuzz targets and what they link: the tools need not be built here.
+# Only the fuzz targets and what they link: glyphbake need not be built here.
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" > /dev/null
 
 out=$root/build/fuzz-ci

@@ -695,7 +695,7 @@ TEST(GlyphBakeRun, BundledSampleRebakesByteForByte) {
         GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
     }
     TempDir directory;
-    const std::string script = std::string(GLYPHVIEW_SOURCE_DIR) + "/tools/bake-sample.sh";
+    const std::string script = std::string(GLYPHVIEW_SOURCE_DIR) + "/bake/bake-sample.sh";
     const ProcessResult result =
         RunProcess({"/bin/sh", script, GLYPHBAKE_BINARY, directory.path().string()});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
@@ -704,7 +704,7 @@ TEST(GlyphBakeRun, BundledSampleRebakesByteForByte) {
         const std::string committed = ReadFileBytes(sample / file);
         ASSERT_FALSE(committed.empty()) << file;
         EXPECT_TRUE(committed == ReadFileBytes(directory.path() / file))
-            << file << " differs from a fresh bake: run tools/bake-sample.sh";
+            << file << " differs from a fresh bake: run bake/bake-sample.sh";
     }
 }
 

@@ -1,13 +1,13 @@
 #!/bin/sh
 # Bakes the bundled sample font, sample/bmfont_vegur.fnt and sample/bmfont_vegur_0.bmp, from
 # DejaVu Sans (Debian's fonts-dejavu-core). The same FreeType gives the same bytes every time.
-# Usage: tools/bake-sample.sh [GLYPHBAKE] [OUTDIR]
-#   GLYPHBAKE  the built tool (default build/default/tools/glyphbake)
+# Usage: bake/bake-sample.sh [GLYPHBAKE] [OUTDIR]
+#   GLYPHBAKE  the built tool (default build/default/bake/glyphbake)
 #   OUTDIR     where the two files go (default sample/)
 # Size 26 keeps the widest demo line ("The quick brown fox...") within the 640-pixel window.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-bake=${1:-$root/build/default/tools/glyphbake}
+bake=${1:-$root/build/default/bake/glyphbake}
 out=${2:-$root/sample}
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 if [ ! -r "$font" ]; then

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Time and peak memory of glyphbake on DejaVu Sans: the bundled sample's settings, and the whole
 # font (every mapped character, with kerning) at two sizes.
-# Usage: tools/bench-bake.sh [GLYPHBAKE]   (default build/default/tools/glyphbake)
+# Usage: bake/bench-bake.sh [GLYPHBAKE]   (default build/default/bake/glyphbake)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-bake=${1:-$root/build/default/tools/glyphbake}
+bake=${1:-$root/build/default/bake/glyphbake}
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
