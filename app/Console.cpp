@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -21,12 +22,37 @@ ConsoleState& State() {
     return state;
 }
 
+// Closes the screen, if one is open, and ends the process; the console is not flushed again.
+[[noreturn]] void EndProcess(ConsoleState& state, int exitCode) {
+    if (state.hooks.closeScreen != nullptr) {
+        void (*closeScreen)() = state.hooks.closeScreen;
+        state.hooks = {};
+        closeScreen();
+    }
+    std::exit(exitCode);
+}
+
+// Writes bytes to standard output. Output that cannot be written (a full disk, a closed
+// descriptor, an I/O error) would be a report lost while the program says it succeeded, so
+// the first failure ends the process with status 1 after one line on standard error. A reader
+// that went away raises SIGPIPE first, which ends the process quietly, as for any filter.
+void WriteOutput(ConsoleState& state, std::string_view bytes) {
+    const int failure = WriteAllBytes(STDOUT_FILENO, bytes);
+    if (failure != 0) {
+        state.used = 0;
+        const std::string line = std::string("glyphview: write error: ") + std::strerror(failure);
+        WriteAllBytes(STDERR_FILENO, line + "\n");
+        EndProcess(state, 1);
+    }
+}
+
 void Append(ConsoleState& state, const char* data, size_t size) {
     if (state.used + size > kBufferSize) {
-        WriteAllBytes(STDOUT_FILENO, std::string_view(state.buffer, state.used));
+        const size_t used = state.used;
         state.used = 0;
+        WriteOutput(state, std::string_view(state.buffer, used));
         if (size > kBufferSize) {
-            WriteAllBytes(STDOUT_FILENO, std::string_view(data, size));
+            WriteOutput(state, std::string_view(data, size));
             return;
         }
     }
@@ -36,17 +62,21 @@ void Append(ConsoleState& state, const char* data, size_t size) {
 
 }  // namespace
 
-void WriteAllBytes(int fileDescriptor, std::string_view bytes) {
+int WriteAllBytes(int fileDescriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(fileDescriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
-        if (written <= 0) {
-            return;
+        if (written < 0) {
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;  // Nothing taken and no reason given: retrying would spin.
         }
         bytes.remove_prefix(static_cast<size_t>(written));
     }
+    return 0;
 }
 
 void PrintLine(std::string_view text) {
@@ -61,19 +91,16 @@ void PrintLine(std::string_view text) {
 
 void FlushConsole() {
     ConsoleState& state = State();
-    WriteAllBytes(STDOUT_FILENO, std::string_view(state.buffer, state.used));
+    const size_t used = state.used;
     state.used = 0;
+    if (used > 0) {
+        WriteOutput(state, std::string_view(state.buffer, used));
+    }
 }
 
 void EndProgram(int exitCode) {
     FlushConsole();
-    ConsoleState& state = State();
-    if (state.hooks.closeScreen != nullptr) {
-        void (*closeScreen)() = state.hooks.closeScreen;
-        state.hooks = {};
-        closeScreen();
-    }
-    std::exit(exitCode);
+    EndProcess(State(), exitCode);
 }
 
 void SetScreenLineHooks(ScreenLineHooks hooks) {

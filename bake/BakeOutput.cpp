@@ -207,6 +207,11 @@ bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error)
     for (size_t index = 0; index < files.size(); ++index) {
         if (std::rename(temps[index].path.c_str(), files[index].path.c_str()) != 0) {
             error = WriteError(files[index].path, errno);
+            // A page without its descriptor is no font: what this run already put in place
+            // goes again.
+            for (size_t placed = 0; placed < index; ++placed) {
+                std::remove(files[placed].path.c_str());
+            }
             return false;
         }
         temps[index].placed = true;

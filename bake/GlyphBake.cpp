@@ -1,6 +1,8 @@
 // The glyphbake run: command line, bake, write.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,18 @@ namespace {
 
 void WriteText(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// Flushes standard output; a message that could not be written turns a finished run into a
+// failed one, said on standard error.
+int FinishStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return 0;
+    }
+    const int failure = errno != 0 ? errno : EIO;
+    WriteText(stderr, std::string("glyphbake: write error: ") + std::strerror(failure) + "\n");
+    return 1;
 }
 
 }  // namespace
@@ -23,7 +37,7 @@ int RunGlyphBake(const std::vector<std::string>& args) {
     }
     if (options.help) {
         WriteText(stdout, BakeUsage());
-        return 0;
+        return FinishStandardOutput();
     }
     BakedFont font;
     std::string pagePath;
@@ -55,5 +69,5 @@ int RunGlyphBake(const std::vector<std::string>& args) {
                           std::to_string(font.kernings.size()) + " kerning pairs) and " + pagePath +
                           " (" + std::to_string(font.scaleW) + "x" + std::to_string(font.scaleH) +
                           ")\n");
-    return 0;
+    return FinishStandardOutput();
 }

@@ -455,6 +455,17 @@ TEST(GlyphBakeFiles, WritesAllOrNothing) {
     EXPECT_EQ(DirectoryNames(directory.path()), (std::vector<std::string>{"one.bmp", "two.fnt"}));
 }
 
+TEST(GlyphBakeFiles, RenameThatFailsTakesBackWhatWasPlaced) {
+    TempDir directory;
+    directory.Write("two.fnt/kept", "a directory that no file can replace");
+    const std::string first = (directory.path() / "one.bmp").string();
+    const std::string second = (directory.path() / "two.fnt").string();
+    std::string error;
+    EXPECT_FALSE(WriteFilesInPlace({{first, "page"}, {second, "text"}}, error));
+    EXPECT_NE(error.find("cannot write " + second), std::string::npos) << error;
+    EXPECT_EQ(DirectoryNames(directory.path()), (std::vector<std::string>{"two.fnt"}));
+}
+
 // --- Whole bakes -------------------------------------------------------------------------
 
 // A small bake of DejaVu Sans, made once for the tests that read it.
@@ -770,6 +781,33 @@ TEST(GlyphBakeRun, HelpListsTheOptions) {
     for (const char* option :
          {"--size", "--chars", "--page", "--padding", "--spacing", "--backdrop", "--foreground"}) {
         EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
+    }
+}
+
+// A file-size limit stops the page half-written: the run says why, fails and leaves nothing;
+// a message that cannot be written fails a finished run. The shell sets the limit (in KiB).
+TEST(GlyphBakeRun, OutputThatCannotBeWrittenFailsTheRun) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    TempDir directory;
+    const std::string out = (directory.path() / "t.fnt").string();
+    const ProcessResult limited =
+        RunProcess({"/bin/bash", "-c", "ulimit -f 64 && exec \"$0\" \"$@\"", GLYPHBAKE_BINARY,
+                    kDejaVuSans, out, "--page", "512x512"});
+    EXPECT_EQ(limited.exitStatus, 1) << "signal " << limited.signal;
+    EXPECT_EQ(limited.standardError, "glyphbake: cannot write " +
+                                         (directory.path() / "t_0.bmp").string() +
+                                         ": File too large\n");
+    EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{});
+
+    for (const char* command :
+         {"exec \"$0\" \"$@\" > /dev/full", "exec \"$0\" --help > /dev/full"}) {
+        const ProcessResult full =
+            RunProcess({"/bin/sh", "-c", command, GLYPHBAKE_BINARY, kDejaVuSans, out});
+        EXPECT_EQ(full.exitStatus, 1) << command;
+        EXPECT_EQ(full.standardError, "glyphbake: write error: No space left on device\n")
+            << command;
     }
 }
 

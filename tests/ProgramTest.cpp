@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -141,6 +143,57 @@ TEST_F(Program, ReportOfManyLinesIsComplete) {
         lineCount += byte == '\n';
     }
     EXPECT_EQ(lineCount, 14u + 100000u);
+}
+
+// Standard output that cannot be written: the report is lost, so the program says so on standard
+// error and ends with 1, whether the output is full, closed or failing; a short report that
+// fits the console's buffer fails at the final flush, a long one while it is written.
+TEST_F(Program, OutputThatCannotBeWrittenEndsWithAWriteError) {
+    std::string many;
+    for (int index = 0; index < 20000; ++index) {
+        many += "kerning first=" + std::to_string(index) + "\n";
+    }
+    dir_.Write("many.fnt", many);
+    const struct {
+        std::string command;
+        std::string reason;
+    } cases[] = {
+        {"exec \"$0\" --help > /dev/full", "No space left on device"},
+        {"exec \"$0\" --dump > /dev/full", "No space left on device"},
+        {"exec \"$0\" many.fnt --dump > /dev/full", "No space left on device"},
+        {"exec \"$0\" --dump >&-", "Bad file descriptor"},
+        {"exec \"$0\" many.fnt --dump >&-", "Bad file descriptor"},
+        {"exec \"$0\" missing.fnt > /dev/full", "No space left on device"},
+    };
+    for (const auto& testCase : cases) {
+        RunOptions options;
+        options.workingDirectory = dir_.path();
+        const ProcessResult result =
+            RunProcess({"/bin/sh", "-c", testCase.command, GLYPHVIEW_BINARY}, options);
+        EXPECT_EQ(result.exitStatus, 1) << testCase.command;
+        EXPECT_EQ(result.standardError, "glyphview: write error: " + testCase.reason + "\n")
+            << testCase.command;
+    }
+}
+
+// A reader that goes away ends the report at once and quietly, by SIGPIPE, as for any filter.
+TEST_F(Program, ReaderThatGoesAwayEndsTheReportBySigpipe) {
+    std::string many;
+    for (int index = 0; index < 100000; ++index) {
+        many += "kerning first=" + std::to_string(index) + "\n";
+    }
+    dir_.Write("many.fnt", many);
+    RunOptions options;
+    options.workingDirectory = dir_.path();
+    // The shell prints the status of glyphview, the first command of the pipe; head's line goes
+    // to standard error so that it stays apart from it.
+    const ProcessResult result = RunProcess(
+        {"/bin/bash", "-c", "\"$0\" many.fnt --dump | head -n 1 >&2; echo \"${PIPESTATUS[0]}\"",
+         GLYPHVIEW_BINARY},
+        options);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, std::to_string(128 + SIGPIPE) + "\n");
+    EXPECT_EQ(result.standardError, "filename    = \r\n");
 }
 
 }  // namespace
