@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing glyphview need, where they are
-# missing. Needs root (or sudo) only when something is missing.
+# missing. Needs root (or sudo) only when something is missing. Prints nothing when all are
+# there; otherwise its progress goes to standard error and apt's own output to a log file, so
+# that the standard output of the scripts that call it stays theirs.
 set -euo pipefail
 
 packages=(
@@ -20,7 +22,7 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
-echo "setup: installing ${missing[*]}"
+echo "setup: installing ${missing[*]}" >&2
 if [ "$(id -u)" -eq 0 ]; then
     sudo=()
 elif command -v sudo > /dev/null; then
@@ -30,5 +32,12 @@ else
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp "${TMPDIR:-/tmp}/glyphview-setup.XXXXXX.log")
+echo "setup: apt's output goes to $log" >&2
+if ! { "${sudo[@]}" apt-get update -qq &&
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } > "$log" 2>&1; then
+    echo "setup: apt-get failed; the end of $log:" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+fi
+echo "setup: done" >&2
