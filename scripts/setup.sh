@@ -10,6 +10,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
     xvfb xdotool valgrind time
+    dpkg-dev man-db
 )
 
 missing=()

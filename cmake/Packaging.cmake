@@ -1,0 +1,39 @@
+# What `cmake --install` puts beside the programs, and the Debian package that `cpack -G DEB`
+# makes of it from a release build.
+
+# glyphview_install_man_page(PAGE): installs the troff page gzipped, as Debian keeps them.
+function(glyphview_install_man_page page)
+    get_filename_component(name ${page} NAME)
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND gzip -9 -n -c ${page} > ${compressed}
+        DEPENDS ${page}
+        VERBATIM)
+    add_custom_target(man_${name} ALL DEPENDS ${compressed})
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES sample/bmfont_vegur.fnt sample/bmfont_vegur_0.bmp sample/LICENSE-DejaVu.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/glyphview/sample)
+
+set(CPACK_PACKAGE_NAME glyphview)
+set(CPACK_PACKAGE_VENDOR "The glyphview developers")
+set(CPACK_PACKAGE_CONTACT "The glyphview developers <glyphview@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and reporter for BMFont bitmap fonts")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "glyphview reads a BMFont bitmap font descriptor and prints a report of everything in it, "
+    "or shows the font at work in a window. glyphbake bakes a TrueType or OpenType font into "
+    "such a font.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link come from dpkg-shlibdeps (dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+include(CPack)
