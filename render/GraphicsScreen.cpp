@@ -20,8 +20,6 @@ namespace {
 constexpr uint32_t kDefaultForeground = 0xFFFFFFFFu;
 constexpr uint32_t kDefaultBackground = 0xFF000000u;
 constexpr int32_t kMaxScreenSide = 16384;
-// WaitKey looks at the window this often.
-constexpr uint32_t kKeyPollMilliseconds = 50;
 // Drawing shows the framebuffer at most this often, so a text of many glyphs costs a few
 // presents rather than one per glyph; WaitKey and PresentScreen always show it.
 constexpr uint64_t kPresentIntervalMilliseconds = 20;
@@ -116,7 +114,9 @@ bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uin
     state.foreground = kDefaultForeground;
     state.background = kDefaultBackground;
     state.textY = 0;
-    Present(state);
+    // Nothing is shown yet: the first picture the window shows is the first one drawn, not an
+    // empty frame before it.
+    state.lastPresent = WindowTicks();
     SetScreenLineHooks(ScreenLineHooks{ScreenPrintLine, CloseScreen});
     return true;
 }
@@ -197,13 +197,11 @@ void WaitKey() {
         return;
     }
     FlushConsole();
-    // Showing the picture on every poll also redraws a window that was covered or restored.
-    for (;;) {
+    // The wait sleeps on the window's events and ends with the key's; a window that was
+    // covered, resized or restored is shown again.
+    Present(state);
+    while (WaitWindowEvent() == WindowWait::kRedraw) {
         Present(state);
-        if (PollWindowKey()) {
-            return;
-        }
-        WindowDelay(kKeyPollMilliseconds);
     }
 }
 

@@ -59,9 +59,10 @@ bool LoadBmp(const std::string& path, Image* image);
 // that is not finite or lies far off the screen.
 void BlitRegion(float x, float y, Image* image, int32_t sx, int32_t sy, int32_t dx, int32_t dy);
 
-// Returns once a key has been pressed in the window since it opened, or the window was asked to
-// close; checks every 50 ms and shows the framebuffer each time. Without a window it reads one
-// key from the terminal, or one byte from standard input (returning at its end).
+// Shows the framebuffer and returns once a key has been pressed in the window since it opened,
+// or the window was asked to close; it sleeps on the window's events, not on a timer, and shows
+// the framebuffer again when the window needs it. Without a window it reads one key from the
+// terminal, or one byte from standard input (returning at its end).
 void WaitKey();
 
 // The framebuffer while a screen is open, width x height pixels row by row; nullptr otherwise.

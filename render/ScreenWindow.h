@@ -6,8 +6,10 @@
 // everything else hands it finished 0xAARRGGBB pixels.
 
 // Opens a visible window titled "glyphview" with room for width x height pixels, on a desktop
-// (X11 or Wayland) unless SDL_VIDEODRIVER names another driver. Returns false when the video
-// system or the window cannot be had.
+// (X11 or Wayland) unless SDL_VIDEODRIVER names another driver. SDL2 is loaded on the first call
+// (libSDL2-2.0.so.0, or the file that GLYPHVIEW_SDL2_LIBRARY names); when it cannot be, one line
+// on standard error names the library and the reason. Returns false when SDL2, the video system
+// or the window cannot be had.
 bool OpenWindow(int32_t width, int32_t height);
 
 // Shows the pixels (width x height, row by row) in the window, all of them as opaque colours.
@@ -18,11 +20,15 @@ void ShowWindowPixels(const uint32_t* pixels, int32_t width, int32_t height);
 // or the window has been asked to close, at any time since it opened.
 bool PollWindowKey();
 
-// Milliseconds since some fixed point in the past; for pacing presents and polls.
-uint64_t WindowTicks();
+enum class WindowWait { kKey, kRedraw };
 
-// Sleeps for the given number of milliseconds.
-void WindowDelay(uint32_t milliseconds);
+// Sleeps until the window has an event that matters: a key or a close request, at any time
+// since it opened (kKey, also at once when there is no window), or a change that needs the
+// picture shown again (kRedraw).
+WindowWait WaitWindowEvent();
+
+// Milliseconds since some fixed point in the past; for pacing presents.
+uint64_t WindowTicks();
 
 // Closes the window (the video system stays up for a later window); does nothing when none is
 // open.

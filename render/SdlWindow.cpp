@@ -1,13 +1,48 @@
 #include <SDL.h>
+#include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "ScreenWindow.h"
 
 namespace {
 
+// SDL2 is opened by name the first time a window is asked for, so that the report, the help and
+// the error paths never load it (nor the few dozen display libraries behind it). SDL.h gives the
+// types and constants; the functions are looked up in the loaded library.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+// Names another file to load instead, for running against another SDL build.
+constexpr const char* kSdlLibrarySetting = "GLYPHVIEW_SDL2_LIBRARY";
+
+struct SdlFunctions {
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_SetHintWithPriority) SetHintWithPriority = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_Quit) Quit = nullptr;
+    decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&SDL_GetWindowSurface) GetWindowSurface = nullptr;
+    decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
+    decltype(&SDL_LockSurface) LockSurface = nullptr;
+    decltype(&SDL_UnlockSurface) UnlockSurface = nullptr;
+    decltype(&SDL_ConvertPixels) ConvertPixels = nullptr;
+    decltype(&SDL_PollEvent) PollEvent = nullptr;
+    decltype(&SDL_WaitEvent) WaitEvent = nullptr;
+    decltype(&SDL_PumpEvents) PumpEvents = nullptr;
+    decltype(&SDL_FlushEvents) FlushEvents = nullptr;
+};
+
 struct WindowState {
+    bool loadTried = false;
+    bool loaded = false;
+    SdlFunctions sdl;
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     bool keySeen = false;
@@ -19,6 +54,61 @@ WindowState& State() {
     return state;
 }
 
+template <typename Function>
+bool LookUp(void* library, const char* name, Function& function, std::string& missing) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (function == nullptr && missing.empty()) {
+        missing = name;
+    }
+    return function != nullptr;
+}
+
+// Loads SDL2 and its functions once per process. A library that cannot be loaded, or lacks a
+// function, is named on standard error with the reason, and the program goes on as it does
+// without a display. The library stays loaded until the process ends.
+bool LoadSdl(WindowState& state) {
+    if (state.loadTried) {
+        return state.loaded;
+    }
+    state.loadTried = true;
+    const char* asked = std::getenv(kSdlLibrarySetting);
+    const std::string name = asked != nullptr && asked[0] != '\0' ? asked : kSdlLibrary;
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        std::fprintf(stderr, "glyphview: cannot load %s: %s\n", name.c_str(),
+                     reason != nullptr ? reason : "unknown reason");
+        return false;
+    }
+    SdlFunctions& sdl = state.sdl;
+    std::string missing;
+    LookUp(library, "SDL_SetHint", sdl.SetHint, missing);
+    LookUp(library, "SDL_SetHintWithPriority", sdl.SetHintWithPriority, missing);
+    LookUp(library, "SDL_InitSubSystem", sdl.InitSubSystem, missing);
+    LookUp(library, "SDL_Quit", sdl.Quit, missing);
+    LookUp(library, "SDL_GetError", sdl.GetError, missing);
+    LookUp(library, "SDL_CreateWindow", sdl.CreateWindow, missing);
+    LookUp(library, "SDL_DestroyWindow", sdl.DestroyWindow, missing);
+    LookUp(library, "SDL_GetWindowSurface", sdl.GetWindowSurface, missing);
+    LookUp(library, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface, missing);
+    LookUp(library, "SDL_LockSurface", sdl.LockSurface, missing);
+    LookUp(library, "SDL_UnlockSurface", sdl.UnlockSurface, missing);
+    LookUp(library, "SDL_ConvertPixels", sdl.ConvertPixels, missing);
+    LookUp(library, "SDL_PollEvent", sdl.PollEvent, missing);
+    LookUp(library, "SDL_WaitEvent", sdl.WaitEvent, missing);
+    LookUp(library, "SDL_PumpEvents", sdl.PumpEvents, missing);
+    LookUp(library, "SDL_FlushEvents", sdl.FlushEvents, missing);
+    if (!missing.empty()) {
+        std::fprintf(stderr, "glyphview: cannot load %s: it has no function %s\n", name.c_str(),
+                     missing.c_str());
+        state.sdl = {};
+        dlclose(library);
+        return false;
+    }
+    state.loaded = true;
+    return true;
+}
+
 // Starts SDL's video system once per process. It is not shut down when the window closes:
 // SDL_Quit unloads the X11 client libraries SDL opened at run time, and what they still hold
 // then looks like leaked memory to LeakSanitizer; the end of the process frees it all anyway.
@@ -26,27 +116,39 @@ bool StartVideo(WindowState& state) {
     if (state.videoStarted) {
         return true;
     }
+    if (!LoadSdl(state)) {
+        return false;
+    }
+    const SdlFunctions& sdl = state.sdl;
     // Ctrl+C keeps ending the process as it does elsewhere instead of becoming a quit event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The framebuffer is shown with the window system's own image transfer. Left to itself SDL
     // may put an OpenGL renderer behind the window surface, which destroys the first window and
     // makes a new one, and costs a GL start-up for one picture.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only desktop windows: with no desktop to reach SDL would otherwise fall back to its
     // offscreen driver (or take over a text console through KMSDRM), where no key can ever end
     // the wait; such a run counts as no screen and gets the console instead. SDL_VIDEODRIVER in
     // the environment still wins, so tests can ask for the dummy driver by name; set but empty
     // it would mean every driver again, so then the list overrides it.
-    const char* const asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* const asked = std::getenv("SDL_VIDEODRIVER");
     if (asked == nullptr || asked[0] == '\0') {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_OVERRIDE);
+        sdl.SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_OVERRIDE);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SDL_Quit();  // Whatever the failed start did set up is taken down again.
+    if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        sdl.Quit();  // Whatever the failed start did set up is taken down again.
         return false;
     }
     state.videoStarted = true;
     return true;
+}
+
+// Notes what an event means for the wait: a key or a close request ends it.
+void NoteEvent(WindowState& state, const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        state.keySeen = true;
+    }
 }
 
 }  // namespace
@@ -72,11 +174,12 @@ bool OpenWindow(int32_t width, int32_t height) {
     if (state.window != nullptr || !StartVideo(state)) {
         return false;
     }
-    state.window = SDL_CreateWindow("glyphview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    const SdlFunctions& sdl = state.sdl;
+    state.window = sdl.CreateWindow("glyphview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height, SDL_WINDOW_SHOWN);
-    if (state.window == nullptr || SDL_GetWindowSurface(state.window) == nullptr) {
+    if (state.window == nullptr || sdl.GetWindowSurface(state.window) == nullptr) {
         if (state.window != nullptr) {
-            SDL_DestroyWindow(state.window);
+            sdl.DestroyWindow(state.window);
             state.window = nullptr;
         }
         return false;
@@ -90,8 +193,9 @@ void ShowWindowPixels(const uint32_t* pixels, int32_t width, int32_t height) {
     if (state.window == nullptr || pixels == nullptr || width < 1 || height < 1) {
         return;
     }
+    const SdlFunctions& sdl = state.sdl;
     // The surface is fetched anew each time: SDL replaces it when the window changes size.
-    SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+    SDL_Surface* surface = sdl.GetWindowSurface(state.window);
     if (surface == nullptr) {
         return;
     }
@@ -107,15 +211,15 @@ void ShowWindowPixels(const uint32_t* pixels, int32_t width, int32_t height) {
     for (size_t index = 0; index < count; ++index) {
         state.opaque[index] = pixels[index] | 0xFF000000u;
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    if (SDL_MUSTLOCK(surface) && sdl.LockSurface(surface) != 0) {
         return;
     }
-    SDL_ConvertPixels(shownWidth, shownHeight, SDL_PIXELFORMAT_ARGB8888, state.opaque.data(),
+    sdl.ConvertPixels(shownWidth, shownHeight, SDL_PIXELFORMAT_ARGB8888, state.opaque.data(),
                       width * 4, surface->format->format, surface->pixels, surface->pitch);
     if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
+        sdl.UnlockSurface(surface);
     }
-    SDL_UpdateWindowSurface(state.window);
+    sdl.UpdateWindowSurface(state.window);
 }
 
 bool PollWindowKey() {
@@ -124,21 +228,40 @@ bool PollWindowKey() {
         return false;
     }
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            state.keySeen = true;
-        }
+    while (state.sdl.PollEvent(&event) != 0) {
+        NoteEvent(state, event);
     }
     return state.keySeen;
 }
 
-uint64_t WindowTicks() {
-    return SDL_GetTicks64();
+WindowWait WaitWindowEvent() {
+    WindowState& state = State();
+    if (state.window == nullptr) {
+        return WindowWait::kKey;  // Nothing could ever end a wait on no window.
+    }
+    for (;;) {
+        if (state.keySeen) {
+            return WindowWait::kKey;
+        }
+        SDL_Event event;
+        if (state.sdl.WaitEvent(&event) == 0) {
+            return WindowWait::kKey;  // The event queue is gone: waiting on would never end.
+        }
+        NoteEvent(state, event);
+        if (!state.keySeen && event.type == SDL_WINDOWEVENT &&
+            (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+             event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+            return WindowWait::kRedraw;
+        }
+    }
 }
 
-void WindowDelay(uint32_t milliseconds) {
-    SDL_Delay(milliseconds);
+uint64_t WindowTicks() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 void CloseWindow() {
@@ -146,11 +269,12 @@ void CloseWindow() {
     if (state.window == nullptr) {
         return;
     }
-    SDL_DestroyWindow(state.window);
+    const SdlFunctions& sdl = state.sdl;
+    sdl.DestroyWindow(state.window);
     state.window = nullptr;
     state.keySeen = false;
     state.opaque = {};
     // Keys meant for this window must not end the wait of a window opened later.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    sdl.PumpEvents();
+    sdl.FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

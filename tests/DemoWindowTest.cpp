@@ -516,6 +516,25 @@ TEST_F(DemoWindow, BundledSampleShowsOnlyGlyphsOnTheBackground) {
     EXPECT_EQ(result.standardError, "");
 }
 
+// SDL is loaded when the window is first asked for; when it cannot be, glyphview says which
+// library and why, and goes on as without a display, although one is there.
+TEST_F(DemoWindow, SdlThatCannotBeLoadedFallsBackToTheConsole) {
+    TempDir dir;
+    dir.Write("bmfont_vegur.fnt", DescriptorText(MakeTestFont()));
+    RunOptions options = DisplayOptions(dir.path());
+    options.setEnvironment.push_back("GLYPHVIEW_SDL2_LIBRARY=/nonexistent/libSDL2-2.0.so.0");
+    const ProcessResult result = RunProcess({GLYPHVIEW_BINARY}, options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
+    EXPECT_TRUE(result.standardError.starts_with(
+        "glyphview: cannot load /nonexistent/libSDL2-2.0.so.0: /nonexistent/libSDL2-2.0.so.0: "
+        "cannot open shared object file: No such file or directory\n"))
+        << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << result.standardError;
+}
+
 TEST(DemoWithoutDisplay, FallsBackToTheConsoleAndEndsAtTheEndOfInput) {
     TempDir dir;
     dir.Write("bmfont_vegur.fnt", DescriptorText(MakeTestFont()));

@@ -196,4 +196,30 @@ TEST_F(Program, ReaderThatGoesAwayEndsTheReportBySigpipe) {
     EXPECT_EQ(result.standardError, "filename    = \r\n");
 }
 
+// The report, the help and the open error never load the display libraries: glyphview names
+// no SDL library to the dynamic linker, and a setting that makes loading SDL fail goes unnoticed
+// on these paths, since they never try.
+TEST_F(Program, PathsWithoutAWindowLoadNoDisplayLibrary) {
+    const ProcessResult linked = RunProcess({"/usr/bin/ldd", GLYPHVIEW_BINARY});
+    ASSERT_EQ(linked.exitStatus, 0) << linked.standardError;
+    EXPECT_NE(linked.standardOutput.find("libc.so"), std::string::npos) << linked.standardOutput;
+    EXPECT_EQ(linked.standardOutput.find("SDL"), std::string::npos) << linked.standardOutput;
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--dump"}, {"--help"}, {"missing.fnt"}}) {
+        RunOptions options;
+        options.workingDirectory = dir_.path();
+        options.setEnvironment = {"GLYPHVIEW_SDL2_LIBRARY=/nonexistent/libSDL2.so",
+                                  "LD_DEBUG=files"};
+        std::vector<std::string> argv = {GLYPHVIEW_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const ProcessResult result = RunProcess(argv, options);
+        const std::string shown = ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.standardError.find("glyphview:"), std::string::npos) << shown;
+        // The dynamic linker's own account of every file it opened.
+        EXPECT_NE(result.standardError.find("libc.so"), std::string::npos) << shown;
+        EXPECT_EQ(result.standardError.find("SDL"), std::string::npos) << shown;
+    }
+}
+
 }  // namespace
