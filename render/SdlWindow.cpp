@@ -46,7 +46,7 @@ struct WindowState {
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     bool keySeen = false;
-    std::vector<uint32_t> opaque;  // The framebuffer with alpha forced to 0xFF, for showing.
+    std::vector<uint32_t> opaque;  // For other surfaces: the framebuffer with alpha 0xFF.
 };
 
 WindowState& State() {
@@ -204,18 +204,31 @@ void ShowWindowPixels(const uint32_t* pixels, int32_t width, int32_t height) {
     if (shownWidth < 1 || shownHeight < 1) {
         return;
     }
-    // Blits write alpha 0, so a window surface that keeps alpha would show them see-through on
-    // a compositing desktop; the framebuffer is shown as opaque colours instead.
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    state.opaque.resize(count);
-    for (size_t index = 0; index < count; ++index) {
-        state.opaque[index] = pixels[index] | 0xFF000000u;
-    }
     if (SDL_MUSTLOCK(surface) && sdl.LockSurface(surface) != 0) {
         return;
     }
-    sdl.ConvertPixels(shownWidth, shownHeight, SDL_PIXELFORMAT_ARGB8888, state.opaque.data(),
-                      width * 4, surface->format->format, surface->pixels, surface->pitch);
+    // Blits write alpha 0, so a window surface that keeps alpha would show them see-through on
+    // a compositing desktop; the framebuffer is shown as opaque colours instead. A surface of
+    // 32-bit 0xXXRRGGBB pixels, what X11 desktops give, takes them in one pass.
+    const uint32_t format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+        for (int32_t row = 0; row < shownHeight; ++row) {
+            const uint32_t* source = pixels + static_cast<size_t>(row) * width;
+            uint32_t* target = reinterpret_cast<uint32_t*>(
+                static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(row) * surface->pitch);
+            for (int32_t column = 0; column < shownWidth; ++column) {
+                target[column] = source[column] | 0xFF000000u;
+            }
+        }
+    } else {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        state.opaque.resize(count);
+        for (size_t index = 0; index < count; ++index) {
+            state.opaque[index] = pixels[index] | 0xFF000000u;
+        }
+        sdl.ConvertPixels(shownWidth, shownHeight, SDL_PIXELFORMAT_ARGB8888, state.opaque.data(),
+                          width * 4, format, surface->pixels, surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) {
         sdl.UnlockSurface(surface);
     }
