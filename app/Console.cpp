@@ -89,6 +89,20 @@ void PrintLine(std::string_view text) {
     Append(state, "\r\n", 2);
 }
 
+void PrintLines(std::string_view lines) {
+    ConsoleState& state = State();
+    if (state.hooks.printLine != nullptr) {
+        // The screen takes one line at a time.
+        while (!lines.empty()) {
+            const size_t end = lines.find("\r\n");
+            state.hooks.printLine(lines.substr(0, end));
+            lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 2);
+        }
+        return;
+    }
+    Append(state, lines.data(), lines.size());
+}
+
 void FlushConsole() {
     ConsoleState& state = State();
     const size_t used = state.used;

@@ -11,6 +11,10 @@
 // ends with exit status 1; a closed pipe ends it by SIGPIPE.
 void PrintLine(std::string_view text);
 
+// Writes text made of whole lines, each already ending in CR LF, as PrintLine would write them
+// one by one (a large text goes out in one write, past the buffer).
+void PrintLines(std::string_view lines);
+
 // Writes all the bytes to the file descriptor unbuffered, retrying after interruptions. Returns
 // 0, or the errno value of the write that failed (the rest is then not written).
 int WriteAllBytes(int fileDescriptor, std::string_view bytes);

@@ -324,6 +324,17 @@ std::string CheckDescriptorReport(std::string_view input) {
     if (report != expected) {
         return DescribeReportDifference(report, expected);
     }
+    // The report of a large font is formatted block by block on worker threads; tiny blocks
+    // bring that path to every input.
+    const size_t blockLines = input.empty() ? 1 : static_cast<unsigned char>(input.back()) % 5 + 1;
+    std::string parallel;
+    if (!CaptureStandardOutput([&] { DumpReport(font, ReportPlan{blockLines, 0, 3}); }, parallel)) {
+        return {};
+    }
+    if (parallel != expected) {
+        return "in blocks of " + std::to_string(blockLines) +
+               " lines on 3 threads: " + DescribeReportDifference(parallel, expected);
+    }
     return {};
 }
 

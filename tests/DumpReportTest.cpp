@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Descriptor.h"
@@ -90,6 +91,40 @@ TEST(DumpReport, PrintsEveryTableElementByIndex) {
     EXPECT_TRUE(
         report.ends_with("\r\n255: id=255,xy(2,0),wh(0,0),ofs(0,0),xadd=0,page=0,"
                          "chnl=0\r\n"));
+}
+
+// A large report is formatted in blocks on worker threads and written in order: every way of
+// cutting it into blocks, on any number of threads, prints the bytes of the plain report.
+TEST(DumpReport, BlocksOnWorkerThreadsPrintTheSameBytes) {
+    std::string text = "info face=\"Blocks\" size=12\nchars count=40\n";
+    for (int id = 0; id < 40; id += 3) {
+        text += "char id=" + std::to_string(id) + " x=" + std::to_string(id * 7) + " xoffset=-" +
+                std::to_string(id) + " page=1 chnl=15\n";
+    }
+    for (int pair = 0; pair < 57; ++pair) {
+        text += "kerning first=" + std::to_string(pair) + " second=" + std::to_string(-pair) +
+                " amount=" + std::to_string(pair % 7 - 3) + "\n";
+    }
+    BitmapFont font;
+    ReadDescriptorText(font, text);
+    const std::string plain = CaptureStandardOutput([&] {
+        DumpReport(font, ReportPlan{1 << 20, 0, 1});
+    });
+    ASSERT_EQ(std::count(plain.begin(), plain.end(), '\n'), 14 + 40 + 57);
+    EXPECT_EQ(CaptureReport(font), plain);
+    for (const size_t blockLines : {1u, 2u, 7u, 39u, 40u, 41u, 96u, 97u, 200u}) {
+        for (const unsigned threads : {2u, 3u, 16u}) {
+            const std::string report = CaptureStandardOutput([&] {
+                DumpReport(font, ReportPlan{blockLines, 0, threads});
+            });
+            EXPECT_EQ(report, plain) << blockLines << " lines a block, " << threads << " threads";
+        }
+    }
+    // A font without body lines prints the header alone on every plan.
+    const std::string header = CaptureStandardOutput([] {
+        DumpReport(BitmapFont{}, ReportPlan{1, 0, 4});
+    });
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 14);
 }
 
 }  // namespace
