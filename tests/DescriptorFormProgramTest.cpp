@@ -84,6 +84,70 @@ TEST_F(ProgramForms, XmlAndBinaryTwinsReportLikeTheText) {
     }
 }
 
+// The report header of a font whose only value is its size.
+std::string HeaderOfSize(int size) {
+    return "filename    = \r\nface        = \r\ncharset     = \r\nunicode     = 0\r\n"
+           "id          = 0\r\nsize        = " +
+           std::to_string(size) +
+           "\r\nlineHeight  = 0\r\nbase        = 0\r\nscaleW      = 0\r\n"
+           "scaleH      = 0\r\nchars count           = 0\r\nchars count (Real)    = 0\r\n"
+           "kernings count        = 0\r\nkernings count (Real) = 0\r\n";
+}
+
+TEST_F(ProgramForms, CommandLineChoosesTheFileWhateverItsForm) {
+    // The default file in XML, another in the binary form holding an info block only.
+    dir_.Write("bmfont_vegur.fnt", "<?xml version=\"1.0\"?><font><info size=\"1\"/></font>");
+    // fontSize 2, then twelve bytes of zero fields and an empty name.
+    dir_.Write("other.fnt",
+               std::string("BMF\x03\x01\x0f\0\0\0\x02\0", 11) + std::string(12 + 1, '\0'));
+    const struct {
+        std::vector<std::string> arguments;
+        int size;
+    } cases[] = {
+        {{"--dump"}, 1},
+        {{"other.fnt", "--dump"}, 2},
+        {{"--dump", "other.fnt"}, 1},
+        {{"", "--dump"}, 1},
+        {{"other.fnt", "--dump", "ignored"}, 2},
+    };
+    for (const auto& testCase : cases) {
+        const ProcessResult result = Run(testCase.arguments);
+        const std::string shown = ::testing::PrintToString(testCase.arguments);
+        EXPECT_EQ(result.exitStatus, 0) << shown << result.standardError;
+        // The binary info block names an empty face, which the report shows as two quotes.
+        std::string expected = HeaderOfSize(testCase.size);
+        if (testCase.size == 2) {
+            expected.replace(expected.find("face        = ") + 14, 0, "\"\"");
+            expected.replace(expected.find("charset     = ") + 14, 0, "\"ANSI\"");
+        }
+        EXPECT_EQ(result.standardOutput, expected) << shown;
+    }
+}
+
+TEST_F(ProgramForms, ReportOfManyPairsIsCompleteInEveryForm) {
+    std::string text = "info face=\"Many\" charset=\"\" unicode=1 padding=0,0,0,0 spacing=0,0\n";
+    text += "chars count=1\nchar id=65 x=1 y=2 width=3 height=4\nkernings count=100000\n";
+    for (int index = 0; index < 100000; ++index) {
+        text += "kerning first=" + std::to_string(index) +
+                " second=-1 amount=" + std::to_string(-(index % 30000)) + "\n";
+    }
+    BitmapFont font;
+    ReadDescriptorText(font, text);
+    std::string binary;
+    ASSERT_TRUE(BinaryDescriptorOf(font, binary));
+    dir_.Write("many.fnt", text);
+    dir_.Write("many.xml", XmlDescriptorOf(font));
+    dir_.Write("many.bin", binary);
+    const ProcessResult fromText = Run({"many.fnt", "--dump"});
+    ASSERT_EQ(fromText.exitStatus, 0);
+    EXPECT_TRUE(fromText.standardOutput.ends_with("\r\n99999: kerning 99999,-1 amount=-9999\r\n"));
+    for (const char* name : {"many.xml", "many.bin"}) {
+        const ProcessResult result = Run({name, "--dump"});
+        EXPECT_EQ(result.exitStatus, 0) << name;
+        EXPECT_TRUE(result.standardOutput == fromText.standardOutput) << name;
+    }
+}
+
 TEST_F(ProgramForms, BrokenFilesReportWhatWasReadAndEndWithOne) {
     WriteForms();
     const std::string xml = ReadFileBytes(dir_.path() / "font.xml");
