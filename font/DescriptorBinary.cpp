@@ -277,7 +277,7 @@ bool ReadInfo(BinaryReader& reader, int64_t blockStart, uint32_t size) {
     std::string name;
     switch (ReadName(reader.stream, left, name)) {
         case NameEnd::kZero:
-            reader.store.font.face = QuotedText(name);
+            SetQuotedText(reader.store.font.face, name);
             break;
         case NameEnd::kBlockEnd:
             return Fail(reader, nameStart, "font name without a terminating zero");

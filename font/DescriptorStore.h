@@ -114,14 +114,20 @@ bool StoreTextValue(const TextKey (&keys)[kCount], std::string_view key, std::st
     return false;
 }
 
-// The value in double quotes, as a text descriptor holds face and charset. Appended piece by
-// piece: g++ 12 wrongly warns about the inlined copies of operator+.
+// Sets text to the value in double quotes, as a text descriptor holds face and charset. Made
+// in place, so that a long value is not copied once more; appended piece by piece, since g++ 12
+// wrongly warns about the inlined copies of operator+.
+inline void SetQuotedText(std::string& text, std::string_view value) {
+    text.clear();
+    text.reserve(value.size() + 2);
+    text.push_back('"');
+    text.append(value);
+    text.push_back('"');
+}
+
 inline std::string QuotedText(std::string_view value) {
     std::string quoted;
-    quoted.reserve(value.size() + 2);
-    quoted.push_back('"');
-    quoted.append(value);
-    quoted.push_back('"');
+    SetQuotedText(quoted, value);
     return quoted;
 }
 

@@ -80,8 +80,10 @@ void ApplyInfo(BitmapFont& font, const XML_Char** attributes) {
         if (StoreIntegerValue(kInfoIntegerKeys, key, value, font)) {
             return;
         }
-        if (key == "face" || key == "charset") {
-            StoreTextValue(kInfoTextKeys, key, QuotedText(value), font);
+        if (key == "face") {
+            SetQuotedText(font.face, value);
+        } else if (key == "charset") {
+            SetQuotedText(font.charset, value);
         } else {
             StoreTextValue(kInfoTextKeys, key, value, font);
         }
