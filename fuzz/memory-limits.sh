@@ -32,7 +32,8 @@ awk 'BEGIN { for (i = 0; i < 1000000; i++)
 # The same costs in the XML and binary forms: a million pairs, the densest pairs (a bare element
 # or a 10-byte record each), one long face, and an entity bomb.
 awk 'BEGIN { print "<font>"; for (i = 0; i < 1000000; i++)
-    printf "<kerning first=\"%d\" second=\"%d\" amount=\"-%d\"/>\n", i % 65536, (i * 7) % 65536, i % 9
+    printf "<kerning first=\"%d\" second=\"%d\" amount=\"-%d\"/>\n", i % 65536,
+        (i * 7) % 65536, i % 9
     print "</font>" }' > million-kernings.xml
 {
     printf '<font>'
