@@ -4,7 +4,7 @@
 
 #include <expat.h>
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
