@@ -19,6 +19,9 @@ constexpr std::string_view kDefaultFile = "bmfont_vegur.fnt";
 int main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     const std::string_view second = argc > 2 ? argv[2] : "";
+    // A broken XML or binary descriptor ends the run with 1 instead of 0, once what was read
+    // before the fault has been shown.
+    int exitCode = 0;
     {
         std::string fileName(kDefaultFile);
         if (first == "/?" || first == "--help" || first == "-h") {
@@ -30,13 +33,16 @@ int main(int argc, char** argv) {
         }
 
         BitmapFont font;
-        LoadDescriptor(font, fileName);  // Ends the process when the file cannot be opened.
+        // Ends the process when the file cannot be opened.
+        if (!LoadDescriptor(font, fileName)) {
+            exitCode = 1;
+        }
 
         if (first == "--dump" || second == "--dump") {
             DumpReport(font);
-            EndProgram(0);
+            EndProgram(exitCode);
         }
         RunDemo(font, fileName);
     }  // The demo path releases the font, then the file name; the screen stays open.
-    EndProgram(0);
+    EndProgram(exitCode);
 }

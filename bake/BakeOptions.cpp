@@ -62,6 +62,19 @@ bool ReadColour(std::string_view text, uint32_t& colour) {
     return true;
 }
 
+bool ReadFormat(std::string_view text, BakeFormat& format) {
+    if (text == "text") {
+        format = BakeFormat::kText;
+    } else if (text == "xml") {
+        format = BakeFormat::kXml;
+    } else if (text == "binary") {
+        format = BakeFormat::kBinary;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ReadPageSize(std::string_view text, int32_t& width, int32_t& height) {
     const size_t cross = text.find('x');
     if (cross == std::string_view::npos) {
@@ -123,6 +136,7 @@ std::string BakeUsage() {
            "  --foreground RRGGBB  text colour (default FFFFFF)\n"
            "  --backdrop RRGGBB  colour that anti-aliased edges are blended towards\n"
            "                     (default 2850A0)\n"
+           "  --format FORM      descriptor form: text, xml or binary (default text)\n"
            "  --help             this text\n";
 }
 
@@ -169,6 +183,8 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             ok = ReadColour(value, options.foreground);
         } else if (name == "--backdrop") {
             ok = ReadColour(value, options.backdrop);
+        } else if (name == "--format") {
+            ok = ReadFormat(value, options.format);
         } else {
             error = "unknown option " + name;
             return false;

@@ -46,11 +46,16 @@ int RunGlyphBake(const std::vector<std::string>& args) {
         WriteText(stderr, "glyphbake: " + error + "\n");
         return 1;
     }
+    std::string descriptor;
+    if (!FormatDescriptorAs(font, options.format, descriptor, error)) {
+        WriteText(stderr, "glyphbake: " + error + "\n");
+        return 1;
+    }
     const std::vector<uint32_t> pixels = PaintPage(font, options.foreground, options.backdrop);
     // The page goes into place before the descriptor that names it.
     const std::vector<OutputFile> files = {
         {pagePath, EncodeBmp32(pixels, font.scaleW, font.scaleH)},
-        {options.outPath, FormatDescriptor(font)},
+        {options.outPath, descriptor},
     };
     if (!WriteFilesInPlace(files, error)) {
         WriteText(stderr, "glyphbake: " + error + "\n");

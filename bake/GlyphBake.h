@@ -26,6 +26,9 @@ struct CharRange {
     int32_t last = 0;
 };
 
+// The descriptor form that glyphbake writes.
+enum class BakeFormat { kText, kXml, kBinary };
+
 // What one run of glyphbake is asked to do.
 struct BakeOptions {
     std::string fontPath;
@@ -38,6 +41,7 @@ struct BakeOptions {
     int32_t spacing = 1;             // Free pixels between two rectangles.
     uint32_t foreground = 0xFFFFFF;  // Text colour at full coverage.
     uint32_t backdrop = 0x2850A0;    // Colour the text is meant to sit on.
+    BakeFormat format = BakeFormat::kText;
     bool help = false;
 };
 
@@ -140,6 +144,18 @@ std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int3
 
 // The descriptor text of the font, LF line ends.
 std::string FormatDescriptor(const BakedFont& font);
+
+// The same descriptor in the XML form, as BMFont writes it. Returns false with a message when
+// the face or page name holds bytes that XML cannot carry (no UTF-8, control characters).
+bool FormatDescriptorXml(const BakedFont& font, std::string& xml, std::string& error);
+
+// The same descriptor in the binary form, version 3. Returns false with a message when a value
+// does not fit its field (16-bit metrics).
+bool FormatDescriptorBinary(const BakedFont& font, std::string& bytes, std::string& error);
+
+// The descriptor in the form asked for.
+bool FormatDescriptorAs(const BakedFont& font, BakeFormat format, std::string& bytes,
+                        std::string& error);
 
 // Derives the page image's file name and path from the descriptor path: "dir/name.fnt" gives
 // the name "name_0.bmp" at "dir/name_0.bmp". Returns false with a message when the name holds

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "BitmapFont.h"
+#include "Descriptor.h"
+#include "DescriptorFormWriter.h"
+
 namespace {
 
 // A small fixed generator, so that every run and every machine gets the same file.
@@ -50,4 +54,24 @@ std::string MakeBigDescriptor() {
         text.append(line, static_cast<size_t>(length));
     }
     return text;
+}
+
+namespace {
+
+BitmapFont BigFont() {
+    BitmapFont font;
+    ReadDescriptorText(font, MakeBigDescriptor());
+    return font;
+}
+
+}  // namespace
+
+std::string MakeBigDescriptorXml() {
+    return XmlDescriptorOf(BigFont());
+}
+
+std::string MakeBigDescriptorBinary() {
+    std::string bytes;
+    BinaryDescriptorOf(BigFont(), bytes);  // Every value of the big font fits its field.
+    return bytes;
 }

@@ -6,3 +6,8 @@
 // to about 120,000, then 1,000,000 kerning lines, CR LF line ends, about 50 MB. The same bytes
 // every time.
 std::string MakeBigDescriptor();
+
+// The same font in the XML form and in the binary form: read from MakeBigDescriptor() and
+// written out again, so that all three forms report the same.
+std::string MakeBigDescriptorXml();
+std::string MakeBigDescriptorBinary();

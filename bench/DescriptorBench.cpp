@@ -1,4 +1,5 @@
-// Reading the large descriptor, from memory and from a file, in bytes per second.
+// Reading the large descriptor, from memory and from a file, in bytes per second; and the same
+// font in the XML and the binary form.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,6 +49,32 @@ void BM_ReadDescriptorFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReadDescriptorFile)->Unit(benchmark::kMillisecond);
+
+// The same font in the XML and the binary form, read from memory.
+void ReadForm(benchmark::State& state, const std::string& bytes) {
+    for (auto _ : state) {
+        BitmapFont font;
+        const DescriptorFault fault = ReadDescriptorBytes(font, bytes);
+        if (fault.broken()) {
+            state.SkipWithError(fault.reason.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(font.kernings.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_ReadDescriptorXml(benchmark::State& state) {
+    static const std::string xml = MakeBigDescriptorXml();
+    ReadForm(state, xml);
+}
+BENCHMARK(BM_ReadDescriptorXml)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDescriptorBinary(benchmark::State& state) {
+    static const std::string binary = MakeBigDescriptorBinary();
+    ReadForm(state, binary);
+}
+BENCHMARK(BM_ReadDescriptorBinary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,14 +1,19 @@
-// Writes the large benchmark descriptor to the path given.
+// Writes the large benchmark descriptor to the path given, in the text form or, when asked,
+// the same font in the XML or the binary form.
 #include <cstdio>
+#include <string_view>
 
 #include "BigFont.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("Usage: make_big_font OUT.fnt\n", stderr);
+    const std::string_view form = argc == 3 ? argv[2] : "text";
+    if ((argc != 2 && argc != 3) || (form != "text" && form != "xml" && form != "binary")) {
+        std::fputs("Usage: make_big_font OUT.fnt [text|xml|binary]\n", stderr);
         return 2;
     }
-    const std::string text = MakeBigDescriptor();
+    const std::string text = form == "xml"      ? MakeBigDescriptorXml()
+                             : form == "binary" ? MakeBigDescriptorBinary()
+                                                : MakeBigDescriptor();
     FILE* file = std::fopen(argv[1], "wb");
     if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
         std::fclose(file) != 0) {

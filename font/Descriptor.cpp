@@ -8,9 +8,10 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <optional>
 
 #include "Console.h"
+#include "DescriptorStore.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -88,96 +89,28 @@ Keyword ClassifyKeyword(std::string_view piece) {
     return Keyword::kNone;
 }
 
-template <typename Record>
-struct IntegerKey {
-    std::string_view name;
-    int32_t Record::*field;
-};
-
-struct TextKey {
-    std::string_view name;
-    std::string BitmapFont::*field;
-};
-
-constexpr IntegerKey<BitmapFont> kInfoIntegerKeys[] = {
-    {"size", &BitmapFont::size},
-    {"bold", &BitmapFont::bold},
-    {"italic", &BitmapFont::italic},
-    {"unicode", &BitmapFont::unicode},
-    {"stretchH", &BitmapFont::stretchH},
-    {"smooth", &BitmapFont::smooth},
-    {"aa", &BitmapFont::aa},
-    {"outline", &BitmapFont::outline},
-};
-constexpr TextKey kInfoTextKeys[] = {
-    {"face", &BitmapFont::face},
-    {"charset", &BitmapFont::charset},
-    {"padding", &BitmapFont::padding},
-    {"spacing", &BitmapFont::spacing},
-};
-constexpr IntegerKey<BitmapFont> kCommonKeys[] = {
-    {"lineHeight", &BitmapFont::lineHeight}, {"base", &BitmapFont::base},
-    {"scaleW", &BitmapFont::scaleW},         {"scaleH", &BitmapFont::scaleH},
-    {"pages", &BitmapFont::pages},           {"packed", &BitmapFont::packed},
-    {"alphaChnl", &BitmapFont::alphaChnl},   {"redChnl", &BitmapFont::redChnl},
-    {"greenChnl", &BitmapFont::greenChnl},   {"blueChnl", &BitmapFont::blueChnl},
-};
-constexpr IntegerKey<BitmapFont> kPageKeys[] = {{"id", &BitmapFont::pageId}};
-constexpr IntegerKey<BitmapFont> kCharsKeys[] = {{"count", &BitmapFont::charsCount}};
-constexpr IntegerKey<BitmapFont> kKerningsKeys[] = {{"count", &BitmapFont::kerningsCount}};
-constexpr IntegerKey<GlyphInfo> kCharKeys[] = {
-    {"id", &GlyphInfo::id},
-    {"x", &GlyphInfo::x},
-    {"y", &GlyphInfo::y},
-    {"width", &GlyphInfo::width},
-    {"height", &GlyphInfo::height},
-    {"xoffset", &GlyphInfo::xoffset},
-    {"yoffset", &GlyphInfo::yoffset},
-    {"xadvance", &GlyphInfo::xadvance},
-    {"page", &GlyphInfo::page},
-    {"chnl", &GlyphInfo::chnl},
-};
-constexpr IntegerKey<KerningPair> kKerningKeys[] = {
-    {"first", &KerningPair::first},
-    {"second", &KerningPair::second},
-    {"amount", &KerningPair::amount},
-};
-
-// Whether two texts hold the same bytes. Keys are a few bytes long, so a plain loop that the
-// compiler keeps inline beats a call to memcmp.
-bool SameText(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (size_t index = 0; index < left.size(); ++index) {
-        if (left[index] != right[index]) {
-            return false;
-        }
-    }
-    return true;
-}
+using descriptor_store::IntegerKey;
+using descriptor_store::kCharKeys;
+using descriptor_store::kCharsKeys;
+using descriptor_store::kCommonKeys;
+using descriptor_store::kInfoIntegerKeys;
+using descriptor_store::kInfoTextKeys;
+using descriptor_store::kKerningKeys;
+using descriptor_store::kKerningsKeys;
+using descriptor_store::kPageKeys;
+using descriptor_store::RecordStore;
+using descriptor_store::TextKey;
 
 // Stores the field's value into record when its key is one of keys; false when it is not.
 template <typename Record, size_t kCount>
 bool StoreInteger(const IntegerKey<Record> (&keys)[kCount], const KeyValue& field, Record& record) {
-    for (const IntegerKey<Record>& key : keys) {
-        if (SameText(key.name, field.key)) {
-            record.*key.field = ParseInteger(field.value);
-            return true;
-        }
-    }
-    return false;
+    return descriptor_store::StoreIntegerValue(keys, field.key, field.value, record);
 }
 
 // Stores the field's value text into the font when its key is one of keys.
 template <size_t kCount>
 void StoreText(const TextKey (&keys)[kCount], const KeyValue& field, BitmapFont& font) {
-    for (const TextKey& key : keys) {
-        if (SameText(key.name, field.key)) {
-            font.*key.field = field.value;
-            return;
-        }
-    }
+    descriptor_store::StoreTextValue(keys, field.key, field.value, font);
 }
 
 // The page line's file value is the whole field from its sixth byte on (after "file="), so
@@ -195,66 +128,22 @@ std::string_view PageFileName(std::string_view field) {
     return name;
 }
 
-// Counters that reach the largest signed 32-bit value stay there.
-void CountLine(int32_t& counter) {
-    if (counter < std::numeric_limits<int32_t>::max()) {
-        ++counter;
-    }
-}
-
+// The text reader's state: the record being filled, and whether the next line is the first.
 struct DescriptorReader {
-    BitmapFont& font;
-    int32_t charLines = 0;
-    int32_t kerningLines = 0;
-    int32_t pageLines = 0;
+    RecordStore store;
     bool firstLine = true;
 };
 
 void StoreGlyph(DescriptorReader& reader, const GlyphInfo& glyph) {
-    CountLine(reader.charLines);
-    // Ids below 0 have no place in the table, and ids above U+10FFFF are not stored: no
-    // character reaches them, and each would cost a table of up to 8 GiB.
-    if (glyph.id < 0 || glyph.id > kMaxGlyphId) {
-        return;
-    }
-    std::vector<GlyphInfo>& glyphs = reader.font.glyphs;
-    if (glyph.id > UpperBound(glyphs) && !GrowTable(glyphs, glyph.id)) {
-        return;  // Out of memory: the table stays as it was.
-    }
-    glyphs[static_cast<size_t>(glyph.id)] = glyph;
+    descriptor_store::StoreGlyph(reader.store, glyph);
 }
 
-// A page line is kept by the page id and file that the font holds once the line is applied,
-// so that a key the line leaves out keeps its earlier value there too.
 void StorePage(DescriptorReader& reader) {
-    CountLine(reader.pageLines);
-    BitmapFont& font = reader.font;
-    if (font.pageId < 0 || font.pageId > kMaxPageId) {
-        return;  // Kept in pageId and pageFile only.
-    }
-    const size_t index = static_cast<size_t>(font.pageId);
-    if (index >= font.pageFiles.size()) {
-        font.pageFiles.resize(index + 1);
-    }
-    font.pageFiles[index] = PageFile{true, font.pageFile};
+    descriptor_store::StorePage(reader.store);
 }
 
-// Pairs are written from index 0 on, the list growing where the count passes its end.
 void StoreKerning(DescriptorReader& reader, const KerningPair& pair) {
-    if (reader.kerningLines == std::numeric_limits<int32_t>::max()) {
-        return;  // The list's upper bound is a signed 32-bit number.
-    }
-    std::vector<KerningPair>& kernings = reader.font.kernings;
-    const size_t index = static_cast<size_t>(reader.kerningLines);
-    CountLine(reader.kerningLines);
-    if (index < kernings.size()) {
-        kernings[index] = pair;
-    } else if (index == kernings.size() && index < kernings.capacity()) {
-        kernings.push_back(pair);  // The usual case: the list was sized for the file.
-    } else if (GrowTable(kernings, static_cast<int32_t>(index))) {
-        kernings[index] = pair;
-    }
-    // Out of memory: the line is counted and the list stays as it was.
+    descriptor_store::StoreKerning(reader.store, pair);
 }
 
 // The fast path for the lines that make up nearly all of a large font: char and kerning lines
@@ -429,7 +318,7 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
     if (ApplyShortPlainLine(reader, line)) {
         return;
     }
-    BitmapFont& font = reader.font;
+    BitmapFont& font = reader.store.font;
     Keyword keyword = Keyword::kNone;
     bool atKeyword = true;
     GlyphInfo glyph;
@@ -485,9 +374,7 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
 }
 
 void FinishReading(DescriptorReader& reader) {
-    reader.font.charsCountReal = reader.charLines;
-    reader.font.kerningsCountReal = reader.kerningLines;
-    reader.font.pagesCountReal = reader.pageLines;
+    descriptor_store::FinishReading(reader.store);
 }
 
 // A line ends at LF; a CR right before it, or at the very end of the file, is dropped. A CR
@@ -513,28 +400,18 @@ void ForEachTextLine(std::string_view text, OnLine&& onLine) {
     }
 }
 
-// Calls onLine for every line of an open file, read in large blocks; a line split across two
-// blocks is joined first. Returns false when the very first read fails (a directory opens but
-// cannot be read); a failure after that ends the input like its end.
+// Calls onLine for every line of already and then of the rest of an open file, read in large
+// blocks; a line split across two blocks is joined first. Returns false when the very first
+// read fails with nothing already read (a directory opens but cannot be read); a failure after
+// that ends the input like its end.
 template <typename OnLine>
-bool ForEachFileLine(int descriptor, OnLine&& onLine) {
+bool ForEachFileLine(int descriptor, std::string_view already, OnLine&& onLine) {
     constexpr size_t kBlockSize = 1 << 20;
     std::vector<char> block(kBlockSize);
     std::string partial;
-    bool anyRead = false;
-    for (;;) {
-        const ssize_t got = read(descriptor, block.data(), block.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && !anyRead) {
-            return false;
-        }
-        if (got <= 0) {
-            break;
-        }
-        anyRead = true;
-        std::string_view data(block.data(), static_cast<size_t>(got));
+    bool anyRead = !already.empty();
+    // Applies the lines that end in data and keeps its unfinished last line in partial.
+    const auto applyBlock = [&](std::string_view data) {
         const void* found;
         while ((found = std::memchr(data.data(), '\n', data.size())) != nullptr) {
             const size_t end = static_cast<size_t>(static_cast<const char*>(found) - data.data());
@@ -548,6 +425,23 @@ bool ForEachFileLine(int descriptor, OnLine&& onLine) {
             data.remove_prefix(end + 1);
         }
         partial.append(data);
+    };
+    if (!already.empty()) {
+        applyBlock(already);
+    }
+    for (;;) {
+        const ssize_t got = read(descriptor, block.data(), block.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && !anyRead) {
+            return false;
+        }
+        if (got <= 0) {
+            break;
+        }
+        anyRead = true;
+        applyBlock(std::string_view(block.data(), static_cast<size_t>(got)));
     }
     if (!partial.empty()) {
         onLine(DropLineEnd(partial));
@@ -565,21 +459,6 @@ bool IsKerningLine(std::string_view line) {
     return line.starts_with("kerning") && (line.size() == 7 || line[7] == ' ');
 }
 
-// Reserves the kerning list for the lines to come, so that a million pairs cost exactly their
-// own size instead of a doubling's worth on top. Only a hint: failure changes nothing.
-void ReserveKernings(BitmapFont& font, int64_t kerningLines) {
-    // Pairs are written from index 0 on, so a font that holds pairs already needs no more room
-    // than this file's lines or what it has.
-    const int64_t wanted = std::max(static_cast<int64_t>(font.kernings.size()), kerningLines);
-    if (kerningLines == 0 || wanted > std::numeric_limits<int32_t>::max()) {
-        return;
-    }
-    try {
-        font.kernings.reserve(static_cast<size_t>(wanted));
-    } catch (const std::exception&) {
-    }
-}
-
 // Reads the lines that forEachLine(onLine) delivers twice: a first pass counts the kerning
 // lines, so that the list is sized once (and proves the input readable before anything is
 // applied), the second applies them. Returns false when a pass cannot start reading, which
@@ -590,13 +469,70 @@ bool ReadLines(BitmapFont& font, ForEachLine&& forEachLine) {
     if (!forEachLine([&](std::string_view line) { kerningLines += IsKerningLine(line); })) {
         return false;
     }
-    ReserveKernings(font, kerningLines);
-    DescriptorReader reader{font};
+    descriptor_store::ReserveKernings(font, kerningLines);
+    DescriptorReader reader{{font}};
     if (!forEachLine([&](std::string_view line) { ApplyLine(reader, line); })) {
         return false;
     }
     FinishReading(reader);
     return true;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsXmlBlank(char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+// The form that the first bytes of a descriptor tell, or nothing while more bytes could still
+// change it (complete: there are no more bytes).
+std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete) {
+    constexpr std::string_view kBinaryMagic = "BMF";
+    if (bytes.size() > kBinaryMagic.size() && bytes.starts_with(kBinaryMagic)) {
+        return DescriptorForm::kBinary;  // The fourth byte is the version.
+    }
+    if (!complete && bytes.size() <= kBinaryMagic.size() && kBinaryMagic.starts_with(bytes)) {
+        return std::nullopt;
+    }
+    size_t index = 0;
+    if (bytes.starts_with(kByteOrderMark)) {
+        index = kByteOrderMark.size();
+    } else if (!complete && bytes.size() < kByteOrderMark.size() &&
+               kByteOrderMark.starts_with(bytes)) {
+        return std::nullopt;
+    }
+    while (index < bytes.size() && IsXmlBlank(bytes[index])) {
+        ++index;
+    }
+    const std::string_view rest = bytes.substr(index);
+    for (const std::string_view start : {std::string_view("<?xml"), std::string_view("<font")}) {
+        if (rest.starts_with(start)) {
+            return DescriptorForm::kXml;
+        }
+        if (!complete && rest.size() < start.size() && start.starts_with(rest)) {
+            return std::nullopt;
+        }
+    }
+    return DescriptorForm::kText;
+}
+
+// Folds the blank lines at the start of the bytes (after a byte-order mark), up to the last
+// LF, into one LF, counting the XML line ends they held beyond that one: LF, CR LF and a lone CR
+// each end a line.
+void FoldBlankLines(descriptor_store::SniffedStart& start) {
+    std::string& bytes = start.bytes;
+    const size_t from = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    const size_t lastLineEnd = bytes.rfind('\n');
+    if (lastLineEnd == std::string::npos || lastLineEnd <= from) {
+        return;
+    }
+    int64_t lineEnds = 0;
+    for (size_t index = from; index <= lastLineEnd; ++index) {
+        lineEnds += bytes[index] == '\n' || (bytes[index] == '\r' && bytes[index + 1] != '\n');
+    }
+    bytes[from] = '\n';
+    bytes.erase(from + 1, lastLineEnd - from);
+    start.foldedLineEnds += lineEnds - 1;
 }
 
 struct FileDescriptor {
@@ -695,30 +631,147 @@ void ReadDescriptorText(BitmapFont& font, std::string_view text) {
     });
 }
 
-bool ReadDescriptorFile(BitmapFont& font, const std::string& path) {
+DescriptorForm DetectDescriptorForm(std::string_view bytes) {
+    return FormOfStart(bytes, true).value_or(DescriptorForm::kText);
+}
+
+DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
+    const descriptor_store::ByteInput input{bytes, -1, static_cast<int64_t>(bytes.size()), 0};
+    switch (DetectDescriptorForm(bytes)) {
+        case DescriptorForm::kXml:
+            return descriptor_store::ReadXmlInput(font, input);
+        case DescriptorForm::kBinary:
+            return descriptor_store::ReadBinaryInput(font, input);
+        case DescriptorForm::kText:
+            break;
+    }
+    ReadDescriptorText(font, bytes);
+    return DescriptorFault{};
+}
+
+DescriptorFault ReadDescriptorXml(BitmapFont& font, std::string_view text) {
+    return descriptor_store::ReadXmlInput(
+        font, descriptor_store::ByteInput{text, -1, static_cast<int64_t>(text.size()), 0});
+}
+
+DescriptorFault ReadDescriptorBinary(BitmapFont& font, std::string_view bytes) {
+    return descriptor_store::ReadBinaryInput(
+        font, descriptor_store::ByteInput{bytes, -1, static_cast<int64_t>(bytes.size()), 0});
+}
+
+bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault) {
+    fault = DescriptorFault{};
     FileDescriptor file;
     file.value = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status;
     if (file.value < 0 || fstat(file.value, &status) != 0 || S_ISDIR(status.st_mode)) {
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
-        // A pipe or device cannot be read twice: it is applied as it comes.
-        DescriptorReader reader{font};
-        if (!ForEachFileLine(file.value, [&](std::string_view line) { ApplyLine(reader, line); })) {
+    descriptor_store::SniffedStart start;
+    if (!descriptor_store::SniffDescriptorForm(file.value, start)) {
+        return false;
+    }
+    const bool regular = S_ISREG(status.st_mode);
+    const descriptor_store::ByteInput input{start.bytes, file.value,
+                                            regular ? static_cast<int64_t>(status.st_size) : -1,
+                                            start.foldedLineEnds};
+    switch (start.form) {
+        case DescriptorForm::kXml:
+            fault = descriptor_store::ReadXmlInput(font, input);
+            return true;
+        case DescriptorForm::kBinary:
+            fault = descriptor_store::ReadBinaryInput(font, input);
+            return true;
+        case DescriptorForm::kText:
+            break;
+    }
+    if (!regular) {
+        // A pipe or device cannot be read twice: it is applied as it comes, starting with the
+        // bytes that told its form.
+        DescriptorReader reader{{font}};
+        if (!ForEachFileLine(file.value, start.bytes,
+                             [&](std::string_view line) { ApplyLine(reader, line); })) {
             return false;
         }
         FinishReading(reader);
         return true;
     }
     return ReadLines(font, [&](auto&& onLine) {
-        return lseek(file.value, 0, SEEK_SET) == 0 && ForEachFileLine(file.value, onLine);
+        return lseek(file.value, 0, SEEK_SET) == 0 && ForEachFileLine(file.value, "", onLine);
     });
 }
 
-void LoadDescriptor(BitmapFont& font, const std::string& path) {
-    if (!ReadDescriptorFile(font, path)) {
+bool ReadDescriptorFile(BitmapFont& font, const std::string& path) {
+    DescriptorFault fault;
+    return ReadDescriptorFile(font, path, fault);
+}
+
+std::string DescribeDescriptorFault(const std::string& path, const DescriptorFault& fault) {
+    if (fault.form == DescriptorForm::kBinary) {
+        return path + ": byte " + std::to_string(fault.position) + ": " + fault.reason;
+    }
+    return path + ":" + std::to_string(fault.position) + ": " + fault.reason;
+}
+
+bool LoadDescriptor(BitmapFont& font, const std::string& path) {
+    DescriptorFault fault;
+    if (!ReadDescriptorFile(font, path, fault)) {
         PrintLine("Error: Cano not open " + path);
         EndProgram(-1);
     }
+    if (fault.broken()) {
+        WriteAllBytes(STDERR_FILENO, "glyphview: " + DescribeDescriptorFault(path, fault) + "\n");
+        return false;
+    }
+    return true;
 }
+
+namespace descriptor_store {
+
+size_t ReadFully(int file, char* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(file, buffer + done, size - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+bool SniffDescriptorForm(int file, SniffedStart& start) {
+    // A pipe hands over what it holds; the form is nearly always plain after the first read.
+    constexpr size_t kReadSize = 64 << 10;
+    constexpr size_t kFoldAbove = 1 << 20;
+    bool anyRead = false;
+    for (;;) {
+        if (const std::optional<DescriptorForm> form = FormOfStart(start.bytes, false)) {
+            start.form = *form;
+            return true;
+        }
+        const size_t before = start.bytes.size();
+        start.bytes.resize(before + kReadSize);
+        ssize_t got;
+        do {
+            got = read(file, start.bytes.data() + before, kReadSize);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0 && !anyRead) {
+            return false;
+        }
+        start.bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+        if (got <= 0) {
+            start.form = FormOfStart(start.bytes, true).value_or(DescriptorForm::kText);
+            return true;
+        }
+        anyRead = true;
+        if (start.bytes.size() > kFoldAbove) {
+            FoldBlankLines(start);
+        }
+    }
+}
+
+}  // namespace descriptor_store

@@ -7,16 +7,55 @@
 
 #include "BitmapFont.h"
 
-// Reads the text descriptor at path into the font. When the file cannot be opened it prints
-// "Error: Cano not open " and the path, and ends the process with exit code -1.
-void LoadDescriptor(BitmapFont& font, const std::string& path);
+// The three forms in which a BMFont descriptor is written.
+enum class DescriptorForm { kText, kXml, kBinary };
 
-// Reads the text descriptor at path into the font, as LoadDescriptor does. Returns false, with
-// nothing printed and the font untouched, when the file cannot be opened or read.
+// What was wrong with an XML or a binary descriptor. The text form has no faults: reading it is
+// lenient by design.
+struct DescriptorFault {
+    DescriptorForm form = DescriptorForm::kText;  // The form that was read.
+    std::string reason;                           // Empty when the descriptor was whole.
+    int64_t position = 0;  // XML: the line of the fault, from 1. Binary: its byte offset.
+
+    bool broken() const { return !reason.empty(); }
+};
+
+// Reads the descriptor at path into the font, in whichever form it is written. When the file
+// cannot be opened it prints "Error: Cano not open " and the path, and ends the process with
+// exit code -1. Returns false when an XML or binary descriptor is broken: what was read before
+// the fault is kept, and one line naming the file, the position and the reason goes to
+// standard error ("glyphview: FILE:LINE: REASON", "glyphview: FILE: byte OFFSET: REASON").
+bool LoadDescriptor(BitmapFont& font, const std::string& path);
+
+// Reads the descriptor at path into the font, as LoadDescriptor does, in any form. Returns
+// false, with nothing printed and the font untouched, when the file cannot be opened or read.
+// The second form also tells what was wrong with a broken XML or binary descriptor.
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path);
+bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault);
+
+// The line that LoadDescriptor writes for a broken descriptor at path, without the program's
+// name and the line end: "FILE:LINE: REASON" for XML, "FILE: byte OFFSET: REASON" for binary.
+std::string DescribeDescriptorFault(const std::string& path, const DescriptorFault& fault);
+
+// The form that a descriptor starting with these bytes is in: binary when it starts with "BMF"
+// and a version byte; XML when, after an optional UTF-8 byte-order mark and any blanks, tabs,
+// CR and LF, it starts with "<?xml" or "<font"; the text form otherwise.
+DescriptorForm DetectDescriptorForm(std::string_view bytes);
+
+// Reads a descriptor already in memory into the font, in the form DetectDescriptorForm finds.
+DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes);
 
 // Applies descriptor text already in memory to the font, line by line.
 void ReadDescriptorText(BitmapFont& font, std::string_view text);
+
+// Reads an XML descriptor in memory into the font: info, common, chars, char, kernings and
+// kerning elements at any depth and page elements inside pages, their attributes by the text
+// form's rules. A document that is not well-formed XML keeps what was read before the fault.
+DescriptorFault ReadDescriptorXml(BitmapFont& font, std::string_view text);
+
+// Reads a binary (version 3) descriptor in memory into the font. A wrong version, a block that
+// runs past the end or a cut-off record keeps what was read before the fault.
+DescriptorFault ReadDescriptorBinary(BitmapFont& font, std::string_view bytes);
 
 // Splits a line on the separator outside double quotes and appends every non-empty piece to
 // pieces, quotes kept. An unclosed quote makes the rest of the line one piece.

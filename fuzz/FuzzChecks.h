@@ -28,6 +28,17 @@ std::string CheckDescriptorDraw(std::string_view input);
 // SDL cannot give one.
 bool OpenDrawScreen();
 
+// Reads the input as a binary descriptor and checks the font and the fault against a plainly
+// written decoder, which turns the input into its text twin: both must read into the same
+// record.
+std::string CheckDescriptorBinary(std::string_view input);
+
+// Reads the input as an XML document (the tables must stay sound, a fault must name one of its
+// lines); then takes it as a recipe for records written both as XML (with wrappers, decoys,
+// references and both quote marks) and as text, which must read into the same record, also
+// when the XML is cut short before its end.
+std::string CheckDescriptorXml(std::string_view input);
+
 // Reads the input with ParseInteger and compares with a plainly written reference reader; also
 // checks that any 32-bit value survives printing and reading back.
 std::string CheckParseInteger(std::string_view input);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures glyphview's peak memory (maximum resident set size from /usr/bin/time -v) on the
-# descriptors that cost the most for their size, with --dump, and on page sizes in the demo
-# (on SDL's dummy driver, stopped after a few seconds since no key comes). Prints one line per
-# case: the file size, the peak, and the peak less the empty file's.
+# descriptors that cost the most for their size, in each form, with --dump, and on page sizes in
+# the demo (on SDL's dummy driver, stopped after a few seconds since no key comes). Prints one
+# line per case: the file size, the peak, and the peak less the empty file's.
 #
 #   fuzz/memory-limits.sh build/default/app/glyphview [MILLIONS_OF_LINES]   (default 10)
 set -euo pipefail
@@ -29,6 +29,37 @@ awk 'BEGIN { for (i = 0; i < 1000000; i++)
     head -c "$((millions * 8000000))" /dev/zero | tr '\0' a
     printf '\n'
 } > long-face.fnt
+# The same costs in the XML and binary forms: a million pairs, the densest pairs (a bare element
+# or a 10-byte record each), one long face, and an entity bomb.
+awk 'BEGIN { print "<font>"; for (i = 0; i < 1000000; i++)
+    printf "<kerning first=\"%d\" second=\"%d\" amount=\"-%d\"/>\n", i % 65536,
+        (i * 7) % 65536, i % 9
+    print "</font>" }' > million-kernings.xml
+{
+    printf '<font>'
+    { yes '<kerning/>' || true; } | head -n "$((millions * 1000000))"
+    printf '</font>'
+} > bare-kernings.xml
+{
+    printf 'BMF\003\005'
+    printf "$(printf '\\%03o' $((millions * 8000000 & 255)) $((millions * 8000000 >> 8 & 255)) \
+        $((millions * 8000000 >> 16 & 255)) $((millions * 8000000 >> 24 & 255)))"
+    head -c "$((millions * 8000000))" /dev/zero
+} > bare-kernings.bin
+{
+    printf '<font><info face="'
+    head -c "$((millions * 8000000))" /dev/zero | tr '\0' a
+    printf '"/></font>'
+} > long-face.xml
+{
+    printf '<?xml version="1.0"?>\n<!DOCTYPE font [\n<!ENTITY a "aaaaaaaaaaaaaaaa">\n'
+    previous=a
+    for level in b c d e f g h i j; do
+        printf '<!ENTITY %s "%s">\n' "$level" "$(printf "&$previous;%.0s" $(seq 1 16))"
+        previous=$level
+    done
+    printf ']>\n<font><info face="&j;"/></font>\n'
+} > entity-bomb.xml
 printf 'common scaleW=256 scaleH=256\npage id=0 file="none.png"\n' > page-256.fnt
 printf 'common scaleW=16384 scaleH=16384\npage id=0 file="none.png"\n' > page-2p28.fnt
 printf 'common scaleW=2147483647 scaleH=2147483647\npage id=0 file="none.png"\n' > page-2p31.fnt
@@ -43,6 +74,12 @@ printf '%-24s %12s %12s %12s\n' case "file bytes" "peak KiB" "above empty"
 for name in empty largest-id ids-past-the-table million-kernings bare-kernings long-face; do
     kib=$(peak "$binary" "$name.fnt" --dump)
     printf '%-24s %12s %12s %12s\n' "$name --dump" "$(stat -c %s "$name.fnt")" "$kib" \
+        "$((kib - base))"
+done
+for file in million-kernings.xml bare-kernings.xml bare-kernings.bin long-face.xml \
+    entity-bomb.xml; do
+    kib=$(peak "$binary" "$file" --dump || true)
+    printf '%-24s %12s %12s %12s\n' "$file --dump" "$(stat -c %s "$file")" "$kib" \
         "$((kib - base))"
 done
 for name in page-256 page-2p28 page-2p31; do

@@ -2,11 +2,13 @@
 # and the sum of executions from libFuzzer's final statistics.
 
 # Every fuzz target, by the name after fuzz_.
-fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp)
+fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp
+    descriptor_xml descriptor_binary)
 
 # The seed folder of a target.
 SeedDirectory() {
     case "$1" in
+        descriptor_xml | descriptor_binary) echo "fuzz/corpus/$1" ;;
         descriptor_*) echo fuzz/corpus/descriptor ;;
         *) echo "fuzz/corpus/$1" ;;
     esac
@@ -15,6 +17,8 @@ SeedDirectory() {
 # The target's dictionary and input size limit.
 FuzzOptions() {
     case "$1" in
+        descriptor_xml) echo "-dict=fuzz/xml.dict -max_len=8192" ;;
+        descriptor_binary) echo "-dict=fuzz/binary.dict -max_len=8192" ;;
         descriptor_*) echo "-dict=fuzz/descriptor.dict -max_len=8192" ;;
         bmp) echo "-dict=fuzz/bmp.dict -max_len=4096" ;;
         *) echo "-max_len=512" ;;

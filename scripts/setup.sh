@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake clang libclang-rt-14-dev llvm clang-format
     googletest libgtest-dev libbenchmark-dev
-    libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
+    libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core libexpat1-dev
     xvfb xdotool valgrind time
     dpkg-dev man-db
 )

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the built glyphview under valgrind's memcheck on the command-line paths that need no
-# window: the help switch, a descriptor that cannot be opened, and --dump of the sample font and
-# of a generated descriptor with odd content. Fails on any memory error or definite, indirect or
-# possible leak, or on an unexpected exit code. Memory still reachable at std::exit is fine: the
-# program ends without releasing what it holds.
+# window: the help switch, a descriptor that cannot be opened, and --dump of the sample font, of
+# a generated descriptor with odd content, and of XML and binary descriptors whole and broken.
+# Fails on any memory error or definite, indirect or possible leak, or on an unexpected exit
+# code. Memory still reachable at std::exit is fine: the program ends without releasing what it
+# holds.
 #
 #   scripts/valgrind.sh build/default/app/glyphview
 set -euo pipefail
@@ -34,6 +35,29 @@ odd=$work/odd.fnt
     printf 'info face="never closed'
 } > "$odd"
 
+# The XML and binary forms, whole and broken (a duplicate attribute, a block past the end).
+xml=$work/font.xml
+{
+    printf '<?xml version="1.0"?>\n<!DOCTYPE font [<!ENTITY n "Odd &#233;">]>\n<font>\n'
+    printf '<info face="&n;" size="12" padding="1,2,3,4"/>\n'
+    printf '<common lineHeight="14" scaleW="64"/><pages><page id="0" file="a.png"/></pages>\n'
+    printf '<chars count="2"><char id="65" x="1"/><char id="1114112"/></chars>\n'
+    printf '<kernings><kerning first="65" amount="-1"/></kernings></font>\n'
+} > "$xml"
+brokenXml=$work/broken.xml
+printf '<font><info size="3"/>\n<char id="1" id="2"/></font>\n' > "$brokenXml"
+binaryFont=$work/font.bin
+{
+    printf 'BMF\003'
+    printf '\001\022\000\000\000\014\000\300\000\144\000\001\001\002\003\004\001\001\000Odd\000'
+    printf '\003\006\000\000\000a.png\000'
+    printf '\004\024\000\000\000\101\000\000\000\001\000\002\000\003\000\004\000'
+    printf '\377\377\006\000\007\000\000\017'
+    printf '\005\012\000\000\000\101\000\000\000\102\000\000\000\376\377'
+} > "$binaryFont"
+brokenBinary=$work/broken.bin
+head -c -4 "$binaryFont" > "$brokenBinary"
+
 status=0
 # Runs glyphview with the arguments under memcheck and compares its exit code.
 check() {
@@ -60,4 +84,8 @@ check 255 missing-file "$work/no such file.fnt"
 check 255 default-name-missing ""
 check 0 dump-sample "$root/sample/bmfont_vegur.fnt" --dump
 check 0 dump-odd "$odd" --dump
+check 0 dump-xml "$xml" --dump
+check 0 dump-binary "$binaryFont" --dump
+check 1 dump-broken-xml "$brokenXml" --dump
+check 1 dump-broken-binary "$brokenBinary" --dump
 exit "$status"

@@ -19,6 +19,7 @@
 #include "BitmapFont.h"
 #include "Bmp.h"
 #include "Descriptor.h"
+#include "DescriptorFormWriter.h"
 #include "Image.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
@@ -548,6 +549,154 @@ TEST(DemoWithoutDisplay, FallsBackToTheConsoleAndEndsAtTheEndOfInput) {
     // No screen, so no image: the line stays on the console. Standard output is no terminal,
     // so no colour or clearing sequences are sent.
     EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
+}
+
+// ---- The XML and binary forms -----------------------------------------------------------
+
+// The test font's descriptor in the XML or the binary form, made from its text form.
+std::string DescriptorIn(const TestFont& font, DescriptorForm form) {
+    BitmapFont record;
+    ReadDescriptorText(record, DescriptorText(font));
+    if (form == DescriptorForm::kXml) {
+        return XmlDescriptorOf(record);
+    }
+    // The binary form has fixed padding and spacing fields, which the text leaves out.
+    record.padding = "0,0,0,0";
+    record.spacing = "0,0";
+    std::string bytes;
+    EXPECT_TRUE(BinaryDescriptorOf(record, bytes));
+    return bytes;
+}
+
+const char* FormName(DescriptorForm form) {
+    return form == DescriptorForm::kXml ? "XML" : "binary";
+}
+
+class DemoWindowForms : public DemoWindow {
+protected:
+    // Runs the demo on the descriptor bytes in place of the font's text, with its page, and
+    // compares the window with the picture of glyphs (the font's unless given); a broken
+    // descriptor ends with exit status 1 after the key.
+    ProcessResult RunDescriptor(const TestFont& font, const std::string& descriptorBytes,
+                                const std::string& descriptor = "font.fnt",
+                                const std::vector<GlyphInfo>* glyphs = nullptr,
+                                int exitStatus = 0) {
+        TempDir dir;
+        dir.Write(descriptor, descriptorBytes);
+        const std::string pageName = std::filesystem::path(descriptor).parent_path() /
+                                     (font.pageFile.substr(0, font.pageFile.size() - 4) + ".bmp");
+        dir.Write(pageName, PageBmp(font, BmpKind::kRgb24BottomUp));
+        const std::vector<uint32_t> page = LoadedPage(font);
+        const std::vector<uint32_t> expected =
+            ExpectedScreen(glyphs != nullptr ? *glyphs : font.glyphs, font.size, &page, font.scaleW,
+                           font.scaleH, descriptor);
+        if (exitStatus == 0) {
+            return RunAndCompare(dir.path(), {descriptor}, expected);
+        }
+        // As RunAndCompare does, for a run that must end with another status.
+        const RunOptions options = DisplayOptions(dir.path());
+        EXPECT_EQ(RunProcess({X_WINDOW_PROBE, "absent", "glyphview", "5000"}, options).exitStatus,
+                  0);
+        BackgroundProcess process = StartProcess({GLYPHVIEW_BINARY, descriptor}, options);
+        std::string window = FindWindow(options, 10000);
+        EXPECT_FALSE(window.empty()) << "no glyphview window appeared";
+        if (!window.empty()) {
+            std::vector<uint32_t> shown;
+            for (int attempt = 0; attempt < 100 && shown != expected; ++attempt) {
+                shown = Capture(window, options);
+                if (shown.empty()) {
+                    window = FindWindow(options, 1000);
+                }
+                usleep(50000);
+            }
+            ExpectSamePicture(shown, expected);
+            RunProcess(
+                {"/usr/bin/xdotool", "mousemove", "--window", window, "5", "5", "key", "space"},
+                options);
+        }
+        ProcessResult result = WaitProcess(process, 10);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, exitStatus) << result.standardError;
+        return result;
+    }
+};
+
+TEST_F(DemoWindowForms, DrawsTheSampleLinesFromXmlAndBinaryFonts) {
+    const TestFont font = MakeTestFont();
+    for (const DescriptorForm form : {DescriptorForm::kXml, DescriptorForm::kBinary}) {
+        SCOPED_TRACE(FormName(form));
+        const ProcessResult result = RunDescriptor(font, DescriptorIn(font, form));
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, "");
+    }
+}
+
+TEST_F(DemoWindowForms, LineStepFollowsTheSizeInEveryForm) {
+    // The binary form holds the size in 16 signed bits.
+    const struct {
+        DescriptorForm form;
+        int32_t size;
+    } cases[] = {{DescriptorForm::kXml, -2},         {DescriptorForm::kXml, 150},
+                 {DescriptorForm::kXml, 2147483647}, {DescriptorForm::kBinary, -30},
+                 {DescriptorForm::kBinary, 0},       {DescriptorForm::kBinary, 32767}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(FormName(testCase.form)) + " " + std::to_string(testCase.size));
+        TestFont font = MakeTestFont();
+        font.size = testCase.size;
+        RunDescriptor(font, DescriptorIn(font, testCase.form));
+    }
+}
+
+TEST_F(DemoWindowForms, GlyphsOutsideThePageAreClampedInEveryForm) {
+    TestFont font = MakeTestFont();
+    font.glyphs['H'].x = 120;
+    font.glyphs['e'].y = 90;
+    font.glyphs['l'].x = 500;
+    font.glyphs['T'].xoffset = -40;
+    font.glyphs['@'].yoffset = -200;
+    for (const DescriptorForm form : {DescriptorForm::kXml, DescriptorForm::kBinary}) {
+        SCOPED_TRACE(FormName(form));
+        RunDescriptor(font, DescriptorIn(font, form));
+    }
+    font.glyphs['W'].x = -3;  // Only XML holds a negative position.
+    RunDescriptor(font, DescriptorIn(font, DescriptorForm::kXml));
+}
+
+TEST_F(DemoWindowForms, DescriptorInAnotherDirectoryFindsItsPageInEveryForm) {
+    const TestFont font = MakeTestFont();
+    for (const DescriptorForm form : {DescriptorForm::kXml, DescriptorForm::kBinary}) {
+        SCOPED_TRACE(FormName(form));
+        RunDescriptor(font, DescriptorIn(font, form), "fonts/font.xml");
+    }
+}
+
+// A broken file shows what was read before the fault, then ends with 1 after the key.
+TEST_F(DemoWindowForms, BrokenFilesShowWhatWasReadAndEndWithOne) {
+    const TestFont font = MakeTestFont();
+    // Glyphs up to 'M' are whole before either cut.
+    std::vector<GlyphInfo> before(font.glyphs.begin(), font.glyphs.begin() + 'N');
+    const std::string xml = DescriptorIn(font, DescriptorForm::kXml);
+    const std::string binary = DescriptorIn(font, DescriptorForm::kBinary);
+    const size_t xmlCut = xml.find("<char id=\"78\"") + 20;
+    // Binary char records are 20 bytes from the chars block on, ids 32 to 126 in order.
+    const size_t charsHeader = binary.find(std::string("\x04\x6c\x07\0\0", 5));
+    ASSERT_NE(charsHeader, std::string::npos) << "no chars block of 95 records";
+    const size_t charsStart = charsHeader + 5;
+    const size_t binaryCut = charsStart + 20 * ('N' - 32) + 7;
+    std::string cutBinary = binary.substr(0, binaryCut);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string errorStart;
+    } cases[] = {
+        {"XML", xml.substr(0, xmlCut), "glyphview: font.fnt:"},
+        {"binary", cutBinary, "glyphview: font.fnt: byte "},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const ProcessResult result = RunDescriptor(font, testCase.bytes, "font.fnt", &before, 1);
+        EXPECT_EQ(result.standardError.rfind(testCase.errorStart, 0), 0u) << result.standardError;
+    }
 }
 
 }  // namespace

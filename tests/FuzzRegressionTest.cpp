@@ -44,6 +44,8 @@ constexpr KeptInputs kKeptInputs[] = {
     {"parse_integer", CheckParseInteger, "parse_integer"},
     {"split_fields", CheckSplitFields, "split_fields"},
     {"bmp", CheckBmp, "bmp"},
+    {"descriptor_xml", CheckDescriptorXml, "descriptor_xml"},
+    {"descriptor_binary", CheckDescriptorBinary, "descriptor_binary"},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {

@@ -15,6 +15,7 @@
 
 #include "BitmapFont.h"
 #include "Descriptor.h"
+#include "FontFields.h"
 #include "GlyphBake.h"
 #include "GraphicsScreen.h"
 #include "Image.h"
@@ -781,6 +782,263 @@ TEST(GlyphBakeRun, HelpListsTheOptions) {
     for (const char* option :
          {"--size", "--chars", "--page", "--padding", "--spacing", "--backdrop", "--foreground"}) {
         EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
+    }
+}
+
+// --- Descriptor forms --------------------------------------------------------------------
+
+TEST(GlyphBakeFormats, ReadsTheFormatOption) {
+    const struct {
+        std::vector<std::string> args;
+        bool ok;
+        BakeFormat format;
+    } cases[] = {
+        {{"a.ttf", "b.fnt"}, true, BakeFormat::kText},
+        {{"a.ttf", "b.fnt", "--format", "text"}, true, BakeFormat::kText},
+        {{"a.ttf", "b.fnt", "--format", "xml"}, true, BakeFormat::kXml},
+        {{"--format=binary", "a.ttf", "b.fnt"}, true, BakeFormat::kBinary},
+        {{"a.ttf", "b.fnt", "--format", "XML"}, false, BakeFormat::kText},
+        {{"a.ttf", "b.fnt", "--format", "json"}, false, BakeFormat::kText},
+        {{"a.ttf", "b.fnt", "--format"}, false, BakeFormat::kText},
+    };
+    for (const auto& testCase : cases) {
+        BakeOptions options;
+        std::string error;
+        EXPECT_EQ(ParseBakeArguments(options, testCase.args, error), testCase.ok)
+            << ::testing::PrintToString(testCase.args);
+        if (testCase.ok) {
+            EXPECT_EQ(options.format, testCase.format) << ::testing::PrintToString(testCase.args);
+        }
+    }
+    EXPECT_NE(BakeUsage().find("--format"), std::string::npos);
+}
+
+// A small font with every field the writers fill, and a face that XML must escape.
+BakedFont HandMadeFont() {
+    BakedFont baked;
+    baked.face = "A&B <C> \"D\" \xC3\xA9";
+    baked.size = 17;
+    baked.bold = 1;
+    baked.lineHeight = 20;
+    baked.base = 15;
+    baked.padding = 2;
+    baked.spacing = 3;
+    baked.scaleW = 64;
+    baked.scaleH = 32;
+    baked.pageFile = "my font_0.bmp";
+    BakedGlyph space;
+    space.id = 32;
+    space.yoffset = 15;
+    space.xadvance = 5;
+    BakedGlyph letter;
+    letter.id = 0x10FFFF;
+    letter.x = 2;
+    letter.y = 3;
+    letter.width = 9;
+    letter.height = 14;
+    letter.xoffset = -1;
+    letter.yoffset = -2;
+    letter.xadvance = 10;
+    baked.glyphs = {space, letter};
+    baked.kernings = {{32, 0x10FFFF, -2}, {0x10FFFF, 32, 1}};
+    return baked;
+}
+
+TEST(GlyphBakeFormats, XmlAndBinaryReadBackLikeTheText) {
+    BakedFont baked = HandMadeFont();
+    baked.face = "Some Face";  // The text form has no escapes for quotes.
+    BitmapFont fromText;
+    ReadDescriptorText(fromText, FormatDescriptor(baked));
+    for (const BakeFormat format : {BakeFormat::kXml, BakeFormat::kBinary}) {
+        std::string bytes;
+        std::string error;
+        ASSERT_TRUE(FormatDescriptorAs(baked, format, bytes, error)) << error;
+        BitmapFont font;
+        const DescriptorFault fault = ReadDescriptorBytes(font, bytes);
+        EXPECT_EQ(fault.form,
+                  format == BakeFormat::kXml ? DescriptorForm::kXml : DescriptorForm::kBinary);
+        EXPECT_FALSE(fault.broken()) << fault.reason;
+        EXPECT_EQ(FontFields(font), FontFields(fromText));
+    }
+}
+
+TEST(GlyphBakeFormats, XmlEscapesTheFaceAndRefusesWhatItCannotCarry) {
+    BakedFont baked = HandMadeFont();
+    std::string xml;
+    std::string error;
+    ASSERT_TRUE(FormatDescriptorXml(baked, xml, error)) << error;
+    EXPECT_NE(xml.find("face=\"A&amp;B &lt;C&gt; &quot;D&quot; \xC3\xA9\""), std::string::npos);
+    BitmapFont font;
+    EXPECT_FALSE(ReadDescriptorXml(font, xml).broken());
+    EXPECT_EQ(font.face, "\"A&B <C> \"D\" \xC3\xA9\"");
+    EXPECT_EQ(font.pageFile, "my font_0.bmp");
+
+    for (const std::string face : {"\xFF", "a\x01", "\xC0\x80", "\xED\xA0\x80", "\xEF\xBF\xBE",
+                                   "\xF4\x90\x80\x80", "\xE2\x82"}) {
+        baked.face = face;
+        error.clear();
+        EXPECT_FALSE(FormatDescriptorXml(baked, xml, error)) << ::testing::PrintToString(face);
+        EXPECT_NE(error.find("cannot carry"), std::string::npos);
+    }
+    // Tabs and line ends are written as references, which XML keeps as they are.
+    baked.face = "a\tb\nc";
+    ASSERT_TRUE(FormatDescriptorXml(baked, xml, error));
+    BitmapFont withTab;
+    EXPECT_FALSE(ReadDescriptorXml(withTab, xml).broken());
+    EXPECT_EQ(withTab.face, "\"a\tb\nc\"");
+}
+
+uint32_t Field(const std::string& bytes, size_t offset, size_t width) {
+    uint32_t value = 0;
+    for (size_t index = 0; index < width; ++index) {
+        value |= uint32_t{static_cast<unsigned char>(bytes[offset + index])} << (8 * index);
+    }
+    return value;
+}
+
+// The binary form byte by byte against the published layout of version 3.
+TEST(GlyphBakeFormats, BinaryFollowsThePublishedLayoutFieldByField) {
+    const BakedFont baked = HandMadeFont();
+    std::string bytes;
+    std::string error;
+    ASSERT_TRUE(FormatDescriptorBinary(baked, bytes, error)) << error;
+    EXPECT_EQ(bytes.substr(0, 4), std::string("BMF\x03"));
+
+    // Block 1, info: 14 bytes of fields and the name with its zero.
+    size_t at = 4;
+    const std::string face = baked.face;
+    ASSERT_EQ(Field(bytes, at, 1), 1u);
+    ASSERT_EQ(Field(bytes, at + 1, 4), 14u + face.size() + 1);
+    at += 5;
+    EXPECT_EQ(Field(bytes, at + 0, 2), 17u);                    // fontSize
+    EXPECT_EQ(Field(bytes, at + 2, 1), 0x80u | 0x40u | 0x10u);  // smooth, unicode, bold
+    EXPECT_EQ(Field(bytes, at + 3, 1), 0u);                     // charSet
+    EXPECT_EQ(Field(bytes, at + 4, 2), 100u);                   // stretchH
+    EXPECT_EQ(Field(bytes, at + 6, 1), 1u);                     // aa
+    for (size_t side = 0; side < 4; ++side) {
+        EXPECT_EQ(Field(bytes, at + 7 + side, 1), 2u);  // padding up, right, down, left
+    }
+    EXPECT_EQ(Field(bytes, at + 11, 1), 3u);  // spacingHoriz
+    EXPECT_EQ(Field(bytes, at + 12, 1), 3u);  // spacingVert
+    EXPECT_EQ(Field(bytes, at + 13, 1), 0u);  // outline
+    EXPECT_EQ(bytes.substr(at + 14, face.size() + 1), face + std::string(1, '\0'));
+    at += 14 + face.size() + 1;
+
+    // Block 2, common: 15 bytes.
+    ASSERT_EQ(Field(bytes, at, 1), 2u);
+    ASSERT_EQ(Field(bytes, at + 1, 4), 15u);
+    at += 5;
+    EXPECT_EQ(Field(bytes, at + 0, 2), 20u);  // lineHeight
+    EXPECT_EQ(Field(bytes, at + 2, 2), 15u);  // base
+    EXPECT_EQ(Field(bytes, at + 4, 2), 64u);  // scaleW
+    EXPECT_EQ(Field(bytes, at + 6, 2), 32u);  // scaleH
+    EXPECT_EQ(Field(bytes, at + 8, 2), 1u);   // pages
+    EXPECT_EQ(Field(bytes, at + 10, 1), 0u);  // bitField: not packed
+    EXPECT_EQ(Field(bytes, at + 11, 1), 4u);  // alphaChnl
+    EXPECT_EQ(Field(bytes, at + 12, 1), 0u);  // redChnl
+    EXPECT_EQ(Field(bytes, at + 13, 1), 0u);  // greenChnl
+    EXPECT_EQ(Field(bytes, at + 14, 1), 0u);  // blueChnl
+    at += 15;
+
+    // Block 3, pages: the zero-terminated names.
+    ASSERT_EQ(Field(bytes, at, 1), 3u);
+    ASSERT_EQ(Field(bytes, at + 1, 4), baked.pageFile.size() + 1);
+    EXPECT_EQ(bytes.substr(at + 5, baked.pageFile.size() + 1),
+              baked.pageFile + std::string(1, '\0'));
+    at += 5 + baked.pageFile.size() + 1;
+
+    // Block 4, chars: 20 bytes each.
+    ASSERT_EQ(Field(bytes, at, 1), 4u);
+    ASSERT_EQ(Field(bytes, at + 1, 4), 40u);
+    at += 5;
+    for (const BakedGlyph& glyph : baked.glyphs) {
+        EXPECT_EQ(Field(bytes, at + 0, 4), static_cast<uint32_t>(glyph.id));  // id
+        EXPECT_EQ(Field(bytes, at + 4, 2), static_cast<uint32_t>(glyph.x));
+        EXPECT_EQ(Field(bytes, at + 6, 2), static_cast<uint32_t>(glyph.y));
+        EXPECT_EQ(Field(bytes, at + 8, 2), static_cast<uint32_t>(glyph.width));
+        EXPECT_EQ(Field(bytes, at + 10, 2), static_cast<uint32_t>(glyph.height));
+        EXPECT_EQ(static_cast<int16_t>(Field(bytes, at + 12, 2)), glyph.xoffset);
+        EXPECT_EQ(static_cast<int16_t>(Field(bytes, at + 14, 2)), glyph.yoffset);
+        EXPECT_EQ(static_cast<int16_t>(Field(bytes, at + 16, 2)), glyph.xadvance);
+        EXPECT_EQ(Field(bytes, at + 18, 1), 0u);   // page
+        EXPECT_EQ(Field(bytes, at + 19, 1), 15u);  // chnl
+        at += 20;
+    }
+
+    // Block 5, kerning pairs: 10 bytes each.
+    ASSERT_EQ(Field(bytes, at, 1), 5u);
+    ASSERT_EQ(Field(bytes, at + 1, 4), 20u);
+    at += 5;
+    for (const BakedKerning& pair : baked.kernings) {
+        EXPECT_EQ(Field(bytes, at + 0, 4), static_cast<uint32_t>(pair.first));
+        EXPECT_EQ(Field(bytes, at + 4, 4), static_cast<uint32_t>(pair.second));
+        EXPECT_EQ(static_cast<int16_t>(Field(bytes, at + 8, 2)), pair.amount);
+        at += 10;
+    }
+    EXPECT_EQ(at, bytes.size());
+}
+
+TEST(GlyphBakeFormats, BinaryRefusesValuesPastItsFields) {
+    const struct {
+        const char* what;
+        void (*change)(BakedFont&);
+    } cases[] = {
+        {"size", [](BakedFont& font) { font.size = 40000; }},
+        {"line height", [](BakedFont& font) { font.lineHeight = 70000; }},
+        {"negative base", [](BakedFont& font) { font.base = -1; }},
+        {"x offset", [](BakedFont& font) { font.glyphs[1].xoffset = -40000; }},
+        {"x advance", [](BakedFont& font) { font.glyphs[0].xadvance = 32768; }},
+        {"kerning", [](BakedFont& font) { font.kernings[0].amount = -32769; }},
+    };
+    for (const auto& testCase : cases) {
+        BakedFont baked = HandMadeFont();
+        testCase.change(baked);
+        std::string bytes;
+        std::string error;
+        EXPECT_FALSE(FormatDescriptorBinary(baked, bytes, error)) << testCase.what;
+        EXPECT_NE(error.find("do not fit"), std::string::npos) << testCase.what;
+    }
+}
+
+TEST(GlyphBakeFormats, AllThreeFormsGiveTheSameReport) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    TempDir directory;
+    const struct {
+        const char* format;
+        DescriptorForm form;
+    } forms[] = {{"text", DescriptorForm::kText},
+                 {"xml", DescriptorForm::kXml},
+                 {"binary", DescriptorForm::kBinary}};
+    std::string textReport;
+    std::string textPage;
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.format);
+        const fs::path folder = directory.path() / form.format;
+        fs::create_directory(folder);
+        const ProcessResult bake =
+            RunBake({kDejaVuSans, (folder / "dejavu.fnt").string(), "--size", "18", "--chars",
+                     "32-126,0xA0-0x17F", "--padding", "1", "--format", form.format});
+        ASSERT_EQ(bake.exitStatus, 0) << bake.standardError;
+        const std::string descriptor = ReadFileBytes(folder / "dejavu.fnt");
+        EXPECT_EQ(DetectDescriptorForm(descriptor), form.form);
+        RunOptions options;
+        options.workingDirectory = folder;
+        const ProcessResult report =
+            RunProcess({GLYPHVIEW_BINARY, "dejavu.fnt", "--dump"}, options);
+        EXPECT_EQ(report.exitStatus, 0);
+        EXPECT_EQ(report.standardError, "");
+        const std::string page = ReadFileBytes(folder / "dejavu_0.bmp");
+        if (textReport.empty()) {
+            textReport = report.standardOutput;
+            textPage = page;
+            EXPECT_NE(textReport.find("face        = \"DejaVu Sans\"\r\n"), std::string::npos);
+            EXPECT_NE(textReport.find("kernings count (Real) = "), std::string::npos);
+        } else {
+            EXPECT_EQ(report.standardOutput, textReport);
+            EXPECT_TRUE(page == textPage) << "the page differs";
+        }
     }
 }
 

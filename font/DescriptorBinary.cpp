@@ -1,0 +1,449 @@
+// The binary form of the descriptor (version 3): a 4-byte header, "BMF" and the version, then
+// blocks of a type byte, a 32-bit little-endian size and that many bytes, in any order. The
+// bytes are streamed through a small bounded reader: a block's size is a claim, and nothing is
+// allocated for it before the bytes are there.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Descriptor.h"
+#include "DescriptorStore.h"
+
+namespace descriptor_store {
+namespace {
+
+constexpr size_t kReadSize = 1 << 20;
+constexpr uint8_t kVersion = 3;
+constexpr size_t kBlockHeaderSize = 5;
+constexpr size_t kInfoFieldsSize = 14;  // The fields before the font name.
+constexpr size_t kCommonSize = 15;
+constexpr size_t kCharSize = 20;
+constexpr size_t kKerningSize = 10;
+
+enum BlockType : uint8_t { kInfo = 1, kCommon = 2, kPages = 3, kChars = 4, kKernings = 5 };
+
+// The bytes of the input in order: those in memory first, then the file's, a block at a time.
+struct ByteStream {
+    std::string_view pending;  // Bytes at hand, not yet read.
+    int file = -1;
+    std::vector<char> block;
+    int64_t offset = 0;  // Offset in the input of pending's first byte.
+};
+
+// Makes bytes available in pending; false at the end of the input.
+bool Refill(ByteStream& stream) {
+    if (!stream.pending.empty()) {
+        return true;
+    }
+    if (stream.file < 0) {
+        return false;
+    }
+    if (stream.block.empty()) {
+        stream.block.resize(kReadSize);
+    }
+    const size_t got = ReadFully(stream.file, stream.block.data(), stream.block.size());
+    stream.pending = std::string_view(stream.block.data(), got);
+    if (got == 0) {
+        stream.file = -1;  // Nothing follows the end.
+    }
+    return got > 0;
+}
+
+void Consume(ByteStream& stream, size_t size) {
+    stream.pending.remove_prefix(size);
+    stream.offset += static_cast<int64_t>(size);
+}
+
+// Copies up to size bytes into out; returns how many the input still had.
+size_t ReadBytes(ByteStream& stream, unsigned char* out, size_t size) {
+    size_t done = 0;
+    while (done < size && Refill(stream)) {
+        const size_t part = std::min(size - done, stream.pending.size());
+        std::memcpy(out + done, stream.pending.data(), part);
+        Consume(stream, part);
+        done += part;
+    }
+    return done;
+}
+
+// Passes over up to size bytes; returns how many the input still had.
+uint64_t SkipBytes(ByteStream& stream, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size && Refill(stream)) {
+        const size_t part =
+            static_cast<size_t>(std::min<uint64_t>(size - done, stream.pending.size()));
+        Consume(stream, part);
+        done += part;
+    }
+    return done;
+}
+
+enum class NameEnd { kZero, kBlockEnd, kInputEnd };
+
+// Reads a zero-terminated name of at most left bytes (the zero included) into name, counting
+// down left.
+NameEnd ReadName(ByteStream& stream, uint64_t& left, std::string& name) {
+    name.clear();
+    while (left > 0) {
+        if (!Refill(stream)) {
+            return NameEnd::kInputEnd;
+        }
+        const size_t window = static_cast<size_t>(std::min<uint64_t>(left, stream.pending.size()));
+        const void* zero = std::memchr(stream.pending.data(), '\0', window);
+        const size_t part =
+            zero != nullptr
+                ? static_cast<size_t>(static_cast<const char*>(zero) - stream.pending.data())
+                : window;
+        name.append(stream.pending.data(), part);
+        const size_t used = zero != nullptr ? part + 1 : part;
+        Consume(stream, used);
+        left -= used;
+        if (zero != nullptr) {
+            return NameEnd::kZero;
+        }
+    }
+    return NameEnd::kBlockEnd;
+}
+
+uint32_t Unsigned16(const unsigned char* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8;
+}
+
+int32_t Signed16(const unsigned char* bytes) {
+    return static_cast<int16_t>(static_cast<uint16_t>(Unsigned16(bytes)));
+}
+
+uint32_t Unsigned32(const unsigned char* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+}
+
+// The Windows character-set names by their numbers, as BMFont writes them in the text form.
+struct CharsetName {
+    uint8_t number;
+    std::string_view name;
+};
+constexpr CharsetName kCharsetNames[] = {
+    {0, "ANSI"},          {1, "DEFAULT"},      {2, "SYMBOL"},    {77, "MAC"},
+    {128, "SHIFTJIS"},    {129, "HANGUL"},     {130, "JOHAB"},   {134, "GB2312"},
+    {136, "CHINESEBIG5"}, {161, "GREEK"},      {162, "TURKISH"}, {163, "VIETNAMESE"},
+    {177, "HEBREW"},      {178, "ARABIC"},     {186, "BALTIC"},  {204, "RUSSIAN"},
+    {222, "THAI"},        {238, "EASTEUROPE"}, {255, "OEM"},
+};
+
+std::string CharsetText(bool unicode, uint8_t number) {
+    if (unicode) {
+        return QuotedText("");
+    }
+    for (const CharsetName& charset : kCharsetNames) {
+        if (charset.number == number) {
+            return QuotedText(charset.name);
+        }
+    }
+    return QuotedText(std::to_string(number));
+}
+
+// The info fields among the first got bytes of the block, each applied once it is whole. The
+// bit field numbers its bits from the top, as BMFont's own table does: smooth is 0x80.
+void ApplyInfoFields(BitmapFont& font, const unsigned char* fields, size_t got) {
+    if (got >= 2) {
+        font.size = Signed16(fields);
+    }
+    if (got >= 3) {
+        const uint8_t bits = fields[2];
+        font.smooth = (bits & 0x80) != 0;
+        font.unicode = (bits & 0x40) != 0;
+        font.italic = (bits & 0x20) != 0;
+        font.bold = (bits & 0x10) != 0;
+    }
+    if (got >= 4) {
+        font.charset = CharsetText(font.unicode != 0, fields[3]);
+    }
+    if (got >= 6) {
+        font.stretchH = static_cast<int32_t>(Unsigned16(fields + 4));
+    }
+    if (got >= 7) {
+        font.aa = fields[6];
+    }
+    if (got >= 11) {
+        font.padding = std::to_string(fields[7]) + "," + std::to_string(fields[8]) + "," +
+                       std::to_string(fields[9]) + "," + std::to_string(fields[10]);
+    }
+    if (got >= 13) {
+        font.spacing = std::to_string(fields[11]) + "," + std::to_string(fields[12]);
+    }
+    if (got >= 14) {
+        font.outline = fields[13];
+    }
+}
+
+void ApplyCommonFields(BitmapFont& font, const unsigned char* fields, size_t got) {
+    int32_t BitmapFont::*const sizes[] = {&BitmapFont::lineHeight, &BitmapFont::base,
+                                          &BitmapFont::scaleW, &BitmapFont::scaleH,
+                                          &BitmapFont::pages};
+    for (size_t index = 0; index < std::size(sizes); ++index) {
+        if (got >= 2 * index + 2) {
+            font.*sizes[index] = static_cast<int32_t>(Unsigned16(fields + 2 * index));
+        }
+    }
+    if (got >= 11) {
+        font.packed = (fields[10] & 0x01) != 0;
+    }
+    int32_t BitmapFont::*const channels[] = {&BitmapFont::alphaChnl, &BitmapFont::redChnl,
+                                             &BitmapFont::greenChnl, &BitmapFont::blueChnl};
+    for (size_t index = 0; index < std::size(channels); ++index) {
+        if (got >= 12 + index) {
+            font.*channels[index] = fields[11 + index];
+        }
+    }
+}
+
+GlyphInfo DecodeGlyph(const unsigned char* record) {
+    GlyphInfo glyph;
+    glyph.id = static_cast<int32_t>(Unsigned32(record));
+    glyph.x = static_cast<int32_t>(Unsigned16(record + 4));
+    glyph.y = static_cast<int32_t>(Unsigned16(record + 6));
+    glyph.width = static_cast<int32_t>(Unsigned16(record + 8));
+    glyph.height = static_cast<int32_t>(Unsigned16(record + 10));
+    glyph.xoffset = Signed16(record + 12);
+    glyph.yoffset = Signed16(record + 14);
+    glyph.xadvance = Signed16(record + 16);
+    glyph.page = record[18];
+    glyph.chnl = record[19];
+    return glyph;
+}
+
+KerningPair DecodeKerning(const unsigned char* record) {
+    return KerningPair{static_cast<int32_t>(Unsigned32(record)),
+                       static_cast<int32_t>(Unsigned32(record + 4)), Signed16(record + 8)};
+}
+
+struct BinaryReader {
+    ByteStream stream;
+    RecordStore store;
+    int64_t knownSize = -1;
+    DescriptorFault fault;
+};
+
+// Records the fault; returns false so that callers can stop with it.
+bool Fail(BinaryReader& reader, int64_t position, std::string reason) {
+    reader.fault.position = position;
+    reader.fault.reason = std::move(reason);
+    return false;
+}
+
+std::string BlockName(uint8_t type) {
+    switch (type) {
+        case kInfo:
+            return "info block";
+        case kCommon:
+            return "common block";
+        case kPages:
+            return "pages block";
+        case kChars:
+            return "chars block";
+        case kKernings:
+            return "kerning pairs block";
+        default:
+            return "block of type " + std::to_string(type);
+    }
+}
+
+bool RunsPastTheEnd(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_t size) {
+    return Fail(
+        reader, blockStart,
+        BlockName(type) + " of " + std::to_string(size) + " bytes runs past the end of the file");
+}
+
+bool ReadInfo(BinaryReader& reader, int64_t blockStart, uint32_t size) {
+    unsigned char fields[kInfoFieldsSize] = {};
+    const size_t wanted = std::min<size_t>(size, kInfoFieldsSize);
+    const size_t got = ReadBytes(reader.stream, fields, wanted);
+    ApplyInfoFields(reader.store.font, fields, got);
+    if (got < wanted) {
+        return RunsPastTheEnd(reader, blockStart, kInfo, size);
+    }
+    if (size < kInfoFieldsSize) {
+        return Fail(reader, blockStart,
+                    "info block of " + std::to_string(size) + " bytes is shorter than its " +
+                        std::to_string(kInfoFieldsSize) + " bytes of fields");
+    }
+    uint64_t left = size - kInfoFieldsSize;
+    const int64_t nameStart = reader.stream.offset;
+    std::string name;
+    switch (ReadName(reader.stream, left, name)) {
+        case NameEnd::kZero:
+            SetQuotedText(reader.store.font.face, name);
+            break;
+        case NameEnd::kBlockEnd:
+            return Fail(reader, nameStart, "font name without a terminating zero");
+        case NameEnd::kInputEnd:
+            return RunsPastTheEnd(reader, blockStart, kInfo, size);
+    }
+    // Bytes after the name belong to later versions of the block.
+    return SkipBytes(reader.stream, left) == left ||
+           RunsPastTheEnd(reader, blockStart, kInfo, size);
+}
+
+bool ReadCommon(BinaryReader& reader, int64_t blockStart, uint32_t size) {
+    unsigned char fields[kCommonSize] = {};
+    const size_t wanted = std::min<size_t>(size, kCommonSize);
+    const size_t got = ReadBytes(reader.stream, fields, wanted);
+    ApplyCommonFields(reader.store.font, fields, got);
+    if (got < wanted) {
+        return RunsPastTheEnd(reader, blockStart, kCommon, size);
+    }
+    if (size < kCommonSize) {
+        return Fail(reader, blockStart,
+                    "common block of " + std::to_string(size) + " bytes is shorter than its " +
+                        std::to_string(kCommonSize) + " bytes of fields");
+    }
+    const uint64_t left = size - kCommonSize;
+    return SkipBytes(reader.stream, left) == left ||
+           RunsPastTheEnd(reader, blockStart, kCommon, size);
+}
+
+// Page names follow each other, each ended by a zero; their ids count from 0 in each block.
+bool ReadPages(BinaryReader& reader, int64_t blockStart, uint32_t size) {
+    BitmapFont& font = reader.store.font;
+    uint64_t left = size;
+    int32_t pageId = 0;
+    std::string name;
+    while (left > 0) {
+        const int64_t nameStart = reader.stream.offset;
+        switch (ReadName(reader.stream, left, name)) {
+            case NameEnd::kZero:
+                font.pageId = pageId;
+                font.pageFile = name;
+                StorePage(reader.store);
+                if (pageId < INT32_MAX) {
+                    ++pageId;
+                }
+                break;
+            case NameEnd::kBlockEnd:
+                return Fail(reader, nameStart, "page name without a terminating zero");
+            case NameEnd::kInputEnd:
+                return RunsPastTheEnd(reader, blockStart, kPages, size);
+        }
+    }
+    return true;
+}
+
+// Calls apply(record) for each whole record of recordSize bytes in a block of size bytes.
+template <size_t kRecordSize, typename Apply>
+bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_t size,
+                 Apply&& apply) {
+    ByteStream& stream = reader.stream;
+    uint64_t records = size / kRecordSize;
+    while (records > 0) {
+        if (!Refill(stream)) {
+            return RunsPastTheEnd(reader, blockStart, type, size);
+        }
+        // Whole records at hand are decoded where they lie; one split across two reads is
+        // put together first.
+        const size_t atHand =
+            static_cast<size_t>(std::min<uint64_t>(records, stream.pending.size() / kRecordSize));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(stream.pending.data());
+        for (size_t index = 0; index < atHand; ++index) {
+            apply(bytes + index * kRecordSize);
+        }
+        Consume(stream, atHand * kRecordSize);
+        records -= atHand;
+        if (records > 0 && stream.pending.size() < kRecordSize) {
+            unsigned char record[kRecordSize];
+            if (ReadBytes(stream, record, kRecordSize) < kRecordSize) {
+                return RunsPastTheEnd(reader, blockStart, type, size);
+            }
+            apply(record);
+            --records;
+        }
+    }
+    const size_t rest = size % kRecordSize;
+    const int64_t restStart = stream.offset;
+    if (SkipBytes(stream, rest) < rest) {
+        return RunsPastTheEnd(reader, blockStart, type, size);
+    }
+    if (rest > 0) {
+        return Fail(reader, restStart,
+                    BlockName(type) + " ends in a cut-off record of " + std::to_string(rest) +
+                        " bytes (records are " + std::to_string(kRecordSize) + " bytes)");
+    }
+    return true;
+}
+
+bool ReadBlock(BinaryReader& reader) {
+    const int64_t blockStart = reader.stream.offset;
+    unsigned char header[kBlockHeaderSize];
+    const size_t got = ReadBytes(reader.stream, header, kBlockHeaderSize);
+    if (got == 0) {
+        return false;  // The input ends between blocks: nothing is wrong.
+    }
+    if (got < kBlockHeaderSize) {
+        return Fail(reader, blockStart,
+                    "block header cut off after " + std::to_string(got) + " of " +
+                        std::to_string(kBlockHeaderSize) + " bytes");
+    }
+    const uint8_t type = header[0];
+    const uint32_t size = Unsigned32(header + 1);
+    BitmapFont& font = reader.store.font;
+    switch (type) {
+        case kInfo:
+            return ReadInfo(reader, blockStart, size);
+        case kCommon:
+            return ReadCommon(reader, blockStart, size);
+        case kPages:
+            return ReadPages(reader, blockStart, size);
+        case kChars:
+            font.charsCount = static_cast<int32_t>(size / kCharSize);
+            return ReadRecords<kCharSize>(reader, blockStart, type, size, [&](const auto* record) {
+                StoreGlyph(reader.store, DecodeGlyph(record));
+            });
+        case kKernings: {
+            const int64_t pairs = size / kKerningSize;
+            font.kerningsCount = static_cast<int32_t>(pairs);
+            // The list is sized once for the pairs that the input can still hold.
+            if (reader.knownSize >= 0) {
+                const int64_t room = std::max<int64_t>(reader.knownSize - reader.stream.offset, 0);
+                ReserveKernings(font, reader.store.kerningRecords +
+                                          std::min<int64_t>(pairs, room / kKerningSize));
+            }
+            return ReadRecords<kKerningSize>(
+                reader, blockStart, type, size,
+                [&](const auto* record) { StoreKerning(reader.store, DecodeKerning(record)); });
+        }
+        default:
+            // Blocks of other types are skipped by their size.
+            return SkipBytes(reader.stream, size) == size ||
+                   RunsPastTheEnd(reader, blockStart, type, size);
+    }
+}
+
+}  // namespace
+
+DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input) {
+    BinaryReader reader{ByteStream{input.already, input.file, {}, 0}, RecordStore{font},
+                        input.knownSize, DescriptorFault{}};
+    reader.fault.form = DescriptorForm::kBinary;
+    unsigned char header[4] = {};
+    const size_t got = ReadBytes(reader.stream, header, sizeof header);
+    if (got < 3 || std::memcmp(header, "BMF", 3) != 0) {
+        Fail(reader, 0, "no \"BMF\" at the start");
+    } else if (got < sizeof header) {
+        Fail(reader, static_cast<int64_t>(got), "the header ends before the version byte");
+    } else if (header[3] != kVersion) {
+        Fail(reader, 3,
+             "version " + std::to_string(header[3]) + " is not read, only version " +
+                 std::to_string(kVersion));
+    } else {
+        while (ReadBlock(reader)) {
+        }
+    }
+    FinishReading(reader.store);
+    return reader.fault;
+}
+
+}  // namespace descriptor_store

@@ -1,0 +1,264 @@
+// The XML form of the descriptor, read with expat: each element that the text form has as a
+// line is applied as soon as its start tag is parsed, through the same key tables, so that a
+// document cut short or broken keeps everything before the fault.
+
+#include <expat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Descriptor.h"
+#include "DescriptorStore.h"
+
+namespace descriptor_store {
+namespace {
+
+// Expat turns entity expansion off once the expanded text passes this many bytes and is more
+// than kMaximumAmplification times the document's own bytes. Its default threshold of 8 MiB
+// would let a small entity bomb build attribute values of that size; a descriptor has no use
+// for entities beyond the five predefined ones and character references, which do not count.
+constexpr unsigned long long kAmplificationThreshold = 1 << 20;
+constexpr float kMaximumAmplification = 100.0f;
+
+// How much of the file is handed to expat at a time.
+constexpr size_t kReadSize = 1 << 20;
+
+enum class Element { kOther, kInfo, kCommon, kPages, kPage, kChars, kChar, kKernings, kKerning };
+
+Element ClassifyElement(std::string_view name) {
+    if (name == "char") {
+        return Element::kChar;
+    }
+    if (name == "kerning") {
+        return Element::kKerning;
+    }
+    if (name == "info") {
+        return Element::kInfo;
+    }
+    if (name == "common") {
+        return Element::kCommon;
+    }
+    if (name == "pages") {
+        return Element::kPages;
+    }
+    if (name == "page") {
+        return Element::kPage;
+    }
+    if (name == "chars") {
+        return Element::kChars;
+    }
+    if (name == "kernings") {
+        return Element::kKernings;
+    }
+    return Element::kOther;
+}
+
+struct XmlReader {
+    XML_Parser parser = nullptr;
+    RecordStore store;
+    // For every element open now, whether it is a pages element: a page counts only directly
+    // inside one.
+    std::vector<bool> openPages;
+    std::string reason;  // Set when a handler stops the parser.
+};
+
+// Calls visit(name, value) for each attribute of a start tag; expat hands them over as
+// alternating names and values, ended by a null.
+template <typename Visit>
+void ForEachAttribute(const XML_Char** attributes, Visit&& visit) {
+    for (size_t index = 0; attributes[index] != nullptr && attributes[index + 1] != nullptr;
+         index += 2) {
+        visit(std::string_view(attributes[index]), std::string_view(attributes[index + 1]));
+    }
+}
+
+void ApplyInfo(BitmapFont& font, const XML_Char** attributes) {
+    ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
+        if (StoreIntegerValue(kInfoIntegerKeys, key, value, font)) {
+            return;
+        }
+        if (key == "face") {
+            SetQuotedText(font.face, value);
+        } else if (key == "charset") {
+            SetQuotedText(font.charset, value);
+        } else {
+            StoreTextValue(kInfoTextKeys, key, value, font);
+        }
+    });
+}
+
+template <typename Record, size_t kCount>
+void ApplyIntegers(const IntegerKey<Record> (&keys)[kCount], const XML_Char** attributes,
+                   Record& record) {
+    ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
+        StoreIntegerValue(keys, key, value, record);
+    });
+}
+
+void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char** attributes) {
+    XmlReader& reader = *static_cast<XmlReader*>(userData);
+    BitmapFont& font = reader.store.font;
+    const bool insidePages = !reader.openPages.empty() && reader.openPages.back();
+    const Element element = ClassifyElement(name);
+    reader.openPages.push_back(element == Element::kPages);
+    switch (element) {
+        case Element::kChar: {
+            GlyphInfo glyph;
+            ApplyIntegers(kCharKeys, attributes, glyph);
+            StoreGlyph(reader.store, glyph);
+            break;
+        }
+        case Element::kKerning: {
+            KerningPair pair;
+            ApplyIntegers(kKerningKeys, attributes, pair);
+            StoreKerning(reader.store, pair);
+            break;
+        }
+        case Element::kInfo:
+            ApplyInfo(font, attributes);
+            break;
+        case Element::kCommon:
+            ApplyIntegers(kCommonKeys, attributes, font);
+            break;
+        case Element::kPage:
+            if (insidePages) {
+                // The file name is taken as it stands: XML has already removed its quotes.
+                ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
+                    if (key == "file") {
+                        font.pageFile = value;
+                    } else {
+                        StoreIntegerValue(kPageKeys, key, value, font);
+                    }
+                });
+                StorePage(reader.store);
+            }
+            break;
+        case Element::kChars:
+            ApplyIntegers(kCharsKeys, attributes, font);
+            break;
+        case Element::kKernings:
+            ApplyIntegers(kKerningsKeys, attributes, font);
+            break;
+        case Element::kPages:
+        case Element::kOther:
+            break;
+    }
+}
+
+void XMLCALL EndElement(void* userData, const XML_Char* name) {
+    static_cast<void>(name);
+    XmlReader& reader = *static_cast<XmlReader*>(userData);
+    if (!reader.openPages.empty()) {
+        reader.openPages.pop_back();
+    }
+}
+
+// A document with an external DTD subset or a parameter entity reference could declare
+// entities in a file that is never read, so their references could not be told from undefined
+// ones: such a document is refused where its DOCTYPE ends.
+int XMLCALL RefuseNotStandalone(void* userData) {
+    static_cast<void>(userData);
+    return XML_STATUS_ERROR;
+}
+
+// An external entity is never read: its reference is a fault, since what it holds (elements
+// among them) would be missing.
+int XMLCALL RefuseExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* base,
+                                 const XML_Char* systemId, const XML_Char* publicId) {
+    static_cast<void>(parser);
+    static_cast<void>(context);
+    static_cast<void>(base);
+    static_cast<void>(systemId);
+    static_cast<void>(publicId);
+    return XML_STATUS_ERROR;
+}
+
+// Expat reports an entity it knows no declaration of here only where that is no fault of its
+// own; without the DTD that would declare it, its text is unknown, which makes it one.
+void XMLCALL StopAtSkippedEntity(void* userData, const XML_Char* name, int isParameterEntity) {
+    static_cast<void>(isParameterEntity);
+    XmlReader& reader = *static_cast<XmlReader*>(userData);
+    reader.reason = std::string("undefined entity ") + name;
+    XML_StopParser(reader.parser, XML_FALSE);
+}
+
+struct ParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+}  // namespace
+
+DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
+    DescriptorFault fault;
+    fault.form = DescriptorForm::kXml;
+    // The document is read as UTF-8 whatever its declaration says: bytes that are not UTF-8
+    // are a fault, as the form's first bytes already promise an 8-bit document.
+    const std::unique_ptr<XML_ParserStruct, ParserFree> owned(XML_ParserCreate("UTF-8"));
+    XML_Parser parser = owned.get();
+    if (parser == nullptr) {
+        fault.reason = "out of memory";
+        return fault;
+    }
+    XmlReader reader{parser, RecordStore{font}, {}, {}};
+    XML_SetUserData(parser, &reader);
+    XML_SetElementHandler(parser, StartElement, EndElement);
+    XML_SetNotStandaloneHandler(parser, RefuseNotStandalone);
+    XML_SetExternalEntityRefHandler(parser, RefuseExternalEntity);
+    XML_SetSkippedEntityHandler(parser, StopAtSkippedEntity);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationThreshold);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaximumAmplification);
+
+    // Hands bytes to expat; false once it has found a fault or a handler has stopped it.
+    const auto parse = [&](const char* bytes, size_t size, bool last) {
+        while (size > 0 || last) {
+            // Expat takes an int count: a block in memory is handed over in parts.
+            const size_t part = std::min<size_t>(size, kReadSize);
+            const bool final = last && part == size;
+            if (XML_Parse(parser, bytes, static_cast<int>(part), final) != XML_STATUS_OK ||
+                !reader.reason.empty()) {
+                return false;
+            }
+            bytes += part;
+            size -= part;
+            if (final) {
+                break;
+            }
+        }
+        return true;
+    };
+    bool whole = parse(input.already.data(), input.already.size(), input.file < 0);
+    if (whole && input.file >= 0) {
+        for (;;) {
+            void* buffer = XML_GetBuffer(parser, static_cast<int>(kReadSize));
+            if (buffer == nullptr) {
+                whole = false;
+                break;
+            }
+            const size_t got = ReadFully(input.file, static_cast<char*>(buffer), kReadSize);
+            if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0) != XML_STATUS_OK ||
+                !reader.reason.empty()) {
+                whole = false;
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+        }
+    }
+    FinishReading(reader.store);
+    if (!whole) {
+        if (reader.reason.empty()) {
+            reader.reason = XML_ErrorString(XML_GetErrorCode(parser));
+        }
+        fault.reason = reader.reason;
+        fault.position =
+            static_cast<int64_t>(XML_GetCurrentLineNumber(parser)) + input.foldedLineEnds;
+    }
+    return fault;
+}
+
+}  // namespace descriptor_store
