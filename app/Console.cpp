@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,6 +103,18 @@ void PrintLines(std::string_view lines) {
         return;
     }
     Append(state, lines.data(), lines.size());
+}
+
+void PrepareForLargeOutput() {
+#if defined(F_SETPIPE_SZ)
+    // A pipe holds 64 KiB by default, so a report of many megabytes would make the writer and
+    // the reader take turns every 64 KiB; a larger pipe lets each run longer. Only a wish: the
+    // system may refuse it, and nothing else changes.
+    struct stat status {};
+    if (fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    }
+#endif
 }
 
 void FlushConsole() {

@@ -15,6 +15,9 @@ void PrintLine(std::string_view text);
 // one by one (a large text goes out in one write, past the buffer).
 void PrintLines(std::string_view lines);
 
+// Readies standard output for many megabytes: a pipe is asked to hold more at a time.
+void PrepareForLargeOutput();
+
 // Writes all the bytes to the file descriptor unbuffered, retrying after interruptions. Returns
 // 0, or the errno value of the write that failed (the rest is then not written).
 int WriteAllBytes(int fileDescriptor, std::string_view bytes);

@@ -191,6 +191,7 @@ void DumpReport(const BitmapFont& font, const ReportPlan& plan) {
     const unsigned threads = WorkerCount(plan);
     const size_t blockLines = std::max<size_t>(plan.blockLines, 1);
     if (threads >= 2 && bodyLines >= plan.parallelLines && bodyLines > blockLines) {
+        PrepareForLargeOutput();
         ReportPlan used = plan;
         used.blockLines = blockLines;
         PrintBodyInParallel(font, used, threads);

@@ -1,16 +1,22 @@
 #include "Descriptor.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <type_traits>
 
 #include "Console.h"
+#include "DescriptorSlices.h"
 #include "DescriptorStore.h"
 
 #if defined(__SSE2__)
@@ -144,6 +150,51 @@ void StorePage(DescriptorReader& reader) {
 
 void StoreKerning(DescriptorReader& reader, const KerningPair& pair) {
     descriptor_store::StoreKerning(reader.store, pair);
+}
+
+// A line's place in the input: its first byte and its length.
+struct TextSpan {
+    int64_t offset = 0;
+    int64_t length = 0;
+};
+
+// The reader of one slice of a large text descriptor read in parallel. The lines of one slice
+// touch nothing that another slice's lines touch: kerning pairs go straight into the font's
+// list at the places that the pairs before them leave (counted beforehand), char records are
+// kept in file order, and the lines that set the font's own fields (info, common, page, chars,
+// kernings) are kept by their place, to be applied in file order once every slice is read.
+struct SliceReader {
+    std::vector<KerningPair>& kernings;
+    size_t kerningNext = 0;  // Where this slice's next pair goes.
+    size_t kerningEnd = 0;   // The end of this slice's pairs, as counted beforehand.
+    int32_t kerningLines = 0;
+    std::vector<GlyphInfo> glyphs = {};
+    std::vector<TextSpan> headerLines = {};
+    int64_t lineOffset = 0;  // Where the line being applied starts in the input.
+    bool firstLine = false;  // True only for the slice at the start of the input.
+};
+
+void StoreGlyph(SliceReader& reader, const GlyphInfo& glyph) {
+    reader.glyphs.push_back(glyph);
+}
+
+void StoreKerning(SliceReader& reader, const KerningPair& pair) {
+    descriptor_store::CountRecord(reader.kerningLines);
+    // Only a file that changed since its lines were counted holds more: the extra pairs are
+    // counted and not stored, as when memory runs out.
+    if (reader.kerningNext < reader.kerningEnd) {
+        reader.kernings[reader.kerningNext++] = pair;
+    }
+}
+
+void StorePage(SliceReader&) {}  // Page lines are header lines: they never get here.
+
+// Keeps a header line by its place; line is what is left of whole (the line as delivered, whose
+// first byte lies at reader.lineOffset) once a byte-order mark is dropped.
+bool DeferHeaderLine(SliceReader& reader, std::string_view whole, std::string_view line) {
+    reader.headerLines.push_back(TextSpan{reader.lineOffset + (line.data() - whole.data()),
+                                          static_cast<int64_t>(line.size())});
+    return true;
 }
 
 // The fast path for the lines that make up nearly all of a large font: char and kerning lines
@@ -281,7 +332,8 @@ void ApplyMaskedFields(const LineMasks& masks, std::string_view line, size_t fro
 
 // Applies a short char or kerning line without quotes; returns false, having changed nothing,
 // for every other line, which the general path then reads.
-bool ApplyShortPlainLine(DescriptorReader& reader, std::string_view line) {
+template <typename Reader>
+bool ApplyShortPlainLine(Reader& reader, std::string_view line) {
     LineMasks masks;
     if (line.size() >= kShortLine || !MaskLine(line, masks)) {
         return false;
@@ -307,7 +359,14 @@ bool ApplyShortPlainLine(DescriptorReader& reader, std::string_view line) {
     return false;
 }
 
-void ApplyLine(DescriptorReader& reader, std::string_view line) {
+// Whether lines of the keyword set the font's own fields rather than adding a record.
+bool IsHeaderKeyword(Keyword keyword) {
+    return keyword != Keyword::kNone && keyword != Keyword::kChar && keyword != Keyword::kKerning;
+}
+
+template <typename Reader>
+void ApplyLine(Reader& reader, std::string_view line) {
+    const std::string_view whole = line;
     if (reader.firstLine) {
         reader.firstLine = false;
         // A UTF-8 byte-order mark is no part of the first keyword.
@@ -318,15 +377,24 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
     if (ApplyShortPlainLine(reader, line)) {
         return;
     }
-    BitmapFont& font = reader.store.font;
     Keyword keyword = Keyword::kNone;
     bool atKeyword = true;
+    bool deferred = false;
     GlyphInfo glyph;
     KerningPair pair;
+    BitmapFont* font = nullptr;
     auto applyPiece = [&](std::string_view piece) {
         if (atKeyword) {
             atKeyword = false;
             keyword = ClassifyKeyword(piece);
+            if (IsHeaderKeyword(keyword)) {
+                if constexpr (std::is_same_v<Reader, DescriptorReader>) {
+                    font = &reader.store.font;
+                } else {
+                    deferred = DeferHeaderLine(reader, whole, line);
+                    return false;
+                }
+            }
             return keyword != Keyword::kNone;
         }
         const KeyValue field = SplitField(piece);
@@ -338,25 +406,25 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
                 StoreInteger(kKerningKeys, field, pair);
                 break;
             case Keyword::kInfo:
-                if (!StoreInteger(kInfoIntegerKeys, field, font)) {
-                    StoreText(kInfoTextKeys, field, font);
+                if (!StoreInteger(kInfoIntegerKeys, field, *font)) {
+                    StoreText(kInfoTextKeys, field, *font);
                 }
                 break;
             case Keyword::kCommon:
-                StoreInteger(kCommonKeys, field, font);
+                StoreInteger(kCommonKeys, field, *font);
                 break;
             case Keyword::kPage:
                 if (field.key == "file") {
-                    font.pageFile = PageFileName(piece);
+                    font->pageFile = PageFileName(piece);
                 } else {
-                    StoreInteger(kPageKeys, field, font);
+                    StoreInteger(kPageKeys, field, *font);
                 }
                 break;
             case Keyword::kChars:
-                StoreInteger(kCharsKeys, field, font);
+                StoreInteger(kCharsKeys, field, *font);
                 break;
             case Keyword::kKernings:
-                StoreInteger(kKerningsKeys, field, font);
+                StoreInteger(kKerningsKeys, field, *font);
                 break;
             case Keyword::kNone:
                 break;
@@ -364,6 +432,9 @@ void ApplyLine(DescriptorReader& reader, std::string_view line) {
         return true;
     };
     ForEachPiece(line, ' ', applyPiece);
+    if (deferred) {
+        return;
+    }
     if (keyword == Keyword::kChar) {
         StoreGlyph(reader, glyph);
     } else if (keyword == Keyword::kKerning) {
@@ -535,6 +606,355 @@ void FoldBlankLines(descriptor_store::SniffedStart& start) {
     start.foldedLineEnds += lineEnds - 1;
 }
 
+// Asks for the memory of a large table that is about to be filled to be backed by large pages
+// where the system offers them on request: a 12 MB list then costs a few page faults instead of
+// three thousand. Only advice; nothing depends on it being taken.
+void AdviseLargePages(void* data, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#else
+    static_cast<void>(data);
+    static_cast<void>(bytes);
+#endif
+}
+
+// Reading a large text descriptor in slices on several threads. A text descriptor of many
+// megabytes is nearly all char and kerning lines, whose parsing is most of the time a report
+// takes; slices of whole lines are read and parsed side by side, and what the file's order
+// decides (the last char line for an id, the order of the pairs, the header lines) is put
+// together in that order afterwards, so the font is the one the plain reader makes.
+
+// Where the bytes come from: memory, or an open regular file read with pread, so that every
+// slice reads its own range.
+struct TextSource {
+    std::string_view memory;
+    int file = -1;
+};
+
+// Reads up to size bytes at offset; fewer arrive only at the end of the input or when reading
+// fails, which ends the input there.
+size_t ReadAt(const TextSource& source, int64_t offset, char* buffer, size_t size) {
+    if (source.file < 0) {
+        if (offset >= static_cast<int64_t>(source.memory.size())) {
+            return 0;
+        }
+        const size_t count = std::min(size, source.memory.size() - static_cast<size_t>(offset));
+        std::memcpy(buffer, source.memory.data() + offset, count);
+        return count;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(source.file, buffer + done, size - done,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+// The buffers one thread reads its slices with.
+struct SliceBuffers {
+    std::unique_ptr<char[]> chunk;
+    size_t chunkSize = 0;
+    std::string partial;  // A line that runs past the chunk it started in.
+};
+
+// Calls onLine(line, offset) for every line that starts in [begin, end) of the source, without
+// its line end, with the offset of its first byte. A line that starts in the range is read to
+// its end, past the range if need be.
+template <typename OnLine>
+void ForEachSliceLine(const TextSource& source, int64_t begin, int64_t end, SliceBuffers& buffers,
+                      OnLine&& onLine) {
+    if (source.file < 0) {
+        const std::string_view text = source.memory;
+        int64_t start = begin;
+        while (start < end && start < static_cast<int64_t>(text.size())) {
+            const size_t from = static_cast<size_t>(start);
+            const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
+            const size_t stop =
+                found != nullptr
+                    ? static_cast<size_t>(static_cast<const char*>(found) - text.data())
+                    : text.size();
+            onLine(DropLineEnd(text.substr(from, stop - from)), start);
+            start = static_cast<int64_t>(stop) + 1;
+        }
+        return;
+    }
+    std::string& partial = buffers.partial;
+    partial.clear();
+    int64_t position = begin;  // The next byte to read.
+    int64_t lineStart = begin;
+    while (lineStart < end) {
+        const size_t got = ReadAt(source, position, buffers.chunk.get(), buffers.chunkSize);
+        if (got == 0) {
+            if (!partial.empty()) {
+                onLine(DropLineEnd(partial), lineStart);
+            }
+            return;
+        }
+        const std::string_view data(buffers.chunk.get(), got);
+        size_t cursor = 0;
+        while (lineStart < end) {
+            const void* found = std::memchr(data.data() + cursor, '\n', data.size() - cursor);
+            if (found == nullptr) {
+                partial.append(data.substr(cursor));
+                break;
+            }
+            const size_t stop = static_cast<size_t>(static_cast<const char*>(found) - data.data());
+            if (partial.empty()) {
+                onLine(DropLineEnd(data.substr(cursor, stop - cursor)), lineStart);
+            } else {
+                partial.append(data.substr(cursor, stop - cursor));
+                onLine(DropLineEnd(partial), lineStart);
+                partial.clear();
+            }
+            cursor = stop + 1;
+            lineStart = position + static_cast<int64_t>(cursor);
+        }
+        position += static_cast<int64_t>(got);
+    }
+}
+
+// The start of the first line that begins at or after position (which is above 0): one past
+// the first LF at or after position - 1; end when there is none.
+int64_t NextLineStart(const TextSource& source, int64_t position, int64_t end,
+                      SliceBuffers& buffers) {
+    for (int64_t at = position - 1; at < end;) {
+        const size_t got = ReadAt(source, at, buffers.chunk.get(),
+                                  static_cast<size_t>(std::min<int64_t>(
+                                      static_cast<int64_t>(buffers.chunkSize), end - at)));
+        if (got == 0) {
+            break;
+        }
+        const void* found = std::memchr(buffers.chunk.get(), '\n', got);
+        if (found != nullptr) {
+            return at + (static_cast<const char*>(found) - buffers.chunk.get()) + 1;
+        }
+        at += static_cast<int64_t>(got);
+    }
+    return end;
+}
+
+enum class LineKind { kOther, kChar, kKerning, kHeader };
+
+// What a line adds, told by its keyword alone, as ApplyLine tells it.
+LineKind KindOfLine(std::string_view line) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        return LineKind::kOther;
+    }
+    line.remove_prefix(start);
+    const size_t space = line.find(' ');
+    const std::string_view first = line.substr(0, space);
+    if (first.find('"') != std::string_view::npos) {
+        return LineKind::kOther;  // A quote joins the keyword to what follows it.
+    }
+    const Keyword keyword = ClassifyKeyword(first);
+    if (keyword == Keyword::kChar) {
+        return LineKind::kChar;
+    }
+    if (keyword == Keyword::kKerning) {
+        return LineKind::kKerning;
+    }
+    return IsHeaderKeyword(keyword) ? LineKind::kHeader : LineKind::kOther;
+}
+
+struct TextSlice {
+    int64_t begin = 0;
+    int64_t end = 0;
+    int64_t kerningLines = 0;
+    int64_t charLines = 0;
+    int64_t headerLines = 0;
+    size_t kerningBase = 0;
+    std::unique_ptr<SliceReader> reader = nullptr;
+};
+
+// Runs work(slice, buffers) for every slice on up to threads threads, each with its own buffers.
+template <typename Work>
+void ForEachSliceInParallel(std::vector<TextSlice>& slices, unsigned threads, size_t chunkSize,
+                            Work&& work) {
+    std::atomic<size_t> next = 0;
+    const auto run = [&] {
+        SliceBuffers buffers;
+        buffers.chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+        buffers.chunkSize = chunkSize;
+        for (size_t index = next++; index < slices.size(); index = next++) {
+            work(slices[index], buffers);
+        }
+    };
+    std::vector<std::jthread> workers;
+    try {
+        for (unsigned index = 1; index < std::min<size_t>(threads, slices.size()); ++index) {
+            workers.emplace_back(run);
+        }
+    } catch (const std::exception&) {
+        // Fewer threads than asked for: those there are, this one included, read every slice.
+    }
+    run();
+}
+
+// Reads the text in slices as described above. Returns false, with the font untouched, when
+// the slices would hold more than a plain reading costs (many char or header lines, which are
+// kept until the end) or the pairs cannot be counted in 31 bits; the plain reader then reads.
+bool ReadTextInSlices(BitmapFont& font, const TextSource& source, int64_t size,
+                      const TextReadPlan& plan, unsigned threads) {
+    const size_t chunkSize = std::max<size_t>(plan.chunkBytes, 64);
+    const int64_t sliceBytes =
+        plan.sliceBytes > 0
+            ? plan.sliceBytes
+            : std::max<int64_t>(int64_t{1} << 20, size / (int64_t{threads} * 4) + 1);
+    // The end of the last slice: memory has its size, a file is read to its end.
+    const int64_t inputEnd = source.file < 0 ? static_cast<int64_t>(source.memory.size())
+                                             : std::numeric_limits<int64_t>::max();
+    std::vector<TextSlice> slices;
+    {
+        SliceBuffers buffers;
+        buffers.chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+        buffers.chunkSize = chunkSize;
+        int64_t begin = 0;
+        while (begin < size) {
+            const int64_t nominal = begin + sliceBytes;
+            const int64_t end =
+                nominal >= size ? inputEnd : NextLineStart(source, nominal, inputEnd, buffers);
+            slices.push_back(TextSlice{begin, end});
+            begin = end;
+        }
+        if (!slices.empty()) {
+            slices.back().end = inputEnd;
+        }
+    }
+
+    // First the lines of each kind in each slice, so that every slice knows where its pairs go.
+    // The counts are kept on the thread's own stack while it reads: slices that lie side by side
+    // in memory are read by different threads.
+    std::atomic<bool> outOfMemory = false;
+    ForEachSliceInParallel(
+        slices, threads, chunkSize, [&](TextSlice& slice, SliceBuffers& buffers) {
+            int64_t counts[4] = {};
+            try {
+                ForEachSliceLine(source, slice.begin, slice.end, buffers,
+                                 [&](std::string_view line, int64_t offset) {
+                                     if (offset == 0 && line.starts_with(kByteOrderMark)) {
+                                         line.remove_prefix(kByteOrderMark.size());
+                                     }
+                                     ++counts[static_cast<size_t>(KindOfLine(line))];
+                                 });
+            } catch (const std::exception&) {
+                outOfMemory = true;  // A line too long to hold.
+            }
+            slice.charLines = counts[static_cast<size_t>(LineKind::kChar)];
+            slice.kerningLines = counts[static_cast<size_t>(LineKind::kKerning)];
+            slice.headerLines = counts[static_cast<size_t>(LineKind::kHeader)];
+        });
+    if (outOfMemory) {
+        return false;
+    }
+    int64_t pairs = 0;
+    int64_t kept = 0;  // Bytes the slices keep until the end.
+    for (TextSlice& slice : slices) {
+        slice.kerningBase = static_cast<size_t>(pairs);
+        pairs += slice.kerningLines;
+        kept += slice.charLines * static_cast<int64_t>(sizeof(GlyphInfo)) +
+                slice.headerLines * static_cast<int64_t>(sizeof(TextSpan));
+    }
+    const int64_t keptLimit = std::max<int64_t>(int64_t{16} << 20, size / 8);
+    if (pairs >= std::numeric_limits<int32_t>::max() || kept > keptLimit) {
+        return false;
+    }
+    try {
+        if (static_cast<size_t>(pairs) > font.kernings.size()) {
+            font.kernings.reserve(static_cast<size_t>(pairs));
+            AdviseLargePages(font.kernings.data(), font.kernings.capacity() * sizeof(KerningPair));
+            font.kernings.resize(static_cast<size_t>(pairs));
+        }
+    } catch (const std::exception&) {
+        return false;  // The plain reader does what memory allows.
+    }
+
+    // Then every slice's lines, side by side, each on a reader of the thread's own, whose
+    // records are handed to the slice once it is read.
+    ForEachSliceInParallel(
+        slices, threads, chunkSize, [&](TextSlice& slice, SliceBuffers& buffers) {
+            try {
+                SliceReader reader{font.kernings};
+                reader.kerningNext = slice.kerningBase;
+                reader.kerningEnd = slice.kerningBase + static_cast<size_t>(slice.kerningLines);
+                reader.firstLine = slice.begin == 0;
+                reader.glyphs.reserve(static_cast<size_t>(slice.charLines));
+                reader.headerLines.reserve(static_cast<size_t>(slice.headerLines));
+                ForEachSliceLine(source, slice.begin, slice.end, buffers,
+                                 [&](std::string_view line, int64_t offset) {
+                                     reader.lineOffset = offset;
+                                     ApplyLine(reader, line);
+                                 });
+                slice.reader = std::make_unique<SliceReader>(std::move(reader));
+            } catch (const std::exception&) {
+                outOfMemory = true;
+            }
+        });
+    if (outOfMemory) {
+        return false;  // Nothing but the pairs was written, and the plain reader writes them anew.
+    }
+
+    // Last, in file order, what the order decides.
+    // The glyph table is grown once to the largest id stored, instead of doubling as ids rise.
+    int32_t largestId = -1;
+    for (const TextSlice& slice : slices) {
+        for (const GlyphInfo& glyph : slice.reader->glyphs) {
+            if (glyph.id <= kMaxGlyphId) {
+                largestId = std::max(largestId, glyph.id);
+            }
+        }
+    }
+    if (largestId > UpperBound(font.glyphs) &&
+        font.glyphs.capacity() <= static_cast<size_t>(largestId)) {
+        try {
+            font.glyphs.reserve(static_cast<size_t>(largestId) + 1);
+            AdviseLargePages(font.glyphs.data(), font.glyphs.capacity() * sizeof(GlyphInfo));
+        } catch (const std::exception&) {
+            // StoreGlyph grows it as far as memory allows.
+        }
+    }
+    DescriptorReader reader{{font}};
+    reader.firstLine = false;  // A byte-order mark was left out of the first line's place.
+    std::string header;
+    for (TextSlice& slice : slices) {
+        for (const TextSpan& span : slice.reader->headerLines) {
+            header.resize(static_cast<size_t>(span.length));
+            header.resize(ReadAt(source, span.offset, header.data(), header.size()));
+            ApplyLine(reader, header);
+        }
+        for (const GlyphInfo& glyph : slice.reader->glyphs) {
+            StoreGlyph(reader, glyph);
+        }
+        const int64_t sum = int64_t{reader.store.kerningRecords} + slice.reader->kerningLines;
+        reader.store.kerningRecords =
+            static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+        slice.reader.reset();
+    }
+    FinishReading(reader);
+    return true;
+}
+
+// How many threads read a large text file: the plan's number, or one per processor, up to 16.
+unsigned ReadThreads(const TextReadPlan& plan) {
+    if (plan.threads != 0) {
+        return plan.threads;
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+}
+
 struct FileDescriptor {
     int value = -1;
     ~FileDescriptor() {
@@ -660,6 +1080,16 @@ DescriptorFault ReadDescriptorBinary(BitmapFont& font, std::string_view bytes) {
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault) {
+    return ReadDescriptorFile(font, path, fault, TextReadPlan{});
+}
+
+bool ReadDescriptorTextInSlices(BitmapFont& font, std::string_view text, const TextReadPlan& plan) {
+    return ReadTextInSlices(font, TextSource{text, -1}, static_cast<int64_t>(text.size()), plan,
+                            ReadThreads(plan));
+}
+
+bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault,
+                        const TextReadPlan& plan) {
     fault = DescriptorFault{};
     FileDescriptor file;
     file.value = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -694,6 +1124,29 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
             return false;
         }
         FinishReading(reader);
+        return true;
+    }
+    const int64_t size = static_cast<int64_t>(status.st_size);
+    if (size <= plan.wholeFileLimit) {
+        // A file of ordinary size is read whole, in as few reads as it takes, and applied from
+        // memory: no read blocks to fill and no second reading of the file.
+        std::string bytes = std::move(start.bytes);
+        size_t have = bytes.size();
+        bytes.resize(std::max<size_t>(have, static_cast<size_t>(size)) + 1);
+        for (;;) {
+            have +=
+                descriptor_store::ReadFully(file.value, bytes.data() + have, bytes.size() - have);
+            if (have < bytes.size()) {
+                break;  // The end: the byte beyond the size it had did not come.
+            }
+            bytes.resize(bytes.size() * 2);  // The file grew while it was read.
+        }
+        bytes.resize(have);
+        ReadDescriptorText(font, bytes);
+        return true;
+    }
+    const unsigned threads = ReadThreads(plan);
+    if (threads >= 2 && ReadTextInSlices(font, TextSource{{}, file.value}, size, plan, threads)) {
         return true;
     }
     return ReadLines(font, [&](auto&& onLine) {

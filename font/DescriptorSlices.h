@@ -1,0 +1,32 @@
+#pragma once
+
+// How the program reads a text descriptor file, for the tests and fuzz checks that hold the
+// parallel reading against the plain one; nothing else needs to choose.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "BitmapFont.h"
+#include "Descriptor.h"
+
+// A regular text file of up to wholeFileLimit bytes is read into memory at once and applied line
+// by line. A larger one is cut into slices of whole lines of about sliceBytes bytes (0: enough
+// for four slices a thread, at least 1 MiB), read chunkBytes at a time and parsed by up to
+// threads threads (0: one per processor, up to 16; 1: the plain reader, in order on this thread).
+struct TextReadPlan {
+    int64_t wholeFileLimit = int64_t{4} << 20;
+    int64_t sliceBytes = 0;
+    size_t chunkBytes = size_t{128} << 10;
+    unsigned threads = 0;
+};
+
+// ReadDescriptorFile as the plan says; every plan reads the same font.
+bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault,
+                        const TextReadPlan& plan);
+
+// Applies text in memory as ReadDescriptorText does, in slices on threads as the plan says
+// (wholeFileLimit is not looked at). Returns false, with the font untouched, where the slices
+// would cost more than the plain reading (which the caller then does).
+bool ReadDescriptorTextInSlices(BitmapFont& font, std::string_view text, const TextReadPlan& plan);
