@@ -27,6 +27,15 @@ std::unique_ptr<Image> MakeImage(int32_t width, int32_t height) {
     }
 }
 
+bool ClearCoverage(Image& image) {
+    try {
+        image.coveredColumns.assign(static_cast<size_t>(std::max(image.height, 0)), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool RoundBlitPosition(float value, int32_t* rounded) {
     // Beyond 2^30 no region (at most 2^28 pixels on a side of any image, screens far smaller) can
     // reach a screen pixel, and the bound keeps later int64 sums and the int conversion exact.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "GraphicsScreen.h"
 
@@ -14,6 +15,22 @@ constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 // Makes an image filled with the mask colour, without needing a screen. Returns null when width
 // or height is below 1, the size exceeds kMaxImagePixels or memory runs out.
 std::unique_ptr<Image> MakeImage(int32_t width, int32_t height);
+
+// Marks no pixel of the image as covered by a picture, as a decoder does before it writes one.
+// Returns false, with the image unchanged, when memory runs out.
+bool ClearCoverage(Image& image);
+
+// How a page decoder fared with a file.
+enum class DecodeStatus : uint8_t {
+    kComplete,    // The picture was read whole.
+    kEndedEarly,  // A BMP cut short: what it held is written and marked covered.
+    kRefused,     // Not loaded: the reason says why, and no pixel counts as covered.
+};
+
+struct DecodeResult {
+    DecodeStatus status = DecodeStatus::kRefused;
+    std::string reason;  // Why the file was refused or cut short, in the decoder's words.
+};
 
 // A pixel buffer to draw into: width x height pixels, row by row, no padding.
 struct PixelTarget {
