@@ -18,6 +18,7 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n
 // the top left, marked covered, and the image's rule set by the picture's kind (alpha or tRNS:
 // alpha blending; grey: grey coverage; colour or palette: the mask rule). A file that libpng
 // refuses, a corrupt or cut-off one and a picture of more than 2^28 pixels are refused with
-// libpng's reason (the size before any pixel memory is taken); the overlap is then left in the
-// mask colour, and the rule and coverage as they were.
+// libpng's reason (the size before any pixel memory is taken); pixels already written are then
+// set back to the mask colour, which leaves a page image as it was before, and the rule and the
+// coverage stay as they were.
 DecodeResult DecodePng(ByteStream& stream, Image* image);
