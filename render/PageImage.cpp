@@ -88,6 +88,13 @@ DecodeResult LoadOpenPageFile(int descriptor, const std::string& path, Image* im
 // tried and why it failed.
 void LoadPage(Image* image, const std::string& pageFile, const std::string& descriptorPath,
               const std::string& pageLabel) {
+    // Until a picture is read the page covers nothing, so that no rule draws from it. Memory for
+    // the coverage list is a row's worth per row; without it the page stays unloaded.
+    if (!ClearCoverage(*image)) {
+        std::fprintf(stderr, "glyphview: cannot load the page image%s: out of memory\n",
+                     pageLabel.c_str());
+        return;
+    }
     const size_t slash = descriptorPath.rfind('/');
     std::vector<std::string> tried;
     std::string failures;
@@ -133,20 +140,19 @@ void LoadPage(Image* image, const std::string& pageFile, const std::string& desc
 // A font of several pages: one image per page id named, in id order, while all of them together
 // stay within the pixels of one image.
 bool LoadSeveralPages(BitmapFont& font, const std::string& descriptorPath) {
-    const int64_t pagePixels = int64_t{font.scaleW} * font.scaleH;
-    if (font.scaleW < 1 || font.scaleH < 1 || pagePixels > kMaxImagePixels) {
+    if (font.scaleW < 1 || font.scaleH < 1 ||
+        int64_t{font.scaleW} * font.scaleH > kMaxImagePixels) {
         PrintLine("Error: Can not ImageCreate()");
         return false;
     }
+    const std::vector<size_t> made = PageIdsToMake(font);
     font.pageImages.assign(font.pageFiles.size(), nullptr);
-    int64_t totalPixels = 0;
     bool anyMade = false;
     for (size_t id = 0; id < font.pageFiles.size(); ++id) {
-        const PageFile& page = font.pageFiles[id];
-        if (!page.named) {
+        if (!font.pageFiles[id].named) {
             continue;
         }
-        if (totalPixels + pagePixels > kMaxImagePixels) {
+        if (std::find(made.begin(), made.end(), id) == made.end()) {
             std::fprintf(stderr,
                          "glyphview: page %zu is not made: with it the pages would hold more than "
                          "2^28 pixels\n",
@@ -158,10 +164,9 @@ bool LoadSeveralPages(BitmapFont& font, const std::string& descriptorPath) {
             std::fprintf(stderr, "glyphview: page %zu is not made: out of memory\n", id);
             continue;
         }
-        totalPixels += pagePixels;
         font.pageImages[id] = image;
         anyMade = true;
-        LoadPage(image, page.file, descriptorPath, " of page " + std::to_string(id));
+        LoadPage(image, font.pageFiles[id].file, descriptorPath, " of page " + std::to_string(id));
     }
     return anyMade;
 }
@@ -186,6 +191,22 @@ DecodeResult LoadPageFile(const std::string& path, Image* image) {
     DecodeResult result = LoadOpenPageFile(descriptor, path, image);
     close(descriptor);
     return result;
+}
+
+std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
+    std::vector<size_t> ids;
+    if (font.scaleW < 1 || font.scaleH < 1) {
+        return ids;
+    }
+    const int64_t pagePixels = int64_t{font.scaleW} * font.scaleH;
+    int64_t totalPixels = 0;
+    for (size_t id = 0; id < font.pageFiles.size(); ++id) {
+        if (font.pageFiles[id].named && totalPixels + pagePixels <= kMaxImagePixels) {
+            totalPixels += pagePixels;
+            ids.push_back(id);
+        }
+    }
+    return ids;
 }
 
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {

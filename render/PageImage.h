@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "BitmapFont.h"
 #include "Image.h"
@@ -19,6 +20,11 @@ std::string PageBmpName(const std::string& pageFile);
 // made (pageImage is then null). A page that cannot be loaded leaves its image in the mask
 // colour, covered nowhere, with a line on standard error that names every path tried.
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::string());
+
+// The page ids of a font of several pages that get an image: every id a page line named, in id
+// order, as long as all their scaleW x scaleH images together stay within 2^28 pixels. None for
+// a scale below 1.
+std::vector<size_t> PageIdsToMake(const BitmapFont& font);
 
 // Loads one page file into the image, the decoder chosen by the file's bytes: "BM" is a BMP,
 // the PNG signature a PNG, and otherwise a name ending in ".tga" (any case) is read as a TGA.
