@@ -87,8 +87,9 @@ std::string lastCaptureProblem;
 
 // The picture the demo must show for a glyph table, a size and the page image as it should be
 // after loading (scaleW x scaleH, the BMP's pixels over the mask colour), with the demo's rules:
-// lines at x 10 and y 10 + i * (size + 2), glyphs at the pen plus their offsets, regions clamped
-// into the page, mask pixels skipped, codes above the table and zero-sized glyphs not drawn.
+// lines at x 10 and y 10 + i * (|size| + 2), glyphs at the pen plus their offsets, regions
+// clamped into the page, mask pixels skipped, codes above the table and zero-sized glyphs not
+// drawn.
 std::vector<uint32_t> ExpectedScreen(const std::vector<GlyphInfo>& glyphs, int32_t size,
                                      const std::vector<uint32_t>* page, int64_t pageWidth,
                                      int64_t pageHeight, const std::string& fileName) {
@@ -112,8 +113,11 @@ std::vector<uint32_t> ExpectedScreen(const std::vector<GlyphInfo>& glyphs, int32
     const auto wrap = [](int64_t value) {
         return static_cast<int32_t>(static_cast<uint32_t>(value));
     };
+    // Lines step by the size's magnitude plus 2; -2^31 has no magnitude in 32 bits and keeps
+    // its value, as a 32-bit negation gives.
+    const int64_t magnitude = size < 0 ? wrap(-int64_t{size}) : size;
     for (size_t index = 0; index < lines.size(); ++index) {
-        const int32_t top = wrap(10 + static_cast<int64_t>(index) * (int64_t{size} + 2));
+        const int32_t top = wrap(10 + static_cast<int64_t>(index) * (magnitude + 2));
         int32_t pen = 10;
         for (unsigned char code : lines[index]) {
             if (code >= glyphs.size()) {
