@@ -1,4 +1,4 @@
-// The two output files of glyphbake: the BMP page and the descriptor, written all or nothing.
+// The output files of glyphbake: the BMP pages and the descriptor, written all or nothing.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -128,14 +128,22 @@ std::string FormatDescriptor(const BakedFont& font) {
     AppendField(text, "base", font.base);
     AppendField(text, "scaleW", font.scaleW);
     AppendField(text, "scaleH", font.scaleH);
-    AppendField(text, "pages", 1);
+    const std::vector<std::string> pageFiles =
+        font.pageFiles.empty() ? std::vector<std::string>{font.pageFile} : font.pageFiles;
+    AppendField(text, "pages", static_cast<int32_t>(pageFiles.size()));
     AppendField(text, "packed", 0);
-    // The colour channels hold the rendered glyphs; alpha is always full.
-    AppendField(text, "alphaChnl", 4);
-    AppendField(text, "redChnl", 0);
-    AppendField(text, "greenChnl", 0);
-    AppendField(text, "blueChnl", 0);
-    text += "\npage id=0 file=\"" + font.pageFile + "\"\n";
+    // BMP pages: the colour channels hold the rendered glyphs and alpha is always full. PNG and
+    // TGA pages: the alpha holds them and the colour is always full (in BMFont's values, 0 is
+    // the glyph and 4 is one).
+    const bool alphaPages = font.image != BakeImage::kBmp;
+    AppendField(text, "alphaChnl", alphaPages ? 0 : 4);
+    AppendField(text, "redChnl", alphaPages ? 4 : 0);
+    AppendField(text, "greenChnl", alphaPages ? 4 : 0);
+    AppendField(text, "blueChnl", alphaPages ? 4 : 0);
+    text += '\n';
+    for (size_t page = 0; page < pageFiles.size(); ++page) {
+        text += "page id=" + std::to_string(page) + " file=\"" + pageFiles[page] + "\"\n";
+    }
     text += "chars count=" + std::to_string(font.glyphs.size()) + "\n";
     for (const BakedGlyph& glyph : font.glyphs) {
         text += "char";
@@ -147,7 +155,7 @@ std::string FormatDescriptor(const BakedFont& font) {
         AppendField(text, "xoffset", glyph.xoffset);
         AppendField(text, "yoffset", glyph.yoffset);
         AppendField(text, "xadvance", glyph.xadvance);
-        AppendField(text, "page", 0);
+        AppendField(text, "page", glyph.page);
         AppendField(text, "chnl", 15);
         text += '\n';
     }
@@ -163,7 +171,7 @@ std::string FormatDescriptor(const BakedFont& font) {
 }
 
 bool DerivePagePath(const std::string& outPath, std::string& pageFile, std::string& pagePath,
-                    std::string& error) {
+                    std::string& error, BakeImage image, int32_t page) {
     const size_t slash = outPath.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : outPath.substr(0, slash + 1);
     std::string stem = slash == std::string::npos ? outPath : outPath.substr(slash + 1);
@@ -183,30 +191,46 @@ bool DerivePagePath(const std::string& outPath, std::string& pageFile, std::stri
             return false;
         }
     }
-    pageFile = stem + "_0.bmp";
+    const char* extension = image == BakeImage::kPng   ? ".png"
+                            : image == BakeImage::kTga ? ".tga"
+                                                       : ".bmp";
+    pageFile = stem + "_" + std::to_string(page) + extension;
     pagePath = directory + pageFile;
     return true;
 }
 
 bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error) {
-    std::vector<TempFile> temps(files.size());
+    return WriteFilesInPlace(
+        files.size(), [&files](size_t index) { return files[index]; }, error);
+}
+
+bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& make,
+                       std::string& error) {
+    std::vector<TempFile> temps(count);
+    std::vector<std::string> paths(count);
     const std::string suffix = ".tmp" + std::to_string(getpid());
-    for (size_t index = 0; index < files.size(); ++index) {
-        const std::string tempPath = files[index].path + suffix;
+    for (size_t index = 0; index < count; ++index) {
+        const OutputFile file = make(index);
+        if (file.path.empty()) {
+            error = "cannot encode the page image";
+            return false;
+        }
+        paths[index] = file.path;
+        const std::string tempPath = file.path + suffix;
         bool created = false;
-        const int failure = WriteNewFile(tempPath, files[index].bytes, created);
+        const int failure = WriteNewFile(tempPath, file.bytes, created);
         // Only a temporary that this run made is removed, never one that was there before.
         if (created) {
             temps[index].path = tempPath;
         }
         if (failure != 0) {
-            error = WriteError(files[index].path, failure);
+            error = WriteError(file.path, failure);
             return false;
         }
     }
-    for (size_t index = 0; index < files.size(); ++index) {
-        if (std::rename(temps[index].path.c_str(), files[index].path.c_str()) != 0) {
-            error = WriteError(files[index].path, errno);
+    for (size_t index = 0; index < count; ++index) {
+        if (std::rename(temps[index].path.c_str(), paths[index].c_str()) != 0) {
+            error = WriteError(paths[index], errno);
             return false;
         }
         temps[index].placed = true;
