@@ -21,6 +21,9 @@ struct ScratchFile {
 // The scratch file of the BMP check, made on first use; descriptor stays -1 when none can be had.
 ScratchFile& BmpScratchFile();
 
+// The scratch file of the PNG and TGA checks, made on first use.
+ScratchFile& PageScratchFile();
+
 // Replaces the file's content with the bytes. Returns false when there is no file or the write
 // fails.
 bool RewriteScratchFile(ScratchFile& file, std::string_view bytes);

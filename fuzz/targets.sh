@@ -2,12 +2,13 @@
 # and the sum of executions from libFuzzer's final statistics.
 
 # Every fuzz target, by the name after fuzz_.
-fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp)
+fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp png
+             tga pages_draw)
 
 # The seed folder of a target.
 SeedDirectory() {
     case "$1" in
-        descriptor_*) echo fuzz/corpus/descriptor ;;
+        descriptor_* | pages_draw) echo fuzz/corpus/descriptor ;;
         *) echo "fuzz/corpus/$1" ;;
     esac
 }
@@ -15,8 +16,10 @@ SeedDirectory() {
 # The target's dictionary and input size limit.
 FuzzOptions() {
     case "$1" in
-        descriptor_*) echo "-dict=fuzz/descriptor.dict -max_len=8192" ;;
+        descriptor_* | pages_draw) echo "-dict=fuzz/descriptor.dict -max_len=8192" ;;
         bmp) echo "-dict=fuzz/bmp.dict -max_len=4096" ;;
+        png) echo "-dict=fuzz/png.dict -max_len=4096" ;;
+        tga) echo "-max_len=4096" ;;
         *) echo "-max_len=512" ;;
     esac
 }

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -196,18 +197,20 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
     targets.copyColumns = std::min(header.width, static_cast<png_uint_32>(image->width));
     targets.pictureWidth = header.width;
     targets.scratchPerRow = header.interlaced;
-    std::vector<uint32_t> scratch;
-    std::vector<uint32_t> discard;
+    // Scratch rows are left unset: libpng writes every pixel of a row before it is read, the
+    // passes of an interlaced picture together.
+    std::unique_ptr<uint32_t[]> scratch;
+    std::unique_ptr<uint32_t[]> discard;
     std::vector<int32_t> covered;
     try {
         if (header.width > targets.imageWidth) {
-            scratch.resize(static_cast<size_t>(header.width) *
-                           (header.interlaced ? targets.imageRows : 1));
-            targets.scratch = scratch.data();
+            scratch = std::make_unique_for_overwrite<uint32_t[]>(
+                static_cast<size_t>(header.width) * (header.interlaced ? targets.imageRows : 1));
+            targets.scratch = scratch.get();
         }
         if (header.height > targets.imageRows) {
-            discard.resize(header.width);
-            targets.discard = discard.data();
+            discard = std::make_unique_for_overwrite<uint32_t[]>(header.width);
+            targets.discard = discard.get();
         }
         covered.assign(static_cast<size_t>(image->height), 0);
     } catch (const std::bad_alloc&) {

@@ -44,6 +44,9 @@ constexpr KeptInputs kKeptInputs[] = {
     {"parse_integer", CheckParseInteger, "parse_integer"},
     {"split_fields", CheckSplitFields, "split_fields"},
     {"bmp", CheckBmp, "bmp"},
+    {"png", CheckPngPage, "png"},
+    {"tga", CheckTgaPage, "tga"},
+    {"pages_draw", CheckPagesDraw, "descriptor"},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
@@ -62,7 +65,7 @@ TEST(FuzzRegression, EveryKeptInputPassesItsTargetsCheck) {
     bool screenOpen = false;
     int checked = 0;
     for (const KeptInputs& kept : kKeptInputs) {
-        const bool needsScreen = kept.check == CheckDescriptorDraw;
+        const bool needsScreen = kept.check == CheckDescriptorDraw || kept.check == CheckPagesDraw;
         if (needsScreen && !screenOpen) {
             screenOpen = OpenDrawScreen();
             if (!screenOpen) {
