@@ -41,16 +41,26 @@ struct PictureClaim {
     bool topOrigin = false;
 };
 
+// The first IHDR chunk, as libpng finds it: chunks it does not know may come before it.
 PictureClaim ReadPngClaim(std::string_view bytes) {
     PictureClaim claim;
-    if (bytes.size() < 26 || bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0) {
+    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) {
         return claim;
     }
-    claim.known = true;
-    claim.width = BigEndian32(bytes, 16);
-    claim.height = BigEndian32(bytes, 20);
-    claim.kind = static_cast<unsigned char>(bytes[25]);
+    uint64_t offset = 8;
+    while (offset + 8 <= bytes.size()) {
+        if (bytes.compare(offset + 4, 4, "IHDR") == 0) {
+            if (offset + 8 + 13 > bytes.size()) {
+                return claim;
+            }
+            claim.known = true;
+            claim.width = BigEndian32(bytes, offset + 8);
+            claim.height = BigEndian32(bytes, offset + 12);
+            claim.kind = static_cast<unsigned char>(bytes[offset + 17]);
+            return claim;
+        }
+        offset += 12 + uint64_t{BigEndian32(bytes, offset)};
+    }
     return claim;
 }
 
@@ -80,19 +90,21 @@ struct Size {
 
 constexpr Size kSizes[] = {{1, 1}, {5, 3}, {33, 9}, {64, 64}, {200, 2}};
 
-// An image as a page loader hands it to a decoder, marked so that every change shows: the
-// overlap that the header claims in the mask colour, the rest in a pattern, a rule and a
-// coverage list no decoder sets.
-std::unique_ptr<Image> MarkedImage(Size size, const PictureClaim& claim) {
+// An image marked so that changes show: a rule and a coverage list no decoder sets, and either
+// the mask colour everywhere, as a page loader hands it over, or a pattern outside the overlap
+// that the header claims.
+std::unique_ptr<Image> MarkedImage(Size size, const PictureClaim* patternOutside) {
     std::unique_ptr<Image> image = MakeImage(size.width, size.height);
     if (image == nullptr) {
         return image;
     }
-    for (int64_t row = 0; row < size.height; ++row) {
+    for (int64_t row = 0; patternOutside != nullptr && row < size.height; ++row) {
         for (int64_t column = 0; column < size.width; ++column) {
-            const bool overlap = claim.known && column < claim.width && row < claim.height;
-            image->pixels[static_cast<size_t>(row * size.width + column)] =
-                overlap ? kMaskColor : Untouched(column, row);
+            const bool overlap = column < patternOutside->width && row < patternOutside->height;
+            if (!overlap) {
+                image->pixels[static_cast<size_t>(row * size.width + column)] =
+                    Untouched(column, row);
+            }
         }
     }
     image->rule = DrawRule::kGreyCoverage;
@@ -116,12 +128,12 @@ std::string CheckDecoder(const PictureClaim& claim, Decode&& decode, CheckPixel&
     DecodeStatus firstStatus = DecodeStatus::kRefused;
     for (size_t sizeIndex = 0; sizeIndex < std::size(kSizes); ++sizeIndex) {
         const Size size = kSizes[sizeIndex];
-        std::unique_ptr<Image> image = MarkedImage(size, claim);
+        std::unique_ptr<Image> image = MarkedImage(size, nullptr);
         if (image == nullptr) {
             return "MakeImage failed";
         }
-        const std::unique_ptr<Image> before = MarkedImage(size, claim);
-        const DecodeResult result = decode(*image, sizeIndex);
+        const std::unique_ptr<Image> before = MarkedImage(size, nullptr);
+        DecodeResult result = decode(*image, sizeIndex);
         if (sizeIndex == 0) {
             firstStatus = result.status;
         } else if (result.status != firstStatus) {
@@ -142,6 +154,12 @@ std::string CheckDecoder(const PictureClaim& claim, Decode&& decode, CheckPixel&
         }
         if (!claim.known || claim.width * claim.height > kMaxImagePixels) {
             return Where(std::string(name) + " loaded a picture its header does not allow", size);
+        }
+        // Once more with a pattern outside the overlap, which must stay.
+        image = MarkedImage(size, &claim);
+        const DecodeResult again = decode(*image, sizeIndex);
+        if (again.status != result.status) {
+            return Where(std::string(name) + " gave another outcome the second time", size);
         }
         const int64_t columns = std::min<int64_t>(claim.width, size.width);
         const int64_t rows = std::min<int64_t>(claim.height, size.height);
