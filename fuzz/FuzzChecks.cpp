@@ -335,8 +335,12 @@ std::string CheckDescriptorPaths(std::string_view input) {
     ReadDescriptorText(inMemory, input);
 
     // The reader fills a font in place: the same text again overwrites the same glyphs and the
-    // pairs from index 0 on, so a second reading changes nothing.
+    // pairs from index 0 on, so a second reading changes nothing. A page line is kept under the
+    // page id and file as the font holds them after it, and a first reading leaves them at its
+    // last values: they start afresh for the second, as for the first.
     BitmapFont twice = inMemory;
+    twice.pageId = 0;
+    twice.pageFile.clear();
     ReadDescriptorText(twice, input);
     if (std::string failure = DescribeFontDifference(twice, inMemory); !failure.empty()) {
         return "a second reading into the same font changed it: " + failure;

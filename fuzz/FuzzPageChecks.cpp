@@ -234,10 +234,15 @@ std::string CheckPngPage(std::string_view input) {
     ScratchFile& scratch = PageScratchFile();
     const bool haveFile = RewriteScratchFile(scratch, input);
     const auto decode = [&](Image& image, size_t sizeIndex) {
-        // The smallest image goes through the whole page loader on the file, the others are
-        // decoded from memory; both must agree on everything.
+        // The smallest image goes through the whole page loader on the file (which sends bytes
+        // without the PNG signature elsewhere), the others are decoded from memory; both must
+        // agree on everything.
         if (sizeIndex == 0 && haveFile) {
-            return LoadPageFile(scratch.path, &image);
+            if (input.substr(0, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8)) {
+                return LoadPageFile(scratch.path, &image);
+            }
+            ByteStream stream = FileStream(scratch.descriptor, input.size());
+            return DecodePng(stream, &image);
         }
         ByteStream stream = MemoryStream(data, input.size());
         return DecodePng(stream, &image);

@@ -123,10 +123,16 @@ DecodeResult DecodeTga(ByteStream& stream, Image* image) {
         return Refused("TGA of " + std::to_string(header.width) + "x" +
                        std::to_string(header.height) + " pixels, more than 2^28");
     }
-    // Uncompressed pixels have a known size, and stb_image reads a short row without a word.
+    // stb_image reads past the end of the file as zeros, without a word. Uncompressed pixels
+    // have a known size; run-length packets hold at most 128 pixels each, in a count byte and
+    // at least one pixel, so a file too short for the claim is refused before any decoding.
     const bool runLength = header.imageType >= 8;
+    const uint64_t bytesPerPixel = header.bits / 8;
     const uint64_t dataStart = start + kHeaderSize + header.idLength;
-    if (!runLength && stream.size < dataStart + pixelCount * (header.bits / 8)) {
+    const uint64_t dataBytes = stream.size > dataStart ? stream.size - dataStart : 0;
+    const uint64_t leastBytes =
+        runLength ? (pixelCount + 127) / 128 * (1 + bytesPerPixel) : pixelCount * bytesPerPixel;
+    if (dataBytes < leastBytes) {
         return Refused("the TGA ends early");
     }
 

@@ -184,4 +184,43 @@ TEST(DecodeTga, EveryCutOffFileIsRefused) {
     }
 }
 
+// stb_image would read past the end as zeros and fill the whole claimed picture: a file too
+// short for what its header claims, even in the densest packets, is refused before that.
+TEST(DecodeTga, RunLengthFilesTooShortForTheirClaimAreRefusedFirst) {
+    struct Case {
+        uint8_t bits;
+        uint16_t width, height;
+        size_t dataBytes;  // Repeat packets of 128 pixels, as many as fit.
+        bool enough;
+    };
+    const Case cases[] = {
+        {8, 4099, 65023, 3, false},    {32, 256, 256, 512 * 5 - 1, false},
+        {32, 256, 256, 512 * 5, true}, {24, 129, 1, 8, true},
+        {24, 129, 1, 7, false},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(std::to_string(testCase.width) + "x" + std::to_string(testCase.height) +
+                     " in " + std::to_string(testCase.dataBytes) + " bytes");
+        std::string bytes =
+            MakeTga(Picture(testCase.bits == 8 ? 11 : 10, testCase.bits, false, 1, 1))
+                .substr(0, 18);
+        bytes[12] = static_cast<char>(testCase.width & 0xFF);
+        bytes[13] = static_cast<char>(testCase.width >> 8);
+        bytes[14] = static_cast<char>(testCase.height & 0xFF);
+        bytes[15] = static_cast<char>(testCase.height >> 8);
+        const size_t packet = 1 + testCase.bits / 8;
+        for (size_t at = 0; at < testCase.dataBytes; ++at) {
+            bytes.push_back(at % packet == 0 ? '\xFF' : '\x40');
+        }
+        std::unique_ptr<Image> image = MakeImage(4, 4);
+        const DecodeResult result = Decode(bytes, image.get());
+        if (testCase.enough) {
+            EXPECT_EQ(result.status, DecodeStatus::kComplete) << result.reason;
+        } else {
+            EXPECT_EQ(result.status, DecodeStatus::kRefused);
+            EXPECT_EQ(result.reason, "the TGA ends early");
+        }
+    }
+}
+
 }  // namespace
