@@ -1,9 +1,10 @@
 // The PNG decoders that glyphview could use for its pages, side by side in one run on the same
 // files: libpng's simplified API, libpng's full API with its transforms, libspng and stb_image,
-// each from a file to 0xAARRGGBB pixels, beside SDL2_image's IMG_Load plus the conversion to
-// ARGB8888 as the yardstick. The pages are RGBA glyph pages (white, the coverage as alpha) of
-// 512x512 and 4096x4096 pixels, and pictures of noise of the same sizes, which compress least.
-// They are written at start into a temporary folder with libpng and removed at the end.
+// each from a file to 0xAARRGGBB pixels, and glyphview's page loader (libpng's full API, into a
+// page image), beside SDL2_image's IMG_Load plus the conversion to ARGB8888 as the yardstick. The
+// pages are RGBA glyph pages (white, the coverage as alpha) of 512x512 and 4096x4096 pixels, and
+// pictures of noise of the same sizes, which compress least. They are written at start into a
+// temporary folder with libpng and removed at the end.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -19,8 +20,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Image.h"
+#include "PageImage.h"
 
 namespace {
 
@@ -275,6 +280,23 @@ void BM_StbImage(benchmark::State& state) {
     Count(state);
 }
 
+// glyphview's own page loader, as the demo uses it: the file's bytes choose libpng, and the
+// picture lands in a page image of its size.
+void BM_GlyphviewPageLoader(benchmark::State& state) {
+    const std::string& path = PathFor(state);
+    const auto side = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        std::unique_ptr<Image> page = MakeImage(side, side);
+        const DecodeResult result = LoadPageFile(path, page.get());
+        if (result.status != DecodeStatus::kComplete) {
+            state.SkipWithError(result.reason.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(page->pixels.data());
+    }
+    Count(state);
+}
+
 void BM_SdlImageLoadAndConvert(benchmark::State& state) {
     const std::string& path = PathFor(state);
     for (auto _ : state) {
@@ -301,6 +323,7 @@ BENCHMARK(BM_LibpngSimplified)->Apply(Sizes);
 BENCHMARK(BM_LibpngFull)->Apply(Sizes);
 BENCHMARK(BM_Libspng)->Apply(Sizes);
 BENCHMARK(BM_StbImage)->Apply(Sizes);
+BENCHMARK(BM_GlyphviewPageLoader)->Apply(Sizes);
 BENCHMARK(BM_SdlImageLoadAndConvert)->Apply(Sizes);
 
 }  // namespace

@@ -8,6 +8,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
     xvfb xdotool valgrind time
+    pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev
 )
 
 missing=()
