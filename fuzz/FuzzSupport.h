@@ -34,7 +34,7 @@ bool RewriteScratchFile(ScratchFile& file, std::string_view bytes);
 bool CaptureStandardOutput(const std::function<void()>& produce, std::string& output);
 
 // Names the first field or table element in which the fonts differ; empty when they are equal
-// in everything but pageImage.
+// in everything but pageImage and pageImages.
 std::string DescribeFontDifference(const BitmapFont& got, const BitmapFont& expected);
 
 // The pieces of a line split on separator outside double quotes, written character by

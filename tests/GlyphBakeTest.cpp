@@ -776,8 +776,8 @@ TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
 TEST(GlyphBakeRun, HelpListsTheOptions) {
     const ProcessResult result = RunBake({"--help"});
     EXPECT_EQ(result.exitStatus, 0);
-    for (const char* option :
-         {"--size", "--chars", "--page", "--padding", "--spacing", "--backdrop", "--foreground"}) {
+    for (const char* option : {"--size", "--chars", "--page", "--padding", "--spacing",
+                               "--backdrop", "--foreground", "--image"}) {
         EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
     }
 }
