@@ -5,8 +5,9 @@
 #include <vector>
 
 // The graphics screen: one window with a 32-bit framebuffer (pixels 0xAARRGGBB), off-screen
-// images, BMP loading, region blits with the mask colour, and a key wait. Without a window the
-// colour, clear and wait operations act on the console instead.
+// images, BMP loading, region blits by each image's drawing rule (the mask colour, or blending),
+// and a key wait. Without a window the colour, clear and wait operations act on the console
+// instead.
 
 // How a blit puts an image's pixels on the screen. The blend of a colour s with coverage a
 // (0-255) over a screen pixel d is, for each of red, green and blue,

@@ -707,17 +707,17 @@ FontModel ModelOf(const TestFont& font, int32_t packed, int32_t pageLines) {
 }
 
 std::string RgbaPng(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
-    PngSpec spec;
-    spec.width = static_cast<uint32_t>(width);
-    spec.height = static_cast<uint32_t>(height);
-    spec.colorType = 6;
+    PngSpec picture;
+    picture.width = static_cast<uint32_t>(width);
+    picture.height = static_cast<uint32_t>(height);
+    picture.colorType = 6;
     for (const uint32_t pixel : pixels) {
-        spec.samples.insert(spec.samples.end(), {static_cast<uint16_t>((pixel >> 16) & 0xFF),
-                                                 static_cast<uint16_t>((pixel >> 8) & 0xFF),
-                                                 static_cast<uint16_t>(pixel & 0xFF),
-                                                 static_cast<uint16_t>(pixel >> 24)});
+        picture.samples.insert(picture.samples.end(), {static_cast<uint16_t>((pixel >> 16) & 0xFF),
+                                                       static_cast<uint16_t>((pixel >> 8) & 0xFF),
+                                                       static_cast<uint16_t>(pixel & 0xFF),
+                                                       static_cast<uint16_t>(pixel >> 24)});
     }
-    return MakePng(spec);
+    return MakePng(picture);
 }
 
 // Grey pages hold one byte a pixel; as loaded it stands in all three colours, alpha full.

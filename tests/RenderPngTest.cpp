@@ -26,63 +26,63 @@ uint32_t To8Bits(uint32_t sample, int bitDepth) {
     return sample * 255 / ((1u << bitDepth) - 1);
 }
 
-// The pixel the rules give for one pixel of the spec, worked out from its samples.
-uint32_t ExpectedPixel(const PngSpec& spec, size_t pixel) {
-    const size_t channels = static_cast<size_t>(ChannelsOf(spec.colorType));
+// The pixel the rules give for one pixel of the picture, worked out from its samples.
+uint32_t ExpectedPixel(const PngSpec& picture, size_t pixel) {
+    const size_t channels = static_cast<size_t>(ChannelsOf(picture.colorType));
     const auto sample = [&](size_t channel) {
-        return uint32_t{spec.samples[pixel * channels + channel]};
+        return uint32_t{picture.samples[pixel * channels + channel]};
     };
     const auto argb = [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
         return a << 24 | r << 16 | g << 8 | b;
     };
-    const auto& key = spec.transparentColor;
-    switch (spec.colorType) {
+    const auto& key = picture.transparentColor;
+    switch (picture.colorType) {
         case 0: {
-            const uint32_t grey = To8Bits(sample(0), spec.bitDepth);
+            const uint32_t grey = To8Bits(sample(0), picture.bitDepth);
             const bool clear = key.has_value() && sample(0) == (*key)[0];
             return argb(clear ? 0 : 255, grey, grey, grey);
         }
         case 2: {
             const bool clear = key.has_value() && sample(0) == (*key)[0] &&
                                sample(1) == (*key)[1] && sample(2) == (*key)[2];
-            return argb(clear ? 0 : 255, To8Bits(sample(0), spec.bitDepth),
-                        To8Bits(sample(1), spec.bitDepth), To8Bits(sample(2), spec.bitDepth));
+            return argb(clear ? 0 : 255, To8Bits(sample(0), picture.bitDepth),
+                        To8Bits(sample(1), picture.bitDepth), To8Bits(sample(2), picture.bitDepth));
         }
         case 3: {
             const size_t index = sample(0);
-            const auto& entry = spec.palette[index];
+            const auto& entry = picture.palette[index];
             const uint32_t alpha =
-                index < spec.paletteAlpha.size() ? spec.paletteAlpha[index] : 255;
+                index < picture.paletteAlpha.size() ? picture.paletteAlpha[index] : 255;
             return argb(alpha, entry[0], entry[1], entry[2]);
         }
         case 4: {
-            const uint32_t grey = To8Bits(sample(0), spec.bitDepth);
-            return argb(To8Bits(sample(1), spec.bitDepth), grey, grey, grey);
+            const uint32_t grey = To8Bits(sample(0), picture.bitDepth);
+            return argb(To8Bits(sample(1), picture.bitDepth), grey, grey, grey);
         }
         default:
-            return argb(To8Bits(sample(3), spec.bitDepth), To8Bits(sample(0), spec.bitDepth),
-                        To8Bits(sample(1), spec.bitDepth), To8Bits(sample(2), spec.bitDepth));
+            return argb(To8Bits(sample(3), picture.bitDepth), To8Bits(sample(0), picture.bitDepth),
+                        To8Bits(sample(1), picture.bitDepth), To8Bits(sample(2), picture.bitDepth));
     }
 }
 
-DrawRule ExpectedRule(const PngSpec& spec) {
-    if (spec.colorType == 4 || spec.colorType == 6 || spec.transparentColor.has_value() ||
-        !spec.paletteAlpha.empty()) {
+DrawRule ExpectedRule(const PngSpec& picture) {
+    if (picture.colorType == 4 || picture.colorType == 6 || picture.transparentColor.has_value() ||
+        !picture.paletteAlpha.empty()) {
         return DrawRule::kAlphaBlend;
     }
-    return spec.colorType == 0 ? DrawRule::kGreyCoverage : DrawRule::kMaskColor;
+    return picture.colorType == 0 ? DrawRule::kGreyCoverage : DrawRule::kMaskColor;
 }
 
 // A picture of random samples within the depth; with transparency, the first pixel's colour is
 // the transparent one and comes back at every seventh pixel.
 PngSpec RandomPicture(int colorType, int bitDepth, bool interlaced, bool transparency,
                       uint32_t width, uint32_t height) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.interlaced = interlaced;
+    PngSpec picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colorType = colorType;
+    picture.bitDepth = bitDepth;
+    picture.interlaced = interlaced;
     uint32_t seed = static_cast<uint32_t>(colorType * 131 + bitDepth * 7 + interlaced);
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -92,36 +92,36 @@ PngSpec RandomPicture(int colorType, int bitDepth, bool interlaced, bool transpa
     const uint32_t levels = colorType == 3 ? (1u << bitDepth) : (1u << bitDepth);
     if (colorType == 3) {
         for (uint32_t entry = 0; entry < levels; ++entry) {
-            spec.palette.push_back({static_cast<uint8_t>(next()), static_cast<uint8_t>(next()),
-                                    static_cast<uint8_t>(next())});
+            picture.palette.push_back({static_cast<uint8_t>(next()), static_cast<uint8_t>(next()),
+                                       static_cast<uint8_t>(next())});
         }
         if (transparency) {
             // Fewer alpha values than entries: the rest are opaque.
             for (uint32_t entry = 0; entry < std::max(1u, levels / 2); ++entry) {
-                spec.paletteAlpha.push_back(static_cast<uint8_t>(next()));
+                picture.paletteAlpha.push_back(static_cast<uint8_t>(next()));
             }
         }
     }
     for (size_t index = 0; index < size_t{width} * height * channels; ++index) {
-        spec.samples.push_back(static_cast<uint16_t>(next() % levels));
+        picture.samples.push_back(static_cast<uint16_t>(next() % levels));
     }
     if (transparency && (colorType == 0 || colorType == 2)) {
-        std::array<uint16_t, 3> key = {spec.samples[0], 0, 0};
+        std::array<uint16_t, 3> key = {picture.samples[0], 0, 0};
         if (colorType == 2) {
-            key = {spec.samples[0], spec.samples[1], spec.samples[2]};
+            key = {picture.samples[0], picture.samples[1], picture.samples[2]};
         }
-        spec.transparentColor = key;
+        picture.transparentColor = key;
         for (size_t pixel = 7; pixel < size_t{width} * height; pixel += 7) {
             for (size_t channel = 0; channel < channels; ++channel) {
-                spec.samples[pixel * channels + channel] = key[channel];
+                picture.samples[pixel * channels + channel] = key[channel];
             }
         }
         if (bitDepth == 16) {
             // Only the full 16 bits are transparent: the same high byte is not.
-            spec.samples[channels * 3] = static_cast<uint16_t>(key[0] ^ 0x0001);
+            picture.samples[channels * 3] = static_cast<uint16_t>(key[0] ^ 0x0001);
         }
     }
-    return spec;
+    return picture;
 }
 
 std::unique_ptr<Image> ImageOf(int32_t width, int32_t height) {
@@ -136,17 +136,18 @@ DecodeResult Decode(const std::string& bytes, Image* image) {
 
 // The picture lands at the top left of the image, clipped to it; the rest keeps the mask colour
 // and is not covered.
-void ExpectPlaced(const PngSpec& spec, const Image& image) {
-    const int32_t columns = std::min<int32_t>(static_cast<int32_t>(spec.width), image.width);
-    const int32_t rows = std::min<int32_t>(static_cast<int32_t>(spec.height), image.height);
+void ExpectPlaced(const PngSpec& picture, const Image& image) {
+    const int32_t columns = std::min<int32_t>(static_cast<int32_t>(picture.width), image.width);
+    const int32_t rows = std::min<int32_t>(static_cast<int32_t>(picture.height), image.height);
     ASSERT_EQ(image.coveredColumns.size(), static_cast<size_t>(image.height));
     for (int32_t y = 0; y < image.height; ++y) {
         ASSERT_EQ(image.coveredColumns[static_cast<size_t>(y)], y < rows ? columns : 0) << y;
         for (int32_t x = 0; x < image.width; ++x) {
             const uint32_t expected =
-                x < columns && y < rows ? ExpectedPixel(spec, static_cast<size_t>(y) * spec.width +
-                                                                  static_cast<size_t>(x))
-                                        : kMaskColor;
+                x < columns && y < rows
+                    ? ExpectedPixel(picture,
+                                    static_cast<size_t>(y) * picture.width + static_cast<size_t>(x))
+                    : kMaskColor;
             ASSERT_EQ(image.pixels[static_cast<size_t>(y * image.width + x)], expected)
                 << "pixel (" << x << ", " << y << ")";
         }
@@ -175,15 +176,15 @@ TEST(DecodePng, EveryColourTypeDepthAndInterlaceGivesEightBitSamplesAndItsRule) 
                 SCOPED_TRACE("colour type " + std::to_string(kind.colorType) + ", " +
                              std::to_string(kind.bitDepth) + " bits" +
                              (interlaced ? ", interlaced" : "") + (transparency ? ", tRNS" : ""));
-                const PngSpec spec =
+                const PngSpec picture =
                     RandomPicture(kind.colorType, kind.bitDepth, interlaced, transparency, 13, 11);
-                const std::string png = MakePng(spec);
+                const std::string png = MakePng(picture);
                 ASSERT_FALSE(png.empty());
                 std::unique_ptr<Image> image = ImageOf(16, 12);
                 const DecodeResult result = Decode(png, image.get());
                 ASSERT_EQ(result.status, DecodeStatus::kComplete) << result.reason;
-                EXPECT_EQ(image->rule, ExpectedRule(spec));
-                ExpectPlaced(spec, *image);
+                EXPECT_EQ(image->rule, ExpectedRule(picture));
+                ExpectPlaced(picture, *image);
             }
         }
     }
@@ -192,21 +193,21 @@ TEST(DecodePng, EveryColourTypeDepthAndInterlaceGivesEightBitSamplesAndItsRule) 
 TEST(DecodePng, GammaAndColourSpaceChunksAreIgnored) {
     for (const KindCase kind : {KindCase{6, 16}, KindCase{0, 8}, KindCase{3, 4}}) {
         SCOPED_TRACE(kind.colorType);
-        PngSpec spec = RandomPicture(kind.colorType, kind.bitDepth, false, false, 7, 5);
-        spec.colorSpaceChunks = true;
-        std::string png = MakePng(spec);
+        PngSpec picture = RandomPicture(kind.colorType, kind.bitDepth, false, false, 7, 5);
+        picture.colorSpaceChunks = true;
+        std::string png = MakePng(picture);
         for (const char* chunk : {"gAMA", "cHRM", "sRGB", "iCCP"}) {
             ASSERT_NE(FindPngChunk(png, chunk), std::string::npos) << chunk;
         }
         std::unique_ptr<Image> image = ImageOf(7, 5);
         ASSERT_EQ(Decode(png, image.get()).status, DecodeStatus::kComplete);
-        ExpectPlaced(spec, *image);
+        ExpectPlaced(picture, *image);
 
         // Not even a broken checksum on such a chunk matters: it is passed over.
         png[FindPngChunk(png, "gAMA") + 12] ^= 0x5A;
         image = ImageOf(7, 5);
         ASSERT_EQ(Decode(png, image.get()).status, DecodeStatus::kComplete);
-        ExpectPlaced(spec, *image);
+        ExpectPlaced(picture, *image);
     }
 }
 
@@ -221,10 +222,10 @@ TEST(DecodePng, PicturesLargerThanTheImageAreClipped) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " into " +
                          std::to_string(size.imageWidth) + "x" + std::to_string(size.imageHeight) +
                          (interlaced ? ", interlaced" : ""));
-            const PngSpec spec = RandomPicture(6, 8, interlaced, false, size.width, size.height);
+            const PngSpec picture = RandomPicture(6, 8, interlaced, false, size.width, size.height);
             std::unique_ptr<Image> image = ImageOf(size.imageWidth, size.imageHeight);
-            ASSERT_EQ(Decode(MakePng(spec), image.get()).status, DecodeStatus::kComplete);
-            ExpectPlaced(spec, *image);
+            ASSERT_EQ(Decode(MakePng(picture), image.get()).status, DecodeStatus::kComplete);
+            ExpectPlaced(picture, *image);
         }
     }
 }
@@ -261,8 +262,8 @@ std::unique_ptr<Image> MarkedImage(int32_t overlapWidth, int32_t overlapHeight) 
 
 TEST(DecodePng, CorruptFilesAreRefusedWithLibpngsReason) {
     for (const bool interlaced : {false, true}) {
-        const PngSpec spec = RandomPicture(6, 8, interlaced, false, 9, 7);
-        const std::string good = MakePng(spec);
+        const PngSpec picture = RandomPicture(6, 8, interlaced, false, 9, 7);
+        const std::string good = MakePng(picture);
         const size_t header = FindPngChunk(good, "IHDR");
         const size_t data = FindPngChunk(good, "IDAT");
         ASSERT_NE(data, std::string::npos);

@@ -30,11 +30,11 @@ std::vector<uint32_t> TestPixels(size_t count) {
 
 // What a stored pixel decodes to: 24 bits are opaque, 32 bits keep their alpha, grey is the
 // stored byte in all three colours.
-uint32_t ExpectedPixel(const TgaSpec& spec, uint32_t pixel) {
-    if (spec.bits == 8) {
+uint32_t ExpectedPixel(const TgaSpec& picture, uint32_t pixel) {
+    if (picture.bits == 8) {
         return 0xFF000000u | (pixel & 0xFFu) * 0x010101u;
     }
-    return spec.bits == 24 ? 0xFF000000u | (pixel & 0xFFFFFFu) : pixel;
+    return picture.bits == 24 ? 0xFF000000u | (pixel & 0xFFFFFFu) : pixel;
 }
 
 DecodeResult Decode(const std::string& bytes, Image* image) {
@@ -42,18 +42,17 @@ DecodeResult Decode(const std::string& bytes, Image* image) {
     return DecodeTga(stream, image);
 }
 
-void ExpectPlaced(const TgaSpec& spec, const Image& image) {
-    const int32_t columns = std::min<int32_t>(spec.width, image.width);
-    const int32_t rows = std::min<int32_t>(spec.height, image.height);
+void ExpectPlaced(const TgaSpec& picture, const Image& image) {
+    const int32_t columns = std::min<int32_t>(picture.width, image.width);
+    const int32_t rows = std::min<int32_t>(picture.height, image.height);
     ASSERT_EQ(image.coveredColumns.size(), static_cast<size_t>(image.height));
     for (int32_t y = 0; y < image.height; ++y) {
         ASSERT_EQ(image.coveredColumns[static_cast<size_t>(y)], y < rows ? columns : 0) << y;
         for (int32_t x = 0; x < image.width; ++x) {
             const uint32_t expected =
                 x < columns && y < rows
-                    ? ExpectedPixel(
-                          spec,
-                          spec.pixels[static_cast<size_t>(y) * spec.width + static_cast<size_t>(x)])
+                    ? ExpectedPixel(picture, picture.pixels[static_cast<size_t>(y) * picture.width +
+                                                            static_cast<size_t>(x)])
                     : kMaskColor;
             ASSERT_EQ(image.pixels[static_cast<size_t>(y * image.width + x)], expected)
                 << "pixel (" << x << ", " << y << ")";
@@ -62,14 +61,14 @@ void ExpectPlaced(const TgaSpec& spec, const Image& image) {
 }
 
 TgaSpec Picture(uint8_t imageType, uint8_t bits, bool topOrigin, uint16_t width, uint16_t height) {
-    TgaSpec spec;
-    spec.imageType = imageType;
-    spec.bits = bits;
-    spec.topOrigin = topOrigin;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels = TestPixels(size_t{width} * height);
-    return spec;
+    TgaSpec picture;
+    picture.imageType = imageType;
+    picture.bits = bits;
+    picture.topOrigin = topOrigin;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels = TestPixels(size_t{width} * height);
+    return picture;
 }
 
 TEST(DecodeTga, ReadsTrueColourAndGreyPlainOrRunLengthFromEitherOrigin) {
@@ -89,15 +88,15 @@ TEST(DecodeTga, ReadsTrueColourAndGreyPlainOrRunLengthFromEitherOrigin) {
                 SCOPED_TRACE("type " + std::to_string(kind.imageType) + ", " +
                              std::to_string(kind.bits) + " bits, " +
                              (topOrigin ? "top" : "bottom") + " origin, ID [" + id + "]");
-                TgaSpec spec = Picture(kind.imageType, kind.bits, topOrigin, 21, 13);
-                spec.id = id;
+                TgaSpec picture = Picture(kind.imageType, kind.bits, topOrigin, 21, 13);
+                picture.id = id;
                 // Real files give no alpha bits for 32-bit pictures; the alpha counts anyway.
-                spec.alphaBits = 0;
+                picture.alphaBits = 0;
                 std::unique_ptr<Image> image = MakeImage(24, 16);
-                const DecodeResult result = Decode(MakeTga(spec), image.get());
+                const DecodeResult result = Decode(MakeTga(picture), image.get());
                 ASSERT_EQ(result.status, DecodeStatus::kComplete) << result.reason;
                 EXPECT_EQ(image->rule, kind.rule);
-                ExpectPlaced(spec, *image);
+                ExpectPlaced(picture, *image);
             }
         }
     }
@@ -107,10 +106,10 @@ TEST(DecodeTga, PicturesLargerThanTheImageAreClipped) {
     for (const uint8_t imageType : {uint8_t{2}, uint8_t{10}}) {
         for (const bool topOrigin : {false, true}) {
             SCOPED_TRACE(std::to_string(imageType) + (topOrigin ? " top" : " bottom"));
-            const TgaSpec spec = Picture(imageType, 32, topOrigin, 40, 9);
+            const TgaSpec picture = Picture(imageType, 32, topOrigin, 40, 9);
             std::unique_ptr<Image> image = MakeImage(16, 20);
-            ASSERT_EQ(Decode(MakeTga(spec), image.get()).status, DecodeStatus::kComplete);
-            ExpectPlaced(spec, *image);
+            ASSERT_EQ(Decode(MakeTga(picture), image.get()).status, DecodeStatus::kComplete);
+            ExpectPlaced(picture, *image);
         }
     }
 }
@@ -118,7 +117,7 @@ TEST(DecodeTga, PicturesLargerThanTheImageAreClipped) {
 TEST(DecodeTga, OtherKindsAreRefusedAndLeaveTheImageAlone) {
     struct Case {
         const char* name;
-        TgaSpec spec;
+        TgaSpec picture;
         const char* reason;
     };
     std::vector<Case> cases;
@@ -151,7 +150,7 @@ TEST(DecodeTga, OtherKindsAreRefusedAndLeaveTheImageAlone) {
         SCOPED_TRACE(testCase.name);
         std::unique_ptr<Image> image = MakeImage(8, 8);
         std::fill(image->pixels.begin(), image->pixels.end(), 0xFF123456u);
-        std::string bytes = MakeTga(testCase.spec);
+        std::string bytes = MakeTga(testCase.picture);
         if (testCase.reason == std::string("2^28")) {
             // A one-pixel file whose header claims 65535 x 16385 pixels.
             bytes.replace(12, 4, "\xFF\xFF\x01\x40");
@@ -167,9 +166,9 @@ TEST(DecodeTga, OtherKindsAreRefusedAndLeaveTheImageAlone) {
 
 TEST(DecodeTga, EveryCutOffFileIsRefused) {
     for (const uint8_t imageType : {uint8_t{2}, uint8_t{10}, uint8_t{3}, uint8_t{11}}) {
-        TgaSpec spec = Picture(imageType, imageType % 8 == 2 ? 32 : 8, false, 9, 5);
-        spec.id = "id";
-        const std::string good = MakeTga(spec);
+        TgaSpec picture = Picture(imageType, imageType % 8 == 2 ? 32 : 8, false, 9, 5);
+        picture.id = "id";
+        const std::string good = MakeTga(picture);
         for (size_t length = 0; length < good.size(); ++length) {
             SCOPED_TRACE("type " + std::to_string(imageType) + ", " + std::to_string(length) +
                          " of " + std::to_string(good.size()) + " bytes");
