@@ -96,25 +96,22 @@ void LoadPage(Image* image, const std::string& pageFile, const std::string& desc
         return;
     }
     const size_t slash = descriptorPath.rfind('/');
-    std::vector<std::string> tried;
     std::string failures;
     const auto noteFailure = [&failures](const std::string& path, const std::string& reason) {
         failures += (failures.empty() ? "" : ", ") + path + " (" + reason + ")";
     };
-    for (const std::string& name : {PageBmpName(pageFile), pageFile}) {
-        if (name.empty()) {
-            continue;  // An empty file value names no file.
-        }
+    // A page file that is itself a .bmp name is its own derived name: it is looked for once. An
+    // empty file value names no file.
+    std::vector<std::string> names = {PageBmpName(pageFile)};
+    if (!pageFile.empty() && pageFile != names.front()) {
+        names.push_back(pageFile);
+    }
+    for (const std::string& name : names) {
         std::vector<std::string> places = {name};
         if (slash != std::string::npos && !name.starts_with('/')) {
             places.push_back(descriptorPath.substr(0, slash + 1) + name);
         }
         for (const std::string& path : places) {
-            // A page file that is itself a .bmp name gives its own name twice: it is read once.
-            if (std::find(tried.begin(), tried.end(), path) != tried.end()) {
-                continue;
-            }
-            tried.push_back(path);
             const int descriptor = OpenForReading(path);
             if (descriptor < 0) {
                 noteFailure(path, std::strerror(errno));

@@ -372,6 +372,12 @@ TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
          kMaskColor,
          "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
              ")\n"},
+        {"a .bmp page file refused here is not looked for again beside the descriptor",
+         {{"page.bmp", "BM?"}, {"fonts/page.bmp", SolidBmp(0xAA)}},
+         "page.bmp",
+         kMaskColor,
+         kMaskColor,
+         "glyphview: cannot load the page image: page.bmp (the BMP ends inside its header)\n"},
         {"an empty page file names only .bmp",
          {},
          "",
