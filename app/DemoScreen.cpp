@@ -42,7 +42,10 @@ void RunDemo(BitmapFont& font, const std::string& fileName) {
             "Push Any Key",
             "",
         };
-        const int32_t step = WrapAdd(font.size, 2);
+        // BMFont writes a negative size when it matches the character height; the lines step
+        // by its magnitude. -2^31 has none in 32 bits and stays itself, as the wrap gives.
+        const int32_t magnitude = font.size < 0 ? WrapMultiply(font.size, -1) : font.size;
+        const int32_t step = WrapAdd(magnitude, 2);
         for (int32_t index = 0; index < static_cast<int32_t>(lines.size()); ++index) {
             DrawText(font, kLeft, WrapAdd(kTop, WrapMultiply(index, step)),
                      lines[static_cast<size_t>(index)], false);

@@ -140,11 +140,15 @@ std::string MetricsError(const char* what) {
 }  // namespace
 
 bool FormatDescriptorXml(const BakedFont& font, std::string& xml, std::string& error) {
-    if (!IsXmlText(font.face) || !IsXmlText(font.pageFile)) {
-        error = "the face name \"" + font.face + "\" or the page name \"" + font.pageFile +
-                "\" holds bytes that an XML descriptor cannot carry";
-        return false;
+    const std::vector<std::string> pageFiles = PageFileNames(font);
+    for (const std::string& pageFile : pageFiles) {
+        if (!IsXmlText(font.face) || !IsXmlText(pageFile)) {
+            error = "the face name \"" + font.face + "\" or the page name \"" + pageFile +
+                    "\" holds bytes that an XML descriptor cannot carry";
+            return false;
+        }
     }
+    const PageChannels channels = ChannelsOf(font);
     const std::string padding = std::to_string(font.padding);
     const std::string spacing = std::to_string(font.spacing);
     xml = "<?xml version=\"1.0\"?>\n<font>\n  <info";
@@ -165,16 +169,20 @@ bool FormatDescriptorXml(const BakedFont& font, std::string& xml, std::string& e
     AppendAttribute(xml, "base", font.base);
     AppendAttribute(xml, "scaleW", font.scaleW);
     AppendAttribute(xml, "scaleH", font.scaleH);
-    AppendAttribute(xml, "pages", 1);
+    AppendAttribute(xml, "pages", static_cast<int32_t>(pageFiles.size()));
     AppendAttribute(xml, "packed", 0);
-    AppendAttribute(xml, "alphaChnl", 4);
-    AppendAttribute(xml, "redChnl", 0);
-    AppendAttribute(xml, "greenChnl", 0);
-    AppendAttribute(xml, "blueChnl", 0);
-    xml += "/>\n  <pages>\n    <page";
-    AppendAttribute(xml, "id", 0);
-    AppendAttribute(xml, "file", font.pageFile);
-    xml += " />\n  </pages>\n  <chars";
+    AppendAttribute(xml, "alphaChnl", channels.alpha);
+    AppendAttribute(xml, "redChnl", channels.red);
+    AppendAttribute(xml, "greenChnl", channels.green);
+    AppendAttribute(xml, "blueChnl", channels.blue);
+    xml += "/>\n  <pages>\n";
+    for (size_t page = 0; page < pageFiles.size(); ++page) {
+        xml += "    <page";
+        AppendAttribute(xml, "id", static_cast<int32_t>(page));
+        AppendAttribute(xml, "file", pageFiles[page]);
+        xml += " />\n";
+    }
+    xml += "  </pages>\n  <chars";
     AppendAttribute(xml, "count", static_cast<int32_t>(font.glyphs.size()));
     xml += ">\n";
     for (const BakedGlyph& glyph : font.glyphs) {
@@ -187,7 +195,7 @@ bool FormatDescriptorXml(const BakedFont& font, std::string& xml, std::string& e
         AppendAttribute(xml, "xoffset", glyph.xoffset);
         AppendAttribute(xml, "yoffset", glyph.yoffset);
         AppendAttribute(xml, "xadvance", glyph.xadvance);
-        AppendAttribute(xml, "page", 0);
+        AppendAttribute(xml, "page", glyph.page);
         AppendAttribute(xml, "chnl", 15);
         xml += " />\n";
     }
@@ -244,12 +252,20 @@ bool FormatDescriptorBinary(const BakedFont& font, std::string& bytes, std::stri
         error = MetricsError("line height, base or page size");
         return false;
     }
-    AppendLittleEndian(common, 1, 2);
-    common += std::string("\0\x04\0\0\0", 5);
+    const std::vector<std::string> pageFiles = PageFileNames(font);
+    AppendLittleEndian(common, static_cast<uint32_t>(pageFiles.size()), 2);
+    const PageChannels channels = ChannelsOf(font);
+    common.push_back(0);  // Not packed.
+    for (const int32_t channel : {channels.alpha, channels.red, channels.green, channels.blue}) {
+        common.push_back(static_cast<char>(channel));
+    }
     AppendBlock(bytes, 2, common);
 
-    std::string pages = font.pageFile;
-    pages.push_back('\0');
+    std::string pages;
+    for (const std::string& pageFile : pageFiles) {
+        pages += pageFile;
+        pages.push_back('\0');
+    }
     AppendBlock(bytes, 3, pages);
 
     // chars: id (32 bits), x, y, width, height (16 bits), xoffset, yoffset, xadvance (16 bits,
@@ -264,7 +280,7 @@ bool FormatDescriptorBinary(const BakedFont& font, std::string& bytes, std::stri
             error = MetricsError("glyph metrics");
             return false;
         }
-        chars.push_back(0);
+        chars.push_back(static_cast<char>(glyph.page));  // Below kBakeMaxPages, 256.
         chars.push_back(15);
     }
     AppendBlock(bytes, 4, chars);

@@ -34,8 +34,8 @@ uint32_t CoveragePixel(uint32_t foreground, uint32_t backdrop, uint8_t coverage)
     return 0xFF000000u | rgb;
 }
 
-bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
-                 int32_t spacing) {
+int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                  int32_t spacing, int32_t maxPages) {
     // Tallest first keeps each shelf's wasted strip small; the index breaks ties so the layout
     // never depends on the sort's stability.
     std::vector<size_t> order(rects.size());
@@ -49,12 +49,13 @@ bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHe
         }
         return left < right;
     });
-    // The pixel at (0, 0) stays mask: glyphview draws a glyph of width or height 0 as the one
-    // or two pixels at and before its corner, so the empty glyphs (and every id without a char
-    // line) point there and draw nothing.
-    if (pageWidth < 1 || pageHeight < 1) {
-        return false;
+    // The pixel at (0, 0) of every page stays mask: glyphview draws a glyph of width or height
+    // 0 as the one or two pixels at and before its corner, so the empty glyphs (and every id
+    // without a char line) point there and draw nothing.
+    if (pageWidth < 1 || pageHeight < 1 || maxPages < 1) {
+        return 0;
     }
+    int32_t page = 0;
     int64_t shelfY = 0;
     int64_t shelfHeight = 1;
     int64_t penX = 1 + static_cast<int64_t>(spacing);
@@ -63,22 +64,46 @@ bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHe
         if (rect.width == 0 || rect.height == 0) {
             rect.x = 0;
             rect.y = 0;
+            rect.page = 0;
             continue;
+        }
+        if (rect.width > pageWidth || rect.height > pageHeight) {
+            return 0;  // Larger than any page.
         }
         if (penX + rect.width > pageWidth) {
             shelfY += shelfHeight + spacing;
             shelfHeight = 0;
             penX = 0;
         }
-        if (penX + rect.width > pageWidth || shelfY + rect.height > pageHeight) {
-            return false;
+        if (shelfY + rect.height > pageHeight) {
+            // The next page, shelved afresh from its top left.
+            if (++page >= maxPages) {
+                return 0;
+            }
+            shelfY = 0;
+            shelfHeight = 1;
+            penX = 1 + static_cast<int64_t>(spacing);
+            if (penX + rect.width > pageWidth) {
+                shelfY += shelfHeight + spacing;
+                shelfHeight = 0;
+                penX = 0;
+            }
+            if (shelfY + rect.height > pageHeight) {
+                return 0;  // Not even on a page of its own, below the kept first pixel.
+            }
         }
         rect.x = static_cast<int32_t>(penX);
         rect.y = static_cast<int32_t>(shelfY);
+        rect.page = page;
         penX += static_cast<int64_t>(rect.width) + spacing;
         shelfHeight = std::max<int64_t>(shelfHeight, rect.height);
     }
-    return true;
+    return page + 1;
+}
+
+bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                 int32_t spacing) {
+    return PackPages(rects, pageWidth, pageHeight, spacing, 1) == 1;
 }
 
 bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& pageWidth,
@@ -120,10 +145,25 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
     }
     int32_t width = options.pageWidth;
     int32_t height = options.pageHeight;
+    int32_t pages = 1;
     if (width > 0 && height > 0) {
-        if (!PackShelves(rects, width, height, options.spacing)) {
-            error = "the glyphs do not fit a " + std::to_string(width) + "x" +
-                    std::to_string(height) + " page at size " + std::to_string(options.size);
+        // As many pages as glyphview holds at this size, and no more than a page id can name.
+        const int32_t maxPages = static_cast<int32_t>(
+            std::min<int64_t>(kBakeMaxPages, kBakeMaxPagePixels / (int64_t{width} * height)));
+        pages = PackPages(rects, width, height, options.spacing, maxPages);
+        if (pages == 0) {
+            // Either one glyph is too large for any page, or all need more pages than allowed.
+            std::vector<PackRect> alone(1);
+            bool eachFits = true;
+            for (const PackRect& rect : rects) {
+                alone[0] = PackRect{rect.width, rect.height, 0, 0, 0};
+                eachFits = eachFits && PackPages(alone, width, height, options.spacing, 1) == 1;
+            }
+            const std::string pageSize = std::to_string(width) + "x" + std::to_string(height);
+            error = eachFits ? "the glyphs do not fit " + std::to_string(maxPages) + " pages of " +
+                                   pageSize + " at size " + std::to_string(options.size)
+                             : "the glyphs do not fit a " + pageSize + " page at size " +
+                                   std::to_string(options.size);
             return false;
         }
     } else if (!ChoosePageSize(rects, options.spacing, width, height)) {
@@ -132,6 +172,7 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
     }
     font.scaleW = width;
     font.scaleH = height;
+    font.pageCount = pages;
     font.padding = options.padding;
     font.spacing = options.spacing;
     for (size_t index = 0; index < rects.size(); ++index) {
@@ -140,6 +181,7 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
         glyph.y = rects[index].y;
         glyph.width = rects[index].width;
         glyph.height = rects[index].height;
+        glyph.page = rects[index].page;
         if (glyph.width > 0) {
             glyph.xoffset -= options.padding;
             glyph.yoffset -= options.padding;
@@ -148,12 +190,14 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
     return true;
 }
 
-std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint32_t backdrop) {
+namespace {
+
+// Calls paint(pixel index, coverage) for every bitmap pixel of the glyphs on the page.
+template <typename Paint>
+void ForEachCoveragePixel(const BakedFont& font, int32_t page, Paint&& paint) {
     const size_t width = static_cast<size_t>(font.scaleW);
-    const size_t height = static_cast<size_t>(font.scaleH);
-    std::vector<uint32_t> pixels(width * height, 0xFF000000u | kMaskColour);
     for (const BakedGlyph& glyph : font.glyphs) {
-        if (glyph.width == 0 || glyph.height == 0) {
+        if (glyph.width == 0 || glyph.height == 0 || glyph.page != page) {
             continue;
         }
         // The bitmap sits inside the rectangle, inset by the padding on each side.
@@ -162,10 +206,32 @@ std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint
         const size_t bitmapWidth = static_cast<size_t>(glyph.bitmapWidth);
         for (size_t row = 0; row < static_cast<size_t>(glyph.bitmapHeight); ++row) {
             for (size_t column = 0; column < bitmapWidth; ++column) {
-                pixels[(top + row) * width + left + column] =
-                    CoveragePixel(foreground, backdrop, glyph.coverage[row * bitmapWidth + column]);
+                paint((top + row) * width + left + column,
+                      glyph.coverage[row * bitmapWidth + column]);
             }
         }
     }
+}
+
+}  // namespace
+
+std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint32_t backdrop,
+                                int32_t page) {
+    const size_t width = static_cast<size_t>(font.scaleW);
+    const size_t height = static_cast<size_t>(font.scaleH);
+    std::vector<uint32_t> pixels(width * height, 0xFF000000u | kMaskColour);
+    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t coverage) {
+        pixels[index] = CoveragePixel(foreground, backdrop, coverage);
+    });
+    return pixels;
+}
+
+std::vector<uint32_t> PaintAlphaPage(const BakedFont& font, uint32_t foreground, int32_t page) {
+    const size_t width = static_cast<size_t>(font.scaleW);
+    const size_t height = static_cast<size_t>(font.scaleH);
+    std::vector<uint32_t> pixels(width * height, foreground & 0xFFFFFFu);
+    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t coverage) {
+        pixels[index] = uint32_t{coverage} << 24 | (foreground & 0xFFFFFFu);
+    });
     return pixels;
 }

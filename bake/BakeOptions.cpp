@@ -75,6 +75,19 @@ bool ReadFormat(std::string_view text, BakeFormat& format) {
     return true;
 }
 
+bool ReadImageFormat(std::string_view text, BakeImage& image) {
+    if (text == "bmp") {
+        image = BakeImage::kBmp;
+    } else if (text == "png") {
+        image = BakeImage::kPng;
+    } else if (text == "tga") {
+        image = BakeImage::kTga;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ReadPageSize(std::string_view text, int32_t& width, int32_t& height) {
     const size_t cross = text.find('x');
     if (cross == std::string_view::npos) {
@@ -126,11 +139,14 @@ bool ParseCharRanges(std::string_view text, std::vector<CharRange>& ranges, std:
 std::string BakeUsage() {
     return "Usage: glyphbake FONT.ttf OUT.fnt [options]\n"
            "Renders the font into OUT.fnt and its page image OUT_0.bmp beside it.\n"
+           "With --page, glyphs that do not fit go on further pages OUT_1, OUT_2, ...\n"
            "  --size PX          pixel size of the em, 1-1024 (default 24)\n"
            "  --chars RANGES     code points, e.g. 32-126,0xA0-0xFF,U+20AC, or all\n"
            "                     (default 32-126)\n"
            "  --page WxH         page size in pixels (default: the smallest power of two\n"
            "                     that holds every glyph, up to 4096x4096)\n"
+           "  --image FORMAT     bmp, png or tga (default bmp); png and tga pages are RGBA,\n"
+           "                     the foreground colour with the coverage as alpha\n"
            "  --padding N        mask pixels around each glyph bitmap, 0-64 (default 0)\n"
            "  --spacing N        free pixels between glyph rectangles, 0-64 (default 1)\n"
            "  --foreground RRGGBB  text colour (default FFFFFF)\n"
@@ -175,6 +191,8 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             }
         } else if (name == "--page") {
             ok = ReadPageSize(value, options.pageWidth, options.pageHeight);
+        } else if (name == "--image") {
+            ok = ReadImageFormat(value, options.image);
         } else if (name == "--padding") {
             ok = ReadInRange(value, 0, kBakeMaxPadding, options.padding);
         } else if (name == "--spacing") {

@@ -1,4 +1,4 @@
-// The two output files of glyphbake: the BMP page and the descriptor, written all or nothing.
+// The output files of glyphbake: the BMP pages and the descriptor, written all or nothing.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -128,14 +128,18 @@ std::string FormatDescriptor(const BakedFont& font) {
     AppendField(text, "base", font.base);
     AppendField(text, "scaleW", font.scaleW);
     AppendField(text, "scaleH", font.scaleH);
-    AppendField(text, "pages", 1);
+    const std::vector<std::string> pageFiles = PageFileNames(font);
+    AppendField(text, "pages", static_cast<int32_t>(pageFiles.size()));
     AppendField(text, "packed", 0);
-    // The colour channels hold the rendered glyphs; alpha is always full.
-    AppendField(text, "alphaChnl", 4);
-    AppendField(text, "redChnl", 0);
-    AppendField(text, "greenChnl", 0);
-    AppendField(text, "blueChnl", 0);
-    text += "\npage id=0 file=\"" + font.pageFile + "\"\n";
+    const PageChannels channels = ChannelsOf(font);
+    AppendField(text, "alphaChnl", channels.alpha);
+    AppendField(text, "redChnl", channels.red);
+    AppendField(text, "greenChnl", channels.green);
+    AppendField(text, "blueChnl", channels.blue);
+    text += '\n';
+    for (size_t page = 0; page < pageFiles.size(); ++page) {
+        text += "page id=" + std::to_string(page) + " file=\"" + pageFiles[page] + "\"\n";
+    }
     text += "chars count=" + std::to_string(font.glyphs.size()) + "\n";
     for (const BakedGlyph& glyph : font.glyphs) {
         text += "char";
@@ -147,7 +151,7 @@ std::string FormatDescriptor(const BakedFont& font) {
         AppendField(text, "xoffset", glyph.xoffset);
         AppendField(text, "yoffset", glyph.yoffset);
         AppendField(text, "xadvance", glyph.xadvance);
-        AppendField(text, "page", 0);
+        AppendField(text, "page", glyph.page);
         AppendField(text, "chnl", 15);
         text += '\n';
     }
@@ -162,8 +166,19 @@ std::string FormatDescriptor(const BakedFont& font) {
     return text;
 }
 
+std::vector<std::string> PageFileNames(const BakedFont& font) {
+    return font.pageFiles.empty() ? std::vector<std::string>{font.pageFile} : font.pageFiles;
+}
+
+PageChannels ChannelsOf(const BakedFont& font) {
+    if (font.image == BakeImage::kBmp) {
+        return PageChannels{4, 0, 0, 0};
+    }
+    return PageChannels{0, 4, 4, 4};
+}
+
 bool DerivePagePath(const std::string& outPath, std::string& pageFile, std::string& pagePath,
-                    std::string& error) {
+                    std::string& error, BakeImage image, int32_t page, int32_t pageCount) {
     const size_t slash = outPath.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : outPath.substr(0, slash + 1);
     std::string stem = slash == std::string::npos ? outPath : outPath.substr(slash + 1);
@@ -183,34 +198,54 @@ bool DerivePagePath(const std::string& outPath, std::string& pageFile, std::stri
             return false;
         }
     }
-    pageFile = stem + "_0.bmp";
+    const char* extension = image == BakeImage::kPng   ? ".png"
+                            : image == BakeImage::kTga ? ".tga"
+                                                       : ".bmp";
+    std::string number = std::to_string(page);
+    if (pageCount > 10) {
+        number.insert(0, std::to_string(pageCount - 1).size() - number.size(), '0');
+    }
+    pageFile = stem + "_" + number + extension;
     pagePath = directory + pageFile;
     return true;
 }
 
 bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error) {
-    std::vector<TempFile> temps(files.size());
+    return WriteFilesInPlace(
+        files.size(), [&files](size_t index) { return files[index]; }, error);
+}
+
+bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& make,
+                       std::string& error) {
+    std::vector<TempFile> temps(count);
+    std::vector<std::string> paths(count);
     const std::string suffix = ".tmp" + std::to_string(getpid());
-    for (size_t index = 0; index < files.size(); ++index) {
-        const std::string tempPath = files[index].path + suffix;
+    for (size_t index = 0; index < count; ++index) {
+        const OutputFile file = make(index);
+        if (file.path.empty()) {
+            error = "cannot encode the page image";
+            return false;
+        }
+        paths[index] = file.path;
+        const std::string tempPath = file.path + suffix;
         bool created = false;
-        const int failure = WriteNewFile(tempPath, files[index].bytes, created);
+        const int failure = WriteNewFile(tempPath, file.bytes, created);
         // Only a temporary that this run made is removed, never one that was there before.
         if (created) {
             temps[index].path = tempPath;
         }
         if (failure != 0) {
-            error = WriteError(files[index].path, failure);
+            error = WriteError(file.path, failure);
             return false;
         }
     }
-    for (size_t index = 0; index < files.size(); ++index) {
-        if (std::rename(temps[index].path.c_str(), files[index].path.c_str()) != 0) {
-            error = WriteError(files[index].path, errno);
+    for (size_t index = 0; index < count; ++index) {
+        if (std::rename(temps[index].path.c_str(), paths[index].c_str()) != 0) {
+            error = WriteError(paths[index], errno);
             // A page without its descriptor is no font: what this run already put in place
             // goes again.
             for (size_t placed = 0; placed < index; ++placed) {
-                std::remove(files[placed].path.c_str());
+                std::remove(paths[placed].c_str());
             }
             return false;
         }

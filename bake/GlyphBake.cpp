@@ -40,24 +40,51 @@ int RunGlyphBake(const std::vector<std::string>& args) {
         return FinishStandardOutput();
     }
     BakedFont font;
+    font.image = options.image;
     std::string pagePath;
-    if (!DerivePagePath(options.outPath, font.pageFile, pagePath, error) ||
+    if (!DerivePagePath(options.outPath, font.pageFile, pagePath, error, options.image) ||
         !RenderFont(font, options, error) || !LayOutPage(font, options, error)) {
         WriteText(stderr, "glyphbake: " + error + "\n");
         return 1;
+    }
+    std::vector<std::string> pagePaths = {pagePath};
+    if (font.pageCount > 1) {
+        font.pageFiles.clear();
+        pagePaths.clear();
+        for (int32_t page = 0; page < font.pageCount; ++page) {
+            std::string file;
+            std::string path;
+            DerivePagePath(options.outPath, file, path, error, options.image, page, font.pageCount);
+            font.pageFiles.push_back(file);
+            pagePaths.push_back(path);
+        }
+        font.pageFile = font.pageFiles.front();
+        pagePath = pagePaths.front();
     }
     std::string descriptor;
     if (!FormatDescriptorAs(font, options.format, descriptor, error)) {
         WriteText(stderr, "glyphbake: " + error + "\n");
         return 1;
     }
-    const std::vector<uint32_t> pixels = PaintPage(font, options.foreground, options.backdrop);
-    // The page goes into place before the descriptor that names it.
-    const std::vector<OutputFile> files = {
-        {pagePath, EncodeBmp32(pixels, font.scaleW, font.scaleH)},
-        {options.outPath, descriptor},
+    // Each page is painted and encoded only when its turn comes; the pages go into place
+    // before the descriptor that names them.
+    const auto makeFile = [&](size_t index) -> OutputFile {
+        if (index == pagePaths.size()) {
+            return {options.outPath, descriptor};
+        }
+        const auto page = static_cast<int32_t>(index);
+        std::string bytes;
+        if (options.image == BakeImage::kBmp) {
+            bytes = EncodeBmp32(PaintPage(font, options.foreground, options.backdrop, page),
+                                font.scaleW, font.scaleH);
+        } else {
+            const std::vector<uint32_t> pixels = PaintAlphaPage(font, options.foreground, page);
+            bytes = options.image == BakeImage::kPng ? EncodePng(pixels, font.scaleW, font.scaleH)
+                                                     : EncodeTga(pixels, font.scaleW, font.scaleH);
+        }
+        return bytes.empty() ? OutputFile{} : OutputFile{pagePaths[index], std::move(bytes)};
     };
-    if (!WriteFilesInPlace(files, error)) {
+    if (!WriteFilesInPlace(pagePaths.size() + 1, makeFile, error)) {
         WriteText(stderr, "glyphbake: " + error + "\n");
         return 1;
     }
@@ -69,10 +96,13 @@ int RunGlyphBake(const std::vector<std::string>& args) {
         WriteText(stderr,
                   "glyphbake: too many characters to look up kerning pairs; none written\n");
     }
+    const std::string pages = font.pageCount == 1 ? pagePath
+                                                  : std::to_string(font.pageCount) + " pages " +
+                                                        pagePath + " to " + pagePaths.back();
     WriteText(stdout, "glyphbake: wrote " + options.outPath + " (" +
                           std::to_string(font.glyphs.size()) + " glyphs, " +
-                          std::to_string(font.kernings.size()) + " kerning pairs) and " + pagePath +
+                          std::to_string(font.kernings.size()) + " kerning pairs) and " + pages +
                           " (" + std::to_string(font.scaleW) + "x" + std::to_string(font.scaleH) +
-                          ")\n");
+                          (font.pageCount == 1 ? "" : " each") + ")\n");
     return FinishStandardOutput();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// glyphbake: renders a TrueType/OpenType font with FreeType into one page image (a 32-bit BMP)
-// and a text descriptor that glyphview reads. Everything but the FreeType step works on plain
-// memory, so it can be tested without a font file.
+// glyphbake: renders a TrueType/OpenType font with FreeType into page images (32-bit BMP, or
+// RGBA PNG or TGA) and a text descriptor that glyphview reads. Everything but the FreeType step
+// works on plain memory, so it can be tested without a font file.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,14 @@ constexpr int32_t kBakeMaxPadding = 64;
 constexpr int32_t kBakeMaxSpacing = 64;
 // glyphview skips page pixels whose low 24 bits are this colour.
 constexpr uint32_t kMaskColour = 0xFF00FF;
+// The most pages one bake makes: a char's page is one byte in every descriptor form. All pages
+// together stay within the 2^28 pixels that glyphview holds.
+constexpr int32_t kBakeMaxPages = 256;
+constexpr int64_t kBakeMaxPagePixels = int64_t{1} << 28;
+
+// The page image formats. BMP pages hold the glyphs blended over the backdrop with the mask
+// colour around them; PNG and TGA pages hold the foreground colour with the coverage as alpha.
+enum class BakeImage { kBmp, kPng, kTga };
 
 // An inclusive range of code points.
 struct CharRange {
@@ -42,15 +51,17 @@ struct BakeOptions {
     uint32_t foreground = 0xFFFFFF;  // Text colour at full coverage.
     uint32_t backdrop = 0x2850A0;    // Colour the text is meant to sit on.
     BakeFormat format = BakeFormat::kText;
+    BakeImage image = BakeImage::kBmp;
     bool help = false;
 };
 
-// One rectangle to place on the page; x and y are filled in by the packer.
+// One rectangle to place on a page; x, y and page are filled in by the packer.
 struct PackRect {
     int32_t width = 0;
     int32_t height = 0;
     int32_t x = 0;
     int32_t y = 0;
+    int32_t page = 0;
 };
 
 // One rendered glyph: its coverage bitmap (row-major, top row first), its metrics in pixels and,
@@ -67,6 +78,7 @@ struct BakedGlyph {
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+    int32_t page = 0;
 };
 
 // A kerning pair in pixels, between two baked code points.
@@ -86,9 +98,12 @@ struct BakedFont {
     int32_t base = 0;
     int32_t padding = 0;
     int32_t spacing = 0;
-    int32_t scaleW = 0;
+    int32_t scaleW = 0;  // The size of every page.
     int32_t scaleH = 0;
-    std::string pageFile;
+    std::string pageFile;                // The first page's file name.
+    std::vector<std::string> pageFiles;  // Every page's, when there are several.
+    int32_t pageCount = 1;
+    BakeImage image = BakeImage::kBmp;
     std::vector<BakedGlyph> glyphs;      // Ascending id.
     std::vector<BakedKerning> kernings;  // Ascending first, then second.
     int32_t skippedGlyphs = 0;           // Characters whose glyph FreeType could not render.
@@ -122,6 +137,12 @@ uint32_t CoveragePixel(uint32_t foreground, uint32_t backdrop, uint8_t coverage)
 bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
                  int32_t spacing);
 
+// Places the rectangles as PackShelves does, going on to a new page of the same size wherever
+// the next one does not fit, and sets each one's page. Returns the number of pages used; 0 when
+// a rectangle is larger than a page or more than maxPages would be needed.
+int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                  int32_t spacing, int32_t maxPages);
+
 // Finds the smallest power-of-two page (square, or twice as wide as high) up to
 // kBakeMaxPageSide on which PackShelves places every rectangle, and leaves them placed there.
 // Returns false when not even the largest page holds them.
@@ -132,12 +153,24 @@ bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& page
 std::string LargestPageError(int32_t size);
 
 // Packs the font's glyphs onto the page that the options ask for, or the smallest that holds
-// them, and sets scaleW, scaleH and every glyph's rectangle. Returns false with a message when
-// they do not fit.
+// them, and sets scaleW, scaleH and every glyph's rectangle. When a page size is asked for and
+// the glyphs do not fit one, further pages of that size are made (pageCount, each glyph's
+// page). Returns false with a message when they do not fit.
 bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error);
 
-// Paints the page: the mask colour everywhere, each glyph's coverage inside its rectangle.
-std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint32_t backdrop);
+// Paints a page: the mask colour everywhere, the coverage of each glyph on it inside its
+// rectangle.
+std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint32_t backdrop,
+                                int32_t page = 0);
+
+// Paints a page for PNG and TGA: the foreground colour everywhere, the coverage of each glyph on
+// it as alpha, 0 elsewhere.
+std::vector<uint32_t> PaintAlphaPage(const BakedFont& font, uint32_t foreground, int32_t page);
+
+// Encodes 0xAARRGGBB pixels (top row first) as an 8-bit RGBA PNG with libpng, or as a 32-bit
+// run-length encoded TGA with stb_image_write. Empty when the library fails.
+std::string EncodePng(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+std::string EncodeTga(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
 
 // Encodes 0xAARRGGBB pixels (top row first) as a bottom-up 32-bit uncompressed BMP.
 std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
@@ -157,15 +190,39 @@ bool FormatDescriptorBinary(const BakedFont& font, std::string& bytes, std::stri
 bool FormatDescriptorAs(const BakedFont& font, BakeFormat format, std::string& bytes,
                         std::string& error);
 
-// Derives the page image's file name and path from the descriptor path: "dir/name.fnt" gives
-// the name "name_0.bmp" at "dir/name_0.bmp". Returns false with a message when the name holds
-// bytes that a descriptor line cannot carry.
+// Derives a page image's file name and path from the descriptor path: "dir/name.fnt" gives
+// the name "name_0.bmp" at "dir/name_0.bmp" for the first BMP page, "name_2.png" for the third
+// PNG one. Returns false with a message when the name holds bytes that a descriptor line cannot
+// carry.
+// With more than ten pages (pageCount), every page number has as many digits as the last one
+// ("name_00.png" to "name_15.png"), so that all names have the same length, as BMFont's binary
+// form expects of them.
 bool DerivePagePath(const std::string& outPath, std::string& pageFile, std::string& pagePath,
-                    std::string& error);
+                    std::string& error, BakeImage image = BakeImage::kBmp, int32_t page = 0,
+                    int32_t pageCount = 1);
+
+// The file names of every page, in page order.
+std::vector<std::string> PageFileNames(const BakedFont& font);
+
+// The channel values a descriptor gives for the font's pages (0 the glyph, 4 one), in the
+// order alpha, red, green, blue: BMP pages hold the glyphs in their colour and a full alpha,
+// PNG and TGA pages in their alpha under a full colour.
+struct PageChannels {
+    int32_t alpha = 0;
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
+};
+PageChannels ChannelsOf(const BakedFont& font);
 
 // Writes every file to a temporary name beside it and renames them into place only once all
 // were written. Returns false with a message, and no temporary file left, when one fails.
 bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error);
+
+// The same for count files that make(index) produces one at a time, so that only one of them is
+// held in memory; make returns a file without a path when its bytes cannot be made.
+bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& make,
+                       std::string& error);
 
 // Renders the chosen characters of the font file with FreeType at options.size into font
 // (glyphs, metrics, kerning; no page layout yet). Returns false with a message when the font

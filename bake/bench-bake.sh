@@ -1,6 +1,6 @@
 #!/bin/sh
-# Time and peak memory of glyphbake on DejaVu Sans: the bundled sample's settings, and the whole
-# font (every mapped character, with kerning) at two sizes.
+# Time and peak memory of glyphbake on DejaVu Sans: the bundled sample's settings (with each page
+# format), and the whole font (every mapped character, with kerning) at two sizes.
 # Usage: bake/bench-bake.sh [GLYPHBAKE]   (default build/default/bake/glyphbake)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,5 +17,7 @@ run() {
     printf '%-28s %10s s %8s KiB  %s\n' "$label" "$seconds" "$kilobytes" "$(cat "$out/stdout")"
 }
 run "sample (26 px, Latin-1)" --size 26 --chars 32-126,160-255
+run "sample, PNG page" --size 26 --chars 32-126,160-255 --image png
+run "sample, TGA page" --size 26 --chars 32-126,160-255 --image tga
 run "whole font, 24 px" --size 24 --chars all
 run "whole font, 48 px" --size 48 --chars all

@@ -1,6 +1,7 @@
 // Speed of the screen facility's heavy paths, each beside SDL2 doing the same work in the same
-// run: a 4096x4096 BMP file to 32-bit pixels, and colour-keyed region blits onto a 640x480
-// screen. The BMP files are written at start into a temporary folder and removed at the end.
+// run: a 4096x4096 BMP file to 32-bit pixels, colour-keyed region blits onto a 640x480 screen,
+// and alpha-blended glyph blits. The BMP files are written at start into a temporary folder and
+// removed at the end.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -252,6 +253,70 @@ void BM_SdlBlitSurfaceLarge(benchmark::State& state) {
     FreeSdlBlitSetup(setup);
 }
 BENCHMARK(BM_SdlBlitSurfaceLarge)->Unit(benchmark::kMicrosecond);
+
+// A side x side page of anti-aliased glyph pixels: white or a random colour with a random
+// alpha, a quarter of them fully transparent and a quarter opaque, as a baked PNG page holds.
+std::unique_ptr<Image> MakeAlphaPage(int32_t side, DrawRule rule) {
+    std::unique_ptr<Image> page = MakeImage(side, side);
+    page->rule = rule;
+    uint32_t seed = 13;
+    for (uint32_t& pixel : page->pixels) {
+        const uint32_t value = NextRandom(seed);
+        const uint32_t kind = value & 3u;
+        const uint32_t alpha = kind == 0 ? 0u : kind == 1 ? 0xFFu : (value >> 2) & 0xFFu;
+        pixel = alpha << 24 | (NextRandom(seed) & 0x00FFFFFFu);
+    }
+    return page;
+}
+
+// 256 glyphs of 16 x 16 pixels drawn by a blending rule: the alpha of each pixel, the grey value
+// of a grey page, or a byte of a packed page.
+void BM_BlitRegionGlyphsBlend(benchmark::State& state) {
+    if (!OpenBenchScreen(state)) {
+        return;
+    }
+    const auto rule = static_cast<DrawRule>(state.range(0));
+    const auto channel = static_cast<BlitChannel>(state.range(1));
+    std::unique_ptr<Image> page = MakeAlphaPage(256, rule);
+    for (auto _ : state) {
+        for (int32_t glyph = 0; glyph < 256; ++glyph) {
+            BlitRegion(static_cast<float>(GlyphX(glyph)), static_cast<float>(GlyphY(glyph)),
+                       page.get(), glyph % 16 * kCell, glyph / 16 * kCell, kCell - 1, kCell - 1,
+                       channel);
+        }
+        benchmark::ClobberMemory();
+    }
+    CloseScreen();
+}
+BENCHMARK(BM_BlitRegionGlyphsBlend)
+    ->Args({static_cast<int64_t>(DrawRule::kAlphaBlend),
+            static_cast<int64_t>(BlitChannel::kImageRule)})
+    ->Args({static_cast<int64_t>(DrawRule::kGreyCoverage),
+            static_cast<int64_t>(BlitChannel::kImageRule)})
+    ->Args({static_cast<int64_t>(DrawRule::kMaskColor), static_cast<int64_t>(BlitChannel::kRed)})
+    ->Unit(benchmark::kMicrosecond);
+
+// SDL's own alpha-blended blit of the same pixels and rectangles.
+void BM_SdlBlitSurfaceGlyphsBlend(benchmark::State& state) {
+    std::unique_ptr<Image> page = MakeAlphaPage(256, DrawRule::kAlphaBlend);
+    SdlBlitSetup setup = MakeSdlBlitSetup(*page);
+    if (setup.source == nullptr || setup.screen == nullptr) {
+        state.SkipWithError("no SDL surfaces");
+    }
+    SDL_SetColorKey(setup.source, SDL_FALSE, 0);
+    SDL_SetSurfaceBlendMode(setup.source, SDL_BLENDMODE_BLEND);
+    SDL_FillRect(setup.screen, nullptr, 0xFF2850A0u);
+    for (auto _ : state) {
+        for (int32_t glyph = 0; glyph < 256; ++glyph) {
+            SDL_Rect from{glyph % 16 * kCell, glyph / 16 * kCell, kCell, kCell};
+            SDL_Rect to{GlyphX(glyph), GlyphY(glyph), kCell, kCell};
+            SDL_BlitSurface(setup.source, &from, setup.screen, &to);
+        }
+        benchmark::ClobberMemory();
+    }
+    FreeSdlBlitSetup(setup);
+}
+BENCHMARK(BM_SdlBlitSurfaceGlyphsBlend)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

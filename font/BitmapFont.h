@@ -80,6 +80,9 @@ struct BitmapFont {
     std::vector<GlyphInfo> glyphs;      // Indexed by character id.
     std::vector<KerningPair> kernings;  // In file order.
     Image* pageImage = nullptr;         // Not owned: released by FreePageImage only.
+    // A font of two or more page lines draws each glyph from the image of its page, indexed by
+    // page id (null where no image was made); not owned, released by FreePageImage only.
+    std::vector<Image*> pageImages;
 };
 
 // The largest glyph id the table stores: U+10FFFF, the last code point.

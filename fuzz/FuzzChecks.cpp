@@ -346,26 +346,14 @@ std::string CheckDescriptorPaths(std::string_view input) {
     ReadDescriptorText(inMemory, input);
 
     // The reader fills a font in place: the same text again overwrites the same glyphs and the
-    // pairs from index 0 on, so a second reading changes nothing but the page list. A page line
-    // without an id or a file takes the font's id and file as they stand, which the second time
-    // are those the first reading ended with: the page list becomes the first one with the
-    // pages of a reading that starts from them written over it.
+    // pairs from index 0 on, so a second reading changes nothing. A page line is kept under the
+    // page id and file as the font holds them after it, and a first reading leaves them at its
+    // last values: they start afresh for the second, as for the first.
     BitmapFont twice = inMemory;
+    twice.pageId = 0;
+    twice.pageFile.clear();
     ReadDescriptorText(twice, input);
-    BitmapFont fromLastPage;
-    fromLastPage.pageId = inMemory.pageId;
-    fromLastPage.pageFile = inMemory.pageFile;
-    ReadDescriptorText(fromLastPage, input);
-    BitmapFont expectedTwice = inMemory;
-    for (size_t id = 0; id < fromLastPage.pageFiles.size(); ++id) {
-        if (fromLastPage.pageFiles[id].named) {
-            if (expectedTwice.pageFiles.size() <= id) {
-                expectedTwice.pageFiles.resize(id + 1);
-            }
-            expectedTwice.pageFiles[id] = fromLastPage.pageFiles[id];
-        }
-    }
-    if (std::string failure = DescribeFontDifference(twice, expectedTwice); !failure.empty()) {
+    if (std::string failure = DescribeFontDifference(twice, inMemory); !failure.empty()) {
         return "a second reading into the same font changed it: " + failure;
     }
 

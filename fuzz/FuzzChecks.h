@@ -51,3 +51,20 @@ std::string CheckSplitFields(std::string_view input);
 // a file, and checks both agree, that nothing outside the picture's overlap is written and that
 // every pixel decodes the same in images of every size.
 std::string CheckBmp(std::string_view input);
+
+// Decodes the input as a PNG page into images of several sizes, through the page loader on a
+// file and from memory, and checks that all agree, that nothing outside the picture's overlap is
+// written and nothing of a refused file is left, that the drawing rule follows the colour type
+// and that every pixel decodes the same in images of every size.
+std::string CheckPngPage(std::string_view input);
+
+// The same for a TGA page, from a file and from memory; pictures stored without run-length
+// encoding are also checked pixel by pixel against their bytes.
+std::string CheckTgaPage(std::string_view input);
+
+// Reads the input as a descriptor, gives it pages of every drawing rule (one page, or one per
+// page id named when two or more page lines are read), each covering a part of itself, and
+// draws every byte 0-255 with and without kerning on the open screen, checking the framebuffer
+// against a model of the drawing and blending rules written apart from the blitter. Returns a
+// failure when no screen is open.
+std::string CheckPagesDraw(std::string_view input);

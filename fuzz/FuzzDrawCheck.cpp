@@ -35,9 +35,23 @@ int32_t FirstKerning(const BitmapFont& font, int32_t first, int32_t second) {
     return 0;
 }
 
+// The byte that a glyph of a packed font takes its coverage from; the page's rule otherwise.
+BlitChannel ModelChannel(const BitmapFont& font, const GlyphInfo& glyph) {
+    if (font.packed != 1) {
+        return BlitChannel::kImageRule;
+    }
+    return glyph.chnl == 1   ? BlitChannel::kBlue
+           : glyph.chnl == 2 ? BlitChannel::kGreen
+           : glyph.chnl == 4 ? BlitChannel::kRed
+           : glyph.chnl == 8 ? BlitChannel::kAlpha
+                             : BlitChannel::kImageRule;
+}
+
 // The drawing rules applied to a plain pixel buffer: each byte's glyph cut from the page and
 // placed at (pen + xoffset + kerning, y + yoffset), the pen moved by xadvance. Bytes above the
-// table draw nothing and leave the pen; glyphs without area draw nothing.
+// table draw nothing and leave the pen; glyphs without area draw nothing. The one page is the
+// font's page for a font of at most one page line; for more, a glyph draws from the image of
+// its page, and this check makes none.
 void ModelDrawText(PixelTarget target, const BitmapFont& font, const Image& page, int32_t x,
                    int32_t y, std::string_view text, bool useKerning) {
     int32_t pen = x;
@@ -47,7 +61,7 @@ void ModelDrawText(PixelTarget target, const BitmapFont& font, const Image& page
             continue;
         }
         const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(code)];
-        if (glyph.width > 0 && glyph.height > 0) {
+        if (glyph.width > 0 && glyph.height > 0 && font.pagesCountReal <= 1) {
             int32_t kerning = 0;
             if (useKerning && index > 0) {
                 kerning = FirstKerning(font, static_cast<unsigned char>(text[index - 1]), code);
@@ -59,7 +73,7 @@ void ModelDrawText(PixelTarget target, const BitmapFont& font, const Image& page
             if (RoundBlitPosition(static_cast<float>(left), &roundedLeft) &&
                 RoundBlitPosition(static_cast<float>(top), &roundedTop)) {
                 BlitImageRegion(target, roundedLeft, roundedTop, page, glyph.x, glyph.y,
-                                glyph.width - 1, glyph.height - 1);
+                                glyph.width - 1, glyph.height - 1, ModelChannel(font, glyph));
             }
         }
         pen = Wrapped(int64_t{pen} + glyph.xadvance);

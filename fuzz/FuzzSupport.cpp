@@ -111,6 +111,11 @@ ScratchFile& BmpScratchFile() {
     return file;
 }
 
+ScratchFile& PageScratchFile() {
+    static ScratchFile file = MakeScratchFile("glyphview-page");
+    return file;
+}
+
 bool RewriteScratchFile(ScratchFile& file, std::string_view bytes) {
     if (file.descriptor < 0 || ftruncate(file.descriptor, 0) != 0) {
         return false;

@@ -21,6 +21,9 @@ struct ScratchFile {
 // The scratch file of the BMP check, made on first use; descriptor stays -1 when none can be had.
 ScratchFile& BmpScratchFile();
 
+// The scratch file of the PNG and TGA checks, made on first use.
+ScratchFile& PageScratchFile();
+
 // Replaces the file's content with the bytes. Returns false when there is no file or the write
 // fails.
 bool RewriteScratchFile(ScratchFile& file, std::string_view bytes);
@@ -31,7 +34,7 @@ bool RewriteScratchFile(ScratchFile& file, std::string_view bytes);
 bool CaptureStandardOutput(const std::function<void()>& produce, std::string& output);
 
 // Names the first field or table element in which the fonts differ; empty when they are equal
-// in everything but pageImage.
+// in everything but pageImage and pageImages.
 std::string DescribeFontDifference(const BitmapFont& got, const BitmapFont& expected);
 
 // The pieces of a line split on separator outside double quotes, written character by

@@ -63,6 +63,9 @@ awk 'BEGIN { print "<font>"; for (i = 0; i < 1000000; i++)
 printf 'common scaleW=256 scaleH=256\npage id=0 file="none.png"\n' > page-256.fnt
 printf 'common scaleW=16384 scaleH=16384\npage id=0 file="none.png"\n' > page-2p28.fnt
 printf 'common scaleW=2147483647 scaleH=2147483647\npage id=0 file="none.png"\n' > page-2p31.fnt
+# Five pages of 2^26 pixels: the first four make 2^28 together, the fifth is not made.
+for id in 0 1 2 3 4; do printf 'page id=%d file="none.png"\n' "$id"; done |
+    cat <(printf 'common scaleW=8192 scaleH=8192\n') - > pages-5x2p26.fnt
 
 # Prints the peak resident size in KiB of the command.
 peak() {
@@ -82,7 +85,7 @@ for file in million-kernings.xml bare-kernings.xml bare-kernings.bin long-face.x
     printf '%-24s %12s %12s %12s\n' "$file --dump" "$(stat -c %s "$file")" "$kib" \
         "$((kib - base))"
 done
-for name in page-256 page-2p28 page-2p31; do
+for name in page-256 page-2p28 page-2p31 pages-5x2p26; do
     kib=$(SDL_VIDEODRIVER=dummy peak timeout 3 "$binary" "$name.fnt" || true)
     printf '%-24s %12s %12s %12s\n' "$name demo" "$(stat -c %s "$name.fnt")" "$kib" \
         "$((kib - base))"

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -231,10 +233,11 @@ struct BmpHeader {
     uint32_t alphaMask = 0;
 };
 
-// Reads and checks the file and info headers and the masks. Returns false for anything this
-// loader does not take, including a file that ends inside its headers.
-bool ReadBmpHeader(HeaderCursor& cursor, BmpHeader* header) {
+// Reads and checks the file and info headers and the masks. Returns false, with the reason, for
+// anything this loader does not take, including a file that ends inside its headers.
+bool ReadBmpHeader(HeaderCursor& cursor, BmpHeader* header, std::string& reason) {
     if (ReadUnsigned(cursor, 0, 1) != 'B' || ReadUnsigned(cursor, 1, 1) != 'M') {
+        reason = "not a BMP file";
         return false;
     }
     header->pixelOffset = ReadUnsigned(cursor, 10, 4);
@@ -256,18 +259,24 @@ bool ReadBmpHeader(HeaderCursor& cursor, BmpHeader* header) {
         header->compression = ReadUnsigned(cursor, 30, 4);
         header->colorsUsed = ReadUnsigned(cursor, 46, 4);
     } else {
+        reason = cursor.shortRead
+                     ? "the BMP ends inside its header"
+                     : "BMP info header of " + std::to_string(header->infoSize) + " bytes";
         return false;
     }
     const int32_t bits = header->bits;
     if (planes != 1 || header->width < 1 || header->height == 0 ||
         header->height == std::numeric_limits<int32_t>::min()) {
+        reason = cursor.shortRead ? "the BMP ends inside its header" : "bad BMP size or planes";
         return false;
     }
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        reason = "BMP of " + std::to_string(bits) + " bits per pixel";
         return false;
     }
     if (header->compression != kCompressionRgb &&
         !(header->compression == kCompressionBitfields && (bits == 16 || bits == 32))) {
+        reason = "BMP compression " + std::to_string(header->compression);
         return false;
     }
     // Masks: given by the file with bit fields (after a 40-byte header, inside the larger ones,
@@ -287,7 +296,11 @@ bool ReadBmpHeader(HeaderCursor& cursor, BmpHeader* header) {
         header->blueMask = 0x000000FFu;
         header->alphaMask = 0xFF000000u;
     }
-    return !cursor.shortRead;
+    if (cursor.shortRead) {
+        reason = "the BMP ends inside its header";
+        return false;
+    }
+    return true;
 }
 
 // Prepares the row conversion, palette included. Returns false when the file ends inside the
@@ -324,8 +337,9 @@ bool MakePixelFormat(HeaderCursor& cursor, const BmpHeader& header, PixelFormat*
     return !cursor.shortRead;
 }
 
-// Converts the stored rows that the image has room for. Returns false when any of them is cut
-// short by the end of the file; every pixel whose bytes are present is written all the same.
+// Converts the stored rows that the image has room for, marking what each row received as
+// covered. Returns false when any of them is cut short by the end of the file; every pixel whose
+// bytes are present is written all the same.
 bool CopyRows(const ByteSource& source, const BmpHeader& header, const PixelFormat& format,
               Image* image) {
     // All sizes in 64 bits: a row of 2^31 - 1 pixels at 32 bits is about 8 GiB.
@@ -360,15 +374,20 @@ bool CopyRows(const ByteSource& source, const BmpHeader& header, const PixelForm
         if (count > 0) {
             DecodeRow(format, rowBytes, count,
                       image->pixels.data() + static_cast<size_t>(row) * image->width);
+            image->coveredColumns[static_cast<size_t>(row)] = static_cast<int32_t>(count);
         }
     }
     return complete;
 }
 
-bool Decode(const ByteSource& source, Image* image) {
+DecodeResult Refused(std::string reason) {
+    return DecodeResult{DecodeStatus::kRefused, std::move(reason)};
+}
+
+DecodeResult Decode(const ByteSource& source, Image* image) {
     if (image == nullptr || image->width < 1 || image->height < 1 ||
         image->pixels.size() < static_cast<size_t>(int64_t{image->width} * image->height)) {
-        return false;
+        return Refused("no image to decode into");
     }
     std::vector<uint8_t> headerBuffer;
     const uint8_t* headerBytes = nullptr;
@@ -376,10 +395,26 @@ bool Decode(const ByteSource& source, Image* image) {
     HeaderCursor cursor{headerBytes, headerSize, false};
     BmpHeader header;
     PixelFormat format;
-    if (!ReadBmpHeader(cursor, &header) || !MakePixelFormat(cursor, header, &format)) {
-        return false;  // Refused, or cut short before any pixel: the image is untouched.
+    std::string reason;
+    // Refused, or cut short before any pixel: the image is untouched.
+    if (!ReadBmpHeader(cursor, &header, reason)) {
+        return Refused(reason);
     }
-    return CopyRows(source, header, format, image);
+    if (!MakePixelFormat(cursor, header, &format)) {
+        return Refused("the BMP ends inside its palette");
+    }
+    if (!ClearCoverage(*image)) {
+        return Refused("out of memory");
+    }
+    image->rule = DrawRule::kMaskColor;
+    if (!CopyRows(source, header, format, image)) {
+        return DecodeResult{DecodeStatus::kEndedEarly, "the BMP ends early"};
+    }
+    return DecodeResult{DecodeStatus::kComplete, ""};
+}
+
+bool Succeeded(const DecodeResult& result) {
+    return result.status == DecodeStatus::kComplete;
 }
 
 }  // namespace
@@ -390,7 +425,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* image) {
     }
     static constexpr uint8_t kEmpty[1] = {0};
     ByteSource source{data == nullptr ? kEmpty : data, -1, static_cast<int64_t>(size)};
-    return Decode(source, image);
+    return Succeeded(Decode(source, image));
 }
 
 bool DecodeBmpFile(const std::string& path, Image* image) {
@@ -402,8 +437,13 @@ bool DecodeBmpFile(const std::string& path, Image* image) {
     bool result = false;
     if (fstat(fileDescriptor, &status) == 0 && S_ISREG(status.st_mode)) {
         ByteSource source{nullptr, fileDescriptor, static_cast<int64_t>(status.st_size)};
-        result = Decode(source, image);
+        result = Succeeded(Decode(source, image));
     }
     close(fileDescriptor);
     return result;
+}
+
+DecodeResult DecodeBmpOpenFile(int fileDescriptor, int64_t size, Image* image) {
+    ByteSource source{nullptr, fileDescriptor, std::max<int64_t>(size, 0)};
+    return Decode(source, image);
 }

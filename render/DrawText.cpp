@@ -15,6 +15,38 @@ int32_t KerningAmount(const BitmapFont& font, int32_t first, int32_t second) {
     return 0;
 }
 
+// The image a glyph is cut from: the one page of a font of at most one page line, whatever the
+// glyph's page says; otherwise the image of its page, none when that page was not made.
+Image* PageOf(const BitmapFont& font, const GlyphInfo& glyph) {
+    if (font.pagesCountReal <= 1) {
+        return font.pageImage;
+    }
+    if (glyph.page < 0 || static_cast<size_t>(glyph.page) >= font.pageImages.size()) {
+        return nullptr;
+    }
+    return font.pageImages[static_cast<size_t>(glyph.page)];
+}
+
+// In a packed font a glyph's chnl names the byte of the page that holds it (1 blue, 2 green,
+// 4 red, 8 alpha); any other value draws by the page's own rule.
+BlitChannel ChannelOf(const BitmapFont& font, const GlyphInfo& glyph) {
+    if (font.packed != 1) {
+        return BlitChannel::kImageRule;
+    }
+    switch (glyph.chnl) {
+        case 1:
+            return BlitChannel::kBlue;
+        case 2:
+            return BlitChannel::kGreen;
+        case 4:
+            return BlitChannel::kRed;
+        case 8:
+            return BlitChannel::kAlpha;
+        default:
+            return BlitChannel::kImageRule;
+    }
+}
+
 }  // namespace
 
 void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
@@ -34,8 +66,8 @@ void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view tex
                     : 0;
             const int32_t left = WrapAdd(WrapAdd(pen, glyph.xoffset), kerning);
             const int32_t top = WrapAdd(y, glyph.yoffset);
-            BlitRegion(static_cast<float>(left), static_cast<float>(top), font.pageImage, glyph.x,
-                       glyph.y, glyph.width - 1, glyph.height - 1);
+            BlitRegion(static_cast<float>(left), static_cast<float>(top), PageOf(font, glyph),
+                       glyph.x, glyph.y, glyph.width - 1, glyph.height - 1, ChannelOf(font, glyph));
         }
         pen = WrapAdd(pen, glyph.xadvance);
     }

@@ -9,5 +9,8 @@
 // blitted at (pen + xoffset, y + yoffset), then the pen moves by xadvance. With useKerning the
 // first pair in the kerning list for (previous byte, byte) shifts the glyph, not the pen. Bytes
 // above the glyph table's upper bound draw nothing and do not move the pen; glyphs of zero width
-// or height draw nothing. Draws nothing without a screen or page image.
+// or height draw nothing. A font of two or more page lines cuts each glyph from the image of
+// its page, and a glyph whose page has none draws nothing; in a packed font a glyph whose chnl
+// is 1, 2, 4 or 8 is white with the blue, green, red or alpha byte as coverage. Draws nothing
+// without a screen or page image.
 void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text, bool useKerning);

@@ -178,7 +178,8 @@ bool LoadBmp(const std::string& path, Image* image) {
     return DecodeBmpFile(path, image);
 }
 
-void BlitRegion(float x, float y, Image* image, int32_t sx, int32_t sy, int32_t dx, int32_t dy) {
+void BlitRegion(float x, float y, Image* image, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
+                BlitChannel channel) {
     ScreenState& state = State();
     int32_t left = 0;
     int32_t top = 0;
@@ -186,7 +187,7 @@ void BlitRegion(float x, float y, Image* image, int32_t sx, int32_t sy, int32_t 
         !RoundBlitPosition(y, &top)) {
         return;
     }
-    BlitImageRegion(Framebuffer(state), left, top, *image, sx, sy, dx, dy);
+    BlitImageRegion(Framebuffer(state), left, top, *image, sx, sy, dx, dy, channel);
     NoteDrawn(state);
 }
 

@@ -5,16 +5,35 @@
 #include <vector>
 
 // The graphics screen: one window with a 32-bit framebuffer (pixels 0xAARRGGBB), off-screen
-// images, BMP loading, region blits with the mask colour, and a key wait. Without a window the
-// colour, clear and wait operations act on the console instead.
+// images, BMP loading, region blits by each image's drawing rule (the mask colour, or blending),
+// and a key wait. Without a window the colour, clear and wait operations act on the console
+// instead.
+
+// How a blit puts an image's pixels on the screen. The blend of a colour s with coverage a
+// (0-255) over a screen pixel d is, for each of red, green and blue,
+// (s * a + d * (255 - a) + 127) / 255 in integers; the screen keeps alpha 0xFF there.
+enum class DrawRule : uint8_t {
+    kMaskColor,     // Mask-colour pixels are skipped, every other one copied (low 24 bits).
+    kAlphaBlend,    // Each pixel's colour blended by its alpha byte.
+    kGreyCoverage,  // White blended by the pixel's grey value (its blue byte).
+};
 
 // An off-screen picture of width x height pixels, row by row from the top, 0xAARRGGBB each.
-// Images are made by CreateImage and owned by the screen facility until DestroyImage.
+// Images are made by CreateImage and owned by the screen facility until DestroyImage. A page
+// image also carries the rule it is drawn by and how much of it the page file's picture covers.
 struct Image {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> pixels;
+    DrawRule rule = DrawRule::kMaskColor;
+    // For each row, how many pixels from the left the picture wrote; blits draw nothing beyond
+    // them, whatever the rule. Empty: every pixel counts (an image filled by hand).
+    std::vector<int32_t> coveredColumns;
 };
+
+// Which byte of an image pixel a blit takes as the coverage of white, for the glyphs of packed
+// fonts; kImageRule draws by the image's own rule.
+enum class BlitChannel : uint8_t { kImageRule, kBlue, kGreen, kRed, kAlpha };
 
 // Every pixel whose low 24 bits are this is the mask colour: blits leave the screen there.
 constexpr uint32_t kMaskRgb = 0x00FF00FFu;
@@ -54,10 +73,13 @@ void DestroyImage(Image* image);
 bool LoadBmp(const std::string& path, Image* image);
 
 // Draws the region with corners (sx, sy) and (sx + dx, sy + dy), both inclusive, onto the screen
-// with its top left at (x, y) rounded half away from zero. Mask-colour pixels are skipped, others
-// written as their low 24 bits. Draws nothing without a screen, for a null image, or for x or y
-// that is not finite or lies far off the screen.
-void BlitRegion(float x, float y, Image* image, int32_t sx, int32_t sy, int32_t dx, int32_t dy);
+// with its top left at (x, y) rounded half away from zero, by the image's rule (under the mask
+// rule, mask-colour pixels are skipped and others written as their low 24 bits) or, when a
+// channel is named, as white with that byte as coverage. Pixels the picture does not cover draw
+// nothing. Draws nothing without a screen, for a null image, or for x or y that is not finite or
+// lies far off the screen.
+void BlitRegion(float x, float y, Image* image, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
+                BlitChannel channel = BlitChannel::kImageRule);
 
 // Shows the framebuffer and returns once a key has been pressed in the window since it opened,
 // or the window was asked to close; it sleeps on the window's events, not on a timer, and shows

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::unique_ptr<Image> MakeImage(int32_t width, int32_t height) {
     if (width < 1 || height < 1) {
         return nullptr;
@@ -23,6 +27,15 @@ std::unique_ptr<Image> MakeImage(int32_t width, int32_t height) {
     }
 }
 
+bool ClearCoverage(Image& image) {
+    try {
+        image.coveredColumns.assign(static_cast<size_t>(std::max(image.height, 0)), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool RoundBlitPosition(float value, int32_t* rounded) {
     // Beyond 2^30 no region (at most 2^28 pixels on a side of any image, screens far smaller) can
     // reach a screen pixel, and the bound keeps later int64 sums and the int conversion exact.
@@ -34,8 +47,68 @@ bool RoundBlitPosition(float value, int32_t* rounded) {
     return true;
 }
 
+namespace {
+
+// The row loops, one per way of drawing, each simple enough for the compiler to vectorise.
+void CopyUnlessMask(const uint32_t* source, uint32_t* destination, size_t count) {
+    for (size_t index = 0; index < count; ++index) {
+        const uint32_t rgb = source[index] & 0x00FFFFFFu;
+        // A select rather than a branch: the compiler turns it into vector blends.
+        destination[index] = rgb == kMaskRgb ? destination[index] : rgb;
+    }
+}
+
+// Blends a row: the colour is the source pixel's own, or white, and the coverage the source
+// byte at kShift. SSE2, which every x86-64 processor has, blends four pixels at a time in 16-bit
+// lanes: s * a + d * (255 - a) + 127 is at most 65152, so no lane overflows.
+template <uint32_t kShift, bool kWhite>
+void BlendRow(const uint32_t* source, uint32_t* destination, size_t count) {
+    size_t index = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i rounding = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i white = _mm_set1_epi32(-1);
+    const auto blendHalf = [&](__m128i color, __m128i screen, __m128i coverage) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(color, coverage),
+                                        _mm_mullo_epi16(screen, _mm_sub_epi16(full, coverage))),
+                          rounding);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sum, one), _mm_srli_epi16(sum, 8)), 8);
+    };
+    for (; index + 4 <= count; index += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + index));
+        const __m128i screen =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + index));
+        // The coverage byte copied into every byte of its pixel.
+        __m128i coverage = _mm_and_si128(_mm_srli_epi32(pixels, kShift), lowByte);
+        coverage = _mm_or_si128(coverage, _mm_slli_epi32(coverage, 8));
+        coverage = _mm_or_si128(coverage, _mm_slli_epi32(coverage, 16));
+        const __m128i color = kWhite ? white : pixels;
+        const __m128i low =
+            blendHalf(_mm_unpacklo_epi8(color, zero), _mm_unpacklo_epi8(screen, zero),
+                      _mm_unpacklo_epi8(coverage, zero));
+        const __m128i high =
+            blendHalf(_mm_unpackhi_epi8(color, zero), _mm_unpackhi_epi8(screen, zero),
+                      _mm_unpackhi_epi8(coverage, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + index),
+                         _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    }
+#endif
+    for (; index < count; ++index) {
+        const uint32_t color = kWhite ? 0x00FFFFFFu : source[index];
+        destination[index] =
+            BlendPixel(color, (source[index] >> kShift) & 0xFFu, destination[index]);
+    }
+}
+
+}  // namespace
+
 void BlitImageRegion(PixelTarget target, int32_t x, int32_t y, const Image& image, int32_t sx,
-                     int32_t sy, int32_t dx, int32_t dy) {
+                     int32_t sy, int32_t dx, int32_t dy, BlitChannel channel) {
     if (target.pixels == nullptr || target.width < 1 || target.height < 1 || image.width < 1 ||
         image.height < 1 ||
         image.pixels.size() < static_cast<size_t>(int64_t{image.width} * image.height)) {
@@ -61,15 +134,51 @@ void BlitImageRegion(PixelTarget target, int32_t x, int32_t y, const Image& imag
     if (firstColumn >= endColumn || firstRow >= endRow) {
         return;
     }
-    const size_t count = static_cast<size_t>(endColumn - firstColumn);
+    // A coverage list of the wrong length counts as covering nothing, so it is never read past.
+    const bool everyPixelCovered = image.coveredColumns.empty();
+    if (!everyPixelCovered && image.coveredColumns.size() != static_cast<size_t>(image.height)) {
+        return;
+    }
     for (int64_t row = firstRow; row < endRow; ++row) {
+        int64_t rowEnd = endColumn;
+        if (!everyPixelCovered) {
+            // Region columns from left + firstColumn on; the picture ends at coveredColumns.
+            const int64_t covered = image.coveredColumns[static_cast<size_t>(top + row)];
+            rowEnd = std::min<int64_t>(rowEnd, covered - left);
+            if (rowEnd <= firstColumn) {
+                continue;
+            }
+        }
+        const size_t count = static_cast<size_t>(rowEnd - firstColumn);
         const uint32_t* source =
             image.pixels.data() + (top + row) * image.width + left + firstColumn;
         uint32_t* destination = target.pixels + (y + row) * target.width + x + firstColumn;
-        for (size_t index = 0; index < count; ++index) {
-            const uint32_t rgb = source[index] & 0x00FFFFFFu;
-            // A select rather than a branch: the compiler turns it into vector blends.
-            destination[index] = rgb == kMaskRgb ? destination[index] : rgb;
+        switch (channel) {
+            case BlitChannel::kBlue:
+                BlendRow<0, true>(source, destination, count);
+                continue;
+            case BlitChannel::kGreen:
+                BlendRow<8, true>(source, destination, count);
+                continue;
+            case BlitChannel::kRed:
+                BlendRow<16, true>(source, destination, count);
+                continue;
+            case BlitChannel::kAlpha:
+                BlendRow<24, true>(source, destination, count);
+                continue;
+            case BlitChannel::kImageRule:
+                break;
+        }
+        switch (image.rule) {
+            case DrawRule::kMaskColor:
+                CopyUnlessMask(source, destination, count);
+                break;
+            case DrawRule::kAlphaBlend:
+                BlendRow<24, false>(source, destination, count);
+                break;
+            case DrawRule::kGreyCoverage:
+                BlendRow<0, true>(source, destination, count);
+                break;
         }
     }
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <stb_image.h>
+
 #include "BitmapFont.h"
 #include "Bmp.h"
 #include "Descriptor.h"
@@ -23,6 +25,7 @@
 #include "Image.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
+#include "RenderPageWriters.h"
 
 namespace {
 
@@ -88,8 +91,9 @@ std::string lastCaptureProblem;
 
 // The picture the demo must show for a glyph table, a size and the page image as it should be
 // after loading (scaleW x scaleH, the BMP's pixels over the mask colour), with the demo's rules:
-// lines at x 10 and y 10 + i * (size + 2), glyphs at the pen plus their offsets, regions clamped
-// into the page, mask pixels skipped, codes above the table and zero-sized glyphs not drawn.
+// lines at x 10 and y 10 + i * (|size| + 2), glyphs at the pen plus their offsets, regions
+// clamped into the page, mask pixels skipped, codes above the table and zero-sized glyphs not
+// drawn.
 std::vector<uint32_t> ExpectedScreen(const std::vector<GlyphInfo>& glyphs, int32_t size,
                                      const std::vector<uint32_t>* page, int64_t pageWidth,
                                      int64_t pageHeight, const std::string& fileName) {
@@ -113,8 +117,11 @@ std::vector<uint32_t> ExpectedScreen(const std::vector<GlyphInfo>& glyphs, int32
     const auto wrap = [](int64_t value) {
         return static_cast<int32_t>(static_cast<uint32_t>(value));
     };
+    // Lines step by the size's magnitude plus 2; -2^31 has no magnitude in 32 bits and keeps
+    // its value, as a 32-bit negation gives.
+    const int64_t magnitude = size < 0 ? wrap(-int64_t{size}) : size;
     for (size_t index = 0; index < lines.size(); ++index) {
-        const int32_t top = wrap(10 + static_cast<int64_t>(index) * (int64_t{size} + 2));
+        const int32_t top = wrap(10 + static_cast<int64_t>(index) * (magnitude + 2));
         int32_t pen = 10;
         for (unsigned char code : lines[index]) {
             if (code >= glyphs.size()) {
@@ -535,6 +542,354 @@ TEST_F(DemoWindow, SdlThatCannotBeLoadedFallsBackToTheConsole) {
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
         << result.standardError;
 }
+
+// ---- Pages of every format, several pages, packed fonts, negative sizes -------------------
+
+// A page as the program should hold it once loaded: of its scaleW x scaleH pixels the picture
+// covers the top-left pictureWidth x pictureHeight, drawn by the rule its file gives.
+struct PageModel {
+    enum Rule { kMask, kAlpha, kGrey };
+    std::vector<uint32_t> pixels;  // pictureWidth x pictureHeight, 0xAARRGGBB.
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+    Rule rule = kMask;
+};
+
+// A font as the demo should draw it: glyphs, size, packing, the number of page lines and the
+// pages that load, by id (a font of one page line draws everything from the page under id 0).
+struct FontModel {
+    std::vector<GlyphInfo> glyphs;
+    int32_t size = 0;
+    int32_t packed = 0;
+    int32_t pageLines = 1;
+    int32_t scaleW = 0;
+    int32_t scaleH = 0;
+    std::map<int32_t, PageModel> pages;
+};
+
+// The blend as the rules give it: (s * a + d * (255 - a) + 127) / 255 for red, green and blue.
+uint32_t ExpectedBlend(uint32_t color, uint32_t coverage, uint32_t screen) {
+    uint32_t result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t s = (color >> shift) & 0xFFu;
+        const uint32_t d = (screen >> shift) & 0xFFu;
+        result |= (s * coverage + d * (255 - coverage) + 127) / 255 << shift;
+    }
+    return result;
+}
+
+std::array<std::string, 8> DemoLines(const std::string& fileName) {
+    std::string line2 = " ! ";
+    for (int code = 0x23; code <= 0x2D; ++code)
+        line2 += static_cast<char>(code);
+    line2 += "/\\";
+    for (int code = 0x30; code <= 0x3F; ++code)
+        line2 += static_cast<char>(code);
+    std::string line3, line4;
+    for (int code = 0x40; code <= 0x5F; ++code)
+        line3 += static_cast<char>(code);
+    for (int code = 0x60; code <= 0x7E; ++code)
+        line4 += static_cast<char>(code);
+    return {fileName,       "Hello World ! 0123456789",
+            line2,          line3,
+            line4,          "The quick brown fox jumps over the lazy dog",
+            "Push Any Key", ""};
+}
+
+// The demo's picture of the font, glyph by glyph over what is already on the screen: the page
+// by the glyph's page (fonts of several page lines), the region clamped to the page, nothing
+// where the picture does not cover the page, then the page's rule, or white by the byte a packed
+// glyph's chnl names.
+std::vector<uint32_t> ExpectedScreenOf(const FontModel& font, const std::string& fileName) {
+    std::vector<uint32_t> screen(kScreenWidth * kScreenHeight, kBlue);
+    const auto wrap = [](int64_t value) {
+        return static_cast<int32_t>(static_cast<uint32_t>(value));
+    };
+    const int64_t magnitude = font.size < 0 ? wrap(-int64_t{font.size}) : font.size;
+    const std::array<std::string, 8> lines = DemoLines(fileName);
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const int32_t top = wrap(10 + static_cast<int64_t>(index) * (magnitude + 2));
+        int32_t pen = 10;
+        for (unsigned char code : lines[index]) {
+            if (code >= font.glyphs.size()) {
+                continue;
+            }
+            const GlyphInfo& glyph = font.glyphs[code];
+            const auto found = font.pages.find(font.pageLines <= 1 ? 0 : glyph.page);
+            if (found != font.pages.end() && glyph.width >= 1 && glyph.height >= 1) {
+                const PageModel& page = found->second;
+                const auto clampX = [&](int64_t v) {
+                    return std::clamp<int64_t>(v, 0, font.scaleW - 1);
+                };
+                const auto clampY = [&](int64_t v) {
+                    return std::clamp<int64_t>(v, 0, font.scaleH - 1);
+                };
+                const int64_t left = clampX(glyph.x);
+                const int64_t right = clampX(int64_t{glyph.x} + glyph.width - 1);
+                const int64_t upper = clampY(glyph.y);
+                const int64_t lower = clampY(int64_t{glyph.y} + glyph.height - 1);
+                const int64_t screenX = wrap(int64_t{pen} + glyph.xoffset);
+                const int64_t screenY = wrap(int64_t{top} + glyph.yoffset);
+                const int shift = glyph.chnl == 1   ? 0
+                                  : glyph.chnl == 2 ? 8
+                                  : glyph.chnl == 4 ? 16
+                                  : glyph.chnl == 8 ? 24
+                                                    : -1;
+                for (int64_t row = upper; row <= lower; ++row) {
+                    for (int64_t column = left; column <= right; ++column) {
+                        const int64_t x = screenX + (column - left);
+                        const int64_t y = screenY + (row - upper);
+                        if (column >= page.pictureWidth || row >= page.pictureHeight || x < 0 ||
+                            x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+                            continue;
+                        }
+                        const uint32_t pixel =
+                            page.pixels[static_cast<size_t>(row * page.pictureWidth + column)];
+                        uint32_t& shown = screen[static_cast<size_t>(y * kScreenWidth + x)];
+                        if (font.packed == 1 && shift >= 0) {
+                            shown = ExpectedBlend(0xFFFFFF, (pixel >> shift) & 0xFF, shown);
+                        } else if (page.rule == PageModel::kAlpha) {
+                            shown = ExpectedBlend(pixel & 0xFFFFFF, pixel >> 24, shown);
+                        } else if (page.rule == PageModel::kGrey) {
+                            shown = ExpectedBlend(0xFFFFFF, pixel & 0xFF, shown);
+                        } else if ((pixel & 0xFFFFFF) != kMask) {
+                            shown = pixel & 0xFFFFFF;
+                        }
+                    }
+                }
+            }
+            pen = wrap(int64_t{pen} + glyph.xadvance);
+        }
+    }
+    return screen;
+}
+
+// The descriptor of a test font with its glyphs' own page and chnl values, the packing and the
+// page lines given.
+std::string DescriptorWithPages(const TestFont& font, int32_t packed,
+                                const std::vector<std::pair<int32_t, std::string>>& pageLines) {
+    std::string text = "info face=\"Test\" size=" + std::to_string(font.size) + "\r\n";
+    text += "common lineHeight=24 base=18 scaleW=" + std::to_string(font.scaleW) +
+            " scaleH=" + std::to_string(font.scaleH) +
+            " pages=" + std::to_string(pageLines.size()) + " packed=" + std::to_string(packed) +
+            "\r\n";
+    for (const auto& [id, file] : pageLines) {
+        text += "page id=" + std::to_string(id) + " file=\"" + file + "\"\r\n";
+    }
+    for (const GlyphInfo& glyph : font.glyphs) {
+        if (glyph.id == 0) {
+            continue;
+        }
+        text += "char id=" + std::to_string(glyph.id) + " x=" + std::to_string(glyph.x) +
+                " y=" + std::to_string(glyph.y) + " width=" + std::to_string(glyph.width) +
+                " height=" + std::to_string(glyph.height) +
+                " xoffset=" + std::to_string(glyph.xoffset) +
+                " yoffset=" + std::to_string(glyph.yoffset) +
+                " xadvance=" + std::to_string(glyph.xadvance) +
+                " page=" + std::to_string(glyph.page) + " chnl=" + std::to_string(glyph.chnl) +
+                "\r\n";
+    }
+    return text;
+}
+
+// A picture of the test font's glyph cells: inside each glyph a pattern of colours and of every
+// kind of coverage (none, full and partial), outside them colour with coverage 0.
+std::vector<uint32_t> GlyphPicture(const TestFont& font, int32_t width, int32_t height,
+                                   uint32_t salt) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0x00FFFFFFu);
+    for (const GlyphInfo& glyph : font.glyphs) {
+        for (int32_t row = 0; row < glyph.height; ++row) {
+            for (int32_t column = 0; column < glyph.width; ++column) {
+                const int32_t x = glyph.x + column;
+                const int32_t y = glyph.y + row;
+                if (x >= width || y >= height) {
+                    continue;
+                }
+                const uint32_t value =
+                    static_cast<uint32_t>(glyph.id * 97 + column * 31 + row * 57) * 2654435761u ^
+                    salt;
+                const uint32_t kind = (value >> 29) % 4;
+                const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : (value >> 8) & 0xFF;
+                pixels[static_cast<size_t>(y * width + x)] = alpha << 24 | (value & 0xFFFFFF);
+            }
+        }
+    }
+    return pixels;
+}
+
+PageModel PageOf(std::vector<uint32_t> pixels, int32_t width, int32_t height,
+                 PageModel::Rule rule) {
+    return PageModel{std::move(pixels), width, height, rule};
+}
+
+FontModel ModelOf(const TestFont& font, int32_t packed, int32_t pageLines) {
+    return FontModel{font.glyphs, font.size, packed, pageLines, font.scaleW, font.scaleH, {}};
+}
+
+std::string RgbaPng(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+    PngSpec picture;
+    picture.width = static_cast<uint32_t>(width);
+    picture.height = static_cast<uint32_t>(height);
+    picture.colorType = 6;
+    for (const uint32_t pixel : pixels) {
+        picture.samples.insert(picture.samples.end(), {static_cast<uint16_t>((pixel >> 16) & 0xFF),
+                                                       static_cast<uint16_t>((pixel >> 8) & 0xFF),
+                                                       static_cast<uint16_t>(pixel & 0xFF),
+                                                       static_cast<uint16_t>(pixel >> 24)});
+    }
+    return MakePng(picture);
+}
+
+// Grey pages hold one byte a pixel; as loaded it stands in all three colours, alpha full.
+std::vector<uint32_t> AsGrey(const std::vector<uint32_t>& pixels) {
+    std::vector<uint32_t> grey;
+    for (const uint32_t pixel : pixels) {
+        grey.push_back(0xFF000000u | (pixel >> 24) * 0x010101u);
+    }
+    return grey;
+}
+
+TEST_F(DemoWindow, DrawsATgaPageByItsAlpha) {
+    const TestFont font = MakeTestFont();
+    const std::vector<uint32_t> pixels = GlyphPicture(font, 128, 96, 1);
+    TgaSpec tga;
+    tga.imageType = 10;
+    tga.bits = 32;
+    tga.width = 128;
+    tga.height = 96;
+    tga.topOrigin = true;
+    tga.pixels = pixels;
+    TempDir dir;
+    dir.Write("font.fnt", DescriptorWithPages(font, 0, {{0, "page_0.tga"}}));
+    dir.Write("page_0.tga", MakeTga(tga));
+    FontModel model = ModelOf(font, 0, 1);
+    model.pages[0] = PageOf(pixels, 128, 96, PageModel::kAlpha);
+    const ProcessResult result =
+        RunAndCompare(dir.path(), {"font.fnt"}, ExpectedScreenOf(model, "font.fnt"));
+    EXPECT_EQ(result.standardError, "");
+}
+
+// A grey PNG smaller than the scale: glyphs reaching past its right and bottom edges are cut
+// where the picture ends.
+TEST_F(DemoWindow, DrawsAGreyPageAsWhiteByItsGreyAndNothingPastThePicture) {
+    const TestFont font = MakeTestFont();
+    const std::vector<uint32_t> pixels = AsGrey(GlyphPicture(font, 101, 83, 2));
+    PngSpec png;
+    png.width = 101;
+    png.height = 83;
+    png.colorType = 0;
+    for (const uint32_t pixel : pixels) {
+        png.samples.push_back(static_cast<uint16_t>(pixel & 0xFF));
+    }
+    TempDir dir;
+    dir.Write("font.fnt", DescriptorWithPages(font, 0, {{0, "page_0.png"}}));
+    dir.Write("page_0.png", MakePng(png));
+    FontModel model = ModelOf(font, 0, 1);
+    model.pages[0] = PageOf(pixels, 101, 83, PageModel::kGrey);
+    const ProcessResult result =
+        RunAndCompare(dir.path(), {"font.fnt"}, ExpectedScreenOf(model, "font.fnt"));
+    EXPECT_EQ(result.standardError, "");
+}
+
+// chnl 1, 2, 4 and 8 take the coverage of white from one byte each; 15 blends by the alpha.
+TEST_F(DemoWindow, DrawsAPackedFontFromTheByteEachGlyphNames) {
+    TestFont font = MakeTestFont();
+    const int32_t channels[] = {1, 2, 4, 8, 15};
+    for (GlyphInfo& glyph : font.glyphs) {
+        glyph.chnl = channels[static_cast<size_t>(glyph.id) % 5];
+    }
+    const std::vector<uint32_t> pixels = GlyphPicture(font, 120, 90, 3);
+    TempDir dir;
+    dir.Write("font.fnt", DescriptorWithPages(font, 1, {{0, "page_0.png"}}));
+    dir.Write("page_0.png", RgbaPng(pixels, 120, 90));
+    FontModel model = ModelOf(font, 1, 1);
+    model.pages[0] = PageOf(pixels, 120, 90, PageModel::kAlpha);
+    const ProcessResult result =
+        RunAndCompare(dir.path(), {"font.fnt"}, ExpectedScreenOf(model, "font.fnt"));
+    EXPECT_EQ(result.standardError, "");
+}
+
+// Page 0 a BMP (the mask rule), page 1 an RGBA PNG, page 2 a grey TGA; glyphs on page 3, which
+// no line names, draw nothing and still advance. A later line for id 1 replaces the earlier.
+TEST_F(DemoWindow, DrawsEachGlyphOfAFontOfThreePagesFromItsOwnPage) {
+    TestFont font = MakeTestFont();
+    for (GlyphInfo& glyph : font.glyphs) {
+        glyph.page = glyph.id % 4;
+    }
+    const std::vector<uint32_t> rgba = GlyphPicture(font, 128, 96, 4);
+    const std::vector<uint32_t> grey = AsGrey(GlyphPicture(font, 128, 96, 5));
+    TgaSpec tga;
+    tga.imageType = 11;
+    tga.bits = 8;
+    tga.width = 128;
+    tga.height = 96;
+    tga.pixels = grey;
+    TempDir dir;
+    dir.Write(
+        "font.fnt",
+        DescriptorWithPages(
+            font, 0, {{0, "page_0.png"}, {1, "wrong.png"}, {2, "page_2.tga"}, {1, "page_1.png"}}));
+    dir.Write("page_0.bmp", PageBmp(font, BmpKind::kRgb24BottomUp));
+    dir.Write("page_1.png", RgbaPng(rgba, 128, 96));
+    dir.Write("page_2.tga", MakeTga(tga));
+    FontModel model = ModelOf(font, 0, 4);
+    model.pages[0] = PageOf(LoadedPage(font), 128, 96, PageModel::kMask);
+    model.pages[1] = PageOf(rgba, 128, 96, PageModel::kAlpha);
+    model.pages[2] = PageOf(grey, 128, 96, PageModel::kGrey);
+    const ProcessResult result =
+        RunAndCompare(dir.path(), {"font.fnt"}, ExpectedScreenOf(model, "font.fnt"));
+    EXPECT_EQ(result.standardError, "");
+}
+
+#if defined(GLYPHBAKE_BINARY)
+// A font as bakers ship it: glyphbake's RGBA PNG page, white with the coverage as alpha, read
+// here with stb_image, apart from the program's own decoder. The baked size, and the negative
+// sizes BMFont writes when it matches the character height.
+TEST_F(DemoWindow, DrawsABakedPngFontAtPositiveAndNegativeSizes) {
+    const char* const dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (access(dejaVu, R_OK) != 0) {
+        GTEST_SKIP() << dejaVu << " is not installed (fonts-dejavu-core)";
+    }
+    TempDir dir;
+    const ProcessResult baked =
+        RunProcess({GLYPHBAKE_BINARY, dejaVu, (dir.path() / "baked.fnt").string(), "--size", "16",
+                    "--image", "png"});
+    ASSERT_EQ(baked.exitStatus, 0) << baked.standardError;
+    BitmapFont font;
+    ASSERT_TRUE(ReadDescriptorFile(font, (dir.path() / "baked.fnt").string()));
+    ASSERT_EQ(font.size, 16);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* rgba =
+        stbi_load((dir.path() / font.pageFile).string().c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(rgba, nullptr);
+    std::vector<uint32_t> pixels;
+    for (int index = 0; index < width * height; ++index) {
+        const stbi_uc* pixel = rgba + index * 4;
+        pixels.push_back(uint32_t{pixel[3]} << 24 | uint32_t{pixel[0]} << 16 |
+                         uint32_t{pixel[1]} << 8 | pixel[2]);
+    }
+    stbi_image_free(rgba);
+    const std::string descriptor = ReadFileBytes(dir.path() / "baked.fnt");
+    for (const int32_t size : {16, -16, -2}) {
+        SCOPED_TRACE(size);
+        std::string text = descriptor;
+        const size_t at = text.find(" size=16 ");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 9, " size=" + std::to_string(size) + " ");
+        dir.Write("font.fnt", text);
+        FontModel model{font.glyphs, size, 0, 1, font.scaleW, font.scaleH, {}};
+        model.pages[0] = PageOf(pixels, width, height, PageModel::kAlpha);
+        const std::vector<uint32_t> expected = ExpectedScreenOf(model, "font.fnt");
+        EXPECT_GT(
+            std::count_if(expected.begin(), expected.end(), [](uint32_t p) { return p != kBlue; }),
+            2000);
+        const ProcessResult result = RunAndCompare(dir.path(), {"font.fnt"}, expected);
+        EXPECT_EQ(result.standardError, "");
+    }
+}
+#endif
 
 TEST(DemoWithoutDisplay, FallsBackToTheConsoleAndEndsAtTheEndOfInput) {
     TempDir dir;

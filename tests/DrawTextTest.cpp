@@ -158,4 +158,101 @@ TEST_F(DrawTextTest, NoPageImageDrawsNothing) {
     EXPECT_EQ(Find(0x110000u), std::make_pair(-1, -1));
 }
 
+TEST_F(DrawTextTest, FontsOfOnePageLineIgnoreTheGlyphsPage) {
+    font_.glyphs['A'].page = 5;
+    font_.glyphs['V'].page = -1;
+    for (const int32_t lines : {0, 1}) {
+        ClearScreen();
+        font_.pagesCountReal = lines;
+        DrawText(font_, 10, 20, "AV", false);
+        EXPECT_EQ(Find(0x110000u), std::make_pair(11, 22)) << lines;
+        EXPECT_EQ(Find(0x220000u), std::make_pair(21, 22)) << lines;
+    }
+}
+
+// Pages 0 and 2 hold the blocks in other colours; page 1 was never made, page 3 lies past the
+// list. Glyphs on missing pages draw nothing, and the pen moves on all the same.
+TEST_F(DrawTextTest, FontsOfSeveralPagesDrawEachGlyphFromItsOwnPage) {
+    Image* const pages[2] = {CreateImage(64, 8), CreateImage(64, 8)};
+    ASSERT_NE(pages[0], nullptr);
+    ASSERT_NE(pages[1], nullptr);
+    for (int32_t page = 0; page < 2; ++page) {
+        for (size_t index = 0; index < pages[page]->pixels.size(); ++index) {
+            const uint32_t rgb = font_.pageImage->pixels[index] & 0xFFFFFFu;
+            pages[page]->pixels[index] =
+                rgb == kMaskRgb ? kMaskColor : 0xFF000000u | (rgb + 0x0100u * (page + 1));
+        }
+    }
+    font_.pagesCountReal = 3;
+    font_.pageImages = {pages[0], nullptr, pages[1]};
+    font_.glyphs['A'].page = 0;
+    font_.glyphs['V'].page = 2;
+    font_.glyphs['B'].page = 1;
+    font_.glyphs[233].page = 3;
+    DrawText(font_, 10, 20,
+             "B\xE9"
+             "AV",
+             false);
+    EXPECT_EQ(Find(0x330000u), std::make_pair(-1, -1));
+    EXPECT_EQ(Find(0x330100u), std::make_pair(-1, -1));
+    EXPECT_EQ(Find(0x440100u), std::make_pair(-1, -1));
+    EXPECT_EQ(Find(0x110100u), std::make_pair(31, 22)) << "A from page 0, after two advances";
+    EXPECT_EQ(Find(0x220200u), std::make_pair(41, 22)) << "V from page 2";
+    EXPECT_EQ(Find(0x110000u), std::make_pair(-1, -1)) << "pageImage is not drawn from";
+    font_.glyphs['A'].page = -1;
+    ClearScreen();
+    DrawText(font_, 10, 20, "A", false);
+    EXPECT_EQ(Find(0x110100u), std::make_pair(-1, -1));
+    DestroyImage(pages[0]);
+    DestroyImage(pages[1]);
+    font_.pageImages.clear();
+}
+
+// In a packed font chnl 1, 2, 4 and 8 take the coverage of white from the blue, green, red and
+// alpha byte of the page pixel; any other chnl, or a font that is not packed with 1, draws by the
+// page's rule (here the mask rule, which copies the pixel).
+TEST_F(DrawTextTest, PackedFontsTakeEachGlyphsCoverageFromTheByteItsChnlNames) {
+    constexpr uint32_t kPagePixel = 0x40C08020u;  // Alpha 0x40, red 0xC0, green 0x80, blue 0x20.
+    constexpr uint32_t kScreen = 0x2850A0u;
+    const auto blendWhite = [](uint32_t coverage) {
+        uint32_t result = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const uint32_t d = (kScreen >> shift) & 0xFFu;
+            result |= (255 * coverage + d * (255 - coverage) + 127) / 255 << shift;
+        }
+        return result;
+    };
+    for (uint32_t& pixel : font_.pageImage->pixels) {
+        pixel = kPagePixel;
+    }
+    struct Case {
+        int32_t packed;
+        int32_t chnl;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {1, 1, blendWhite(0x20)},        {1, 2, blendWhite(0x80)},
+        {1, 4, blendWhite(0xC0)},        {1, 8, blendWhite(0x40)},
+        {1, 15, kPagePixel & 0xFFFFFFu}, {1, 3, kPagePixel & 0xFFFFFFu},
+        {1, 0, kPagePixel & 0xFFFFFFu},  {0, 1, kPagePixel & 0xFFFFFFu},
+        {2, 4, kPagePixel & 0xFFFFFFu},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE("packed " + std::to_string(testCase.packed) + ", chnl " +
+                     std::to_string(testCase.chnl));
+        SetColors(0xFFFFFFFFu, 0xFF000000u | kScreen);
+        ClearScreen();
+        font_.packed = testCase.packed;
+        font_.glyphs['A'].chnl = testCase.chnl;
+        DrawText(font_, 10, 20, "A", false);
+        EXPECT_EQ(Find(testCase.expected), std::make_pair(11, 22));
+        // The whole 4 x 3 glyph, and nothing else.
+        int32_t drawn = 0;
+        for (int32_t index = 0; index < ScreenWidth() * ScreenHeight(); ++index) {
+            drawn += (ScreenPixels()[index] & 0xFFFFFFu) != kScreen;
+        }
+        EXPECT_EQ(drawn, 12);
+    }
+}
+
 }  // namespace

@@ -46,6 +46,9 @@ constexpr KeptInputs kKeptInputs[] = {
     {"bmp", CheckBmp, "bmp"},
     {"descriptor_xml", CheckDescriptorXml, "descriptor_xml"},
     {"descriptor_binary", CheckDescriptorBinary, "descriptor_binary"},
+    {"png", CheckPngPage, "png"},
+    {"tga", CheckTgaPage, "tga"},
+    {"pages_draw", CheckPagesDraw, "descriptor"},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
@@ -64,7 +67,7 @@ TEST(FuzzRegression, EveryKeptInputPassesItsTargetsCheck) {
     bool screenOpen = false;
     int checked = 0;
     for (const KeptInputs& kept : kKeptInputs) {
-        const bool needsScreen = kept.check == CheckDescriptorDraw;
+        const bool needsScreen = kept.check == CheckDescriptorDraw || kept.check == CheckPagesDraw;
         if (needsScreen && !screenOpen) {
             screenOpen = OpenDrawScreen();
             if (!screenOpen) {

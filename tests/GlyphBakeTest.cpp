@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "BitmapFont.h"
+#include "ByteStream.h"
 #include "Descriptor.h"
 #include "FontFields.h"
 #include "GlyphBake.h"
 #include "GraphicsScreen.h"
 #include "Image.h"
+#include "PageImage.h"
+#include "Png.h"
 #include "ProcessRunner.h"
+#include "Tga.h"
 
 namespace {
 
@@ -734,9 +738,14 @@ TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
         {"missing font", {"@/none.ttf", "@/out.fnt"}, 1, "cannot open font @/none.ttf"},
         {"not a font", {"@/junk.ttf", "@/out.fnt"}, 1, "not a font that FreeType reads"},
         {"page too small",
-         {kDejaVuSans, "@/out.fnt", "--size", "40", "--page", "64x64"},
+         {kDejaVuSans, "@/out.fnt", "--size", "40", "--page", "16x16"},
          1,
-         "do not fit a 64x64 page"},
+         "do not fit a 16x16 page"},
+        {"more pages than a font holds",
+         {kDejaVuSans, "@/out.fnt", "--size", "40", "--page", "64x64", "--chars", "32-1200"},
+         1,
+         "do not fit 256 pages of 64x64"},
+        {"bad image format", {kDejaVuSans, "@/out.fnt", "--image", "jpg"}, 2, "bad value"},
         {"size beyond the largest page",
          {kDejaVuSans, "@/out.fnt", "--size", "1024", "--chars", "all"},
          1,
@@ -779,8 +788,8 @@ TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
 TEST(GlyphBakeRun, HelpListsTheOptions) {
     const ProcessResult result = RunBake({"--help"});
     EXPECT_EQ(result.exitStatus, 0);
-    for (const char* option :
-         {"--size", "--chars", "--page", "--padding", "--spacing", "--backdrop", "--foreground"}) {
+    for (const char* option : {"--size", "--chars", "--page", "--padding", "--spacing",
+                               "--backdrop", "--foreground", "--image"}) {
         EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
     }
 }
@@ -857,6 +866,36 @@ TEST(GlyphBakeFormats, XmlAndBinaryReadBackLikeTheText) {
         const DescriptorFault fault = ReadDescriptorBytes(font, bytes);
         EXPECT_EQ(fault.form,
                   format == BakeFormat::kXml ? DescriptorForm::kXml : DescriptorForm::kBinary);
+        EXPECT_FALSE(fault.broken()) << fault.reason;
+        EXPECT_EQ(FontFields(font), FontFields(fromText));
+    }
+}
+
+// A bake of several PNG pages: every form names each page, gives each glyph its page and the
+// channels of alpha pages, and reads back like the text form.
+TEST(GlyphBakeFormats, SeveralAlphaPagesReadBackLikeTheTextInEveryForm) {
+    BakedFont baked = HandMadeFont();
+    baked.face = "Some Face";
+    baked.image = BakeImage::kPng;
+    baked.pageCount = 3;
+    baked.pageFiles = {"f_0.png", "f_1.png", "f_2.png"};
+    baked.pageFile = baked.pageFiles.front();
+    baked.glyphs[1].page = 2;
+    BitmapFont fromText;
+    ReadDescriptorText(fromText, FormatDescriptor(baked));
+    ASSERT_EQ(fromText.pagesCountReal, 3);
+    ASSERT_EQ(fromText.pageFiles.size(), 3u);
+    EXPECT_EQ(fromText.pageFiles[2].file, "f_2.png");
+    EXPECT_EQ(fromText.glyphs[0x10FFFF].page, 2);
+    EXPECT_EQ(fromText.pages, 3);
+    EXPECT_EQ(fromText.alphaChnl, 0);
+    EXPECT_EQ(fromText.redChnl, 4);
+    for (const BakeFormat format : {BakeFormat::kXml, BakeFormat::kBinary}) {
+        std::string bytes;
+        std::string error;
+        ASSERT_TRUE(FormatDescriptorAs(baked, format, bytes, error)) << error;
+        BitmapFont font;
+        const DescriptorFault fault = ReadDescriptorBytes(font, bytes);
         EXPECT_FALSE(fault.broken()) << fault.reason;
         EXPECT_EQ(FontFields(font), FontFields(fromText));
     }
@@ -1067,6 +1106,341 @@ TEST(GlyphBakeRun, OutputThatCannotBeWrittenFailsTheRun) {
         EXPECT_EQ(full.standardError, "glyphbake: write error: No space left on device\n")
             << command;
     }
+}
+
+// --- PNG and TGA pages, several pages ----------------------------------------------------
+
+TEST(GlyphBakeArguments, ReadsTheImageFormat) {
+    const struct {
+        const char* value;
+        bool ok;
+        BakeImage image;
+    } cases[] = {
+        {"bmp", true, BakeImage::kBmp},  {"png", true, BakeImage::kPng},
+        {"tga", true, BakeImage::kTga},  {"PNG", false, BakeImage::kBmp},
+        {"jpg", false, BakeImage::kBmp}, {"", false, BakeImage::kBmp},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.value);
+        BakeOptions options;
+        std::string error;
+        EXPECT_EQ(ParseBakeArguments(options, {"a.ttf", "--image", testCase.value, "b.fnt"}, error),
+                  testCase.ok);
+        EXPECT_EQ(options.image, testCase.image);
+    }
+    BakeOptions defaults;
+    std::string error;
+    ASSERT_TRUE(ParseBakeArguments(defaults, {"a.ttf", "b.fnt"}, error));
+    EXPECT_EQ(defaults.image, BakeImage::kBmp);
+}
+
+TEST(GlyphBakePacking, GlyphsThatDoNotFitGoOnFurtherPagesOfTheSameSize) {
+    std::vector<PackRect> rects;
+    uint32_t seed = 4242;
+    for (int index = 0; index < 120; ++index) {
+        seed = seed * 1103515245u + 12345u;
+        const int32_t width = static_cast<int32_t>((seed >> 16) % 14);
+        seed = seed * 1103515245u + 12345u;
+        rects.push_back({width, static_cast<int32_t>((seed >> 16) % 14) + 1, -1, -1, -1});
+    }
+    const int32_t pages = PackPages(rects, 40, 32, 1, 256);
+    ASSERT_GT(pages, 2);
+    for (int32_t page = 0; page < pages; ++page) {
+        SCOPED_TRACE(page);
+        std::vector<PackRect> onPage;
+        for (const PackRect& rect : rects) {
+            if (rect.width > 0 && rect.page == page) {
+                onPage.push_back(rect);
+            }
+        }
+        EXPECT_FALSE(onPage.empty());
+        ExpectSoundLayout(onPage, 40, 32, 1);
+    }
+    for (const PackRect& rect : rects) {
+        if (rect.width == 0) {
+            EXPECT_EQ(rect.page, 0);
+        }
+    }
+    // What fits one page lands where the one-page packer puts it, on page 0.
+    std::vector<PackRect> few(rects.begin(), rects.begin() + 5);
+    std::vector<PackRect> shelved = few;
+    ASSERT_TRUE(PackShelves(shelved, 40, 32, 1));
+    ASSERT_EQ(PackPages(few, 40, 32, 1, 256), 1);
+    for (size_t index = 0; index < few.size(); ++index) {
+        EXPECT_EQ(few[index].x, shelved[index].x);
+        EXPECT_EQ(few[index].y, shelved[index].y);
+        EXPECT_EQ(few[index].page, 0);
+    }
+    // Too few pages allowed, or a rectangle no page holds: nothing fits.
+    EXPECT_EQ(PackPages(rects, 40, 32, 1, pages - 1), 0);
+    std::vector<PackRect> wide = {{3, 3, 0, 0, 0}, {41, 2, 0, 0, 0}};
+    EXPECT_EQ(PackPages(wide, 40, 32, 1, 256), 0);
+    // A page's first pixel stays free, so a rectangle of the whole page fits on none.
+    std::vector<PackRect> whole = {{40, 32, 0, 0, 0}};
+    EXPECT_EQ(PackPages(whole, 40, 32, 0, 256), 0);
+}
+
+// Two glyphs, one on each of two pages, with a padding of 1.
+BakedFont TwoPageFont() {
+    BakedFont font;
+    font.scaleW = 6;
+    font.scaleH = 4;
+    font.padding = 1;
+    font.pageCount = 2;
+    BakedGlyph first;
+    first.id = 65;
+    first.bitmapWidth = 2;
+    first.bitmapHeight = 2;
+    first.coverage = {0, 80, 255, 1};
+    first.x = 2;
+    first.y = 0;
+    first.width = 4;
+    first.height = 4;
+    BakedGlyph second = first;
+    second.id = 66;
+    second.coverage = {9, 0, 0, 200};
+    second.page = 1;
+    font.glyphs = {first, second};
+    return font;
+}
+
+TEST(GlyphBakePixels, AlphaPagesHoldTheForegroundWithTheCoverageAsAlpha) {
+    const BakedFont font = TwoPageFont();
+    const uint32_t color = 0x123456;
+    const auto expected = [color](std::vector<uint32_t> alphas) {
+        std::vector<uint32_t> pixels;
+        for (const uint32_t alpha : alphas) {
+            pixels.push_back(alpha << 24 | color);
+        }
+        return pixels;
+    };
+    // The bitmaps sit one pixel inside their rectangles at x 2.
+    EXPECT_EQ(
+        PaintAlphaPage(font, 0xAB000000u | color, 0),
+        expected({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 80, 0, 0, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(PaintAlphaPage(font, color, 1),
+              expected({0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0}));
+    // The BMP page of page 1 holds only the second glyph.
+    const std::vector<uint32_t> bmp = PaintPage(font, 0xFFFFFF, 0x000000, 1);
+    EXPECT_EQ(bmp[9] & 0xFFFFFF, 0x090909u);
+    EXPECT_EQ(bmp[10] & 0xFFFFFF, kMaskColour);
+    EXPECT_EQ(bmp[16] & 0xFFFFFF, 0xC8C8C8u);
+}
+
+TEST(GlyphBakeImages, PngAndTgaPagesReadBackWithGlyphviewsDecoders) {
+    std::vector<uint32_t> pixels;
+    for (uint32_t index = 0; index < 37 * 11; ++index) {
+        pixels.push_back((index * 7 % 256) << 24 | 0xFFFFFFu);
+    }
+    pixels[5] = 0x80102030u;
+    for (const BakeImage image : {BakeImage::kPng, BakeImage::kTga}) {
+        SCOPED_TRACE(image == BakeImage::kPng ? "png" : "tga");
+        const std::string bytes =
+            image == BakeImage::kPng ? EncodePng(pixels, 37, 11) : EncodeTga(pixels, 37, 11);
+        ASSERT_FALSE(bytes.empty());
+        ByteStream stream =
+            MemoryStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        const std::unique_ptr<Image> page = MakeImage(37, 11);
+        const DecodeResult result = image == BakeImage::kPng ? DecodePng(stream, page.get())
+                                                             : DecodeTga(stream, page.get());
+        ASSERT_EQ(result.status, DecodeStatus::kComplete) << result.reason;
+        EXPECT_EQ(page->rule, DrawRule::kAlphaBlend);
+        EXPECT_EQ(page->pixels, pixels);
+    }
+    // The TGA is run-length encoded: runs of one pixel repeated make it far smaller.
+    const std::vector<uint32_t> flat(64 * 64, 0x00FFFFFFu);
+    EXPECT_LT(EncodeTga(flat, 64, 64).size(), 64u * 64u);
+}
+
+TEST(GlyphBakeDescriptor, NamesEveryPageAndTheChannelsOfAlphaPages) {
+    BakedFont baked = TwoPageFont();
+    baked.face = "F";
+    baked.image = BakeImage::kPng;
+    baked.pageFile = "f_0.png";
+    baked.pageFiles = {"f_0.png", "f_1.png"};
+    BitmapFont font;
+    ReadDescriptorText(font, FormatDescriptor(baked));
+    EXPECT_EQ(font.pages, 2);
+    EXPECT_EQ(font.pagesCountReal, 2);
+    EXPECT_EQ(font.pageFiles, (std::vector<PageFile>{{true, "f_0.png"}, {true, "f_1.png"}}));
+    EXPECT_EQ(font.glyphs[65].page, 0);
+    EXPECT_EQ(font.glyphs[66].page, 1);
+    EXPECT_EQ(font.alphaChnl, 0);
+    EXPECT_EQ(font.redChnl, 4);
+    EXPECT_EQ(font.greenChnl, 4);
+    EXPECT_EQ(font.blueChnl, 4);
+    // BMP pages keep today's channels.
+    baked.image = BakeImage::kBmp;
+    BitmapFont bmpFont;
+    ReadDescriptorText(bmpFont, FormatDescriptor(baked));
+    EXPECT_EQ(bmpFont.alphaChnl, 4);
+    EXPECT_EQ(bmpFont.redChnl, 0);
+}
+
+TEST(GlyphBakeFiles, NumbersPagesAndNamesThemForTheirFormat) {
+    const struct {
+        BakeImage image;
+        int32_t page;
+        const char* pageFile;
+    } cases[] = {
+        {BakeImage::kBmp, 0, "f_0.bmp"},
+        {BakeImage::kPng, 0, "f_0.png"},
+        {BakeImage::kTga, 1, "f_1.tga"},
+        {BakeImage::kPng, 255, "f_255.png"},
+    };
+    for (const auto& testCase : cases) {
+        std::string pageFile;
+        std::string pagePath;
+        std::string error;
+        ASSERT_TRUE(
+            DerivePagePath("out/f.fnt", pageFile, pagePath, error, testCase.image, testCase.page));
+        EXPECT_EQ(pageFile, testCase.pageFile);
+        EXPECT_EQ(pagePath, std::string("out/") + testCase.pageFile);
+    }
+    // Past ten pages the numbers share one width, so that every name has the same length.
+    const struct {
+        int32_t page;
+        int32_t pageCount;
+        const char* pageFile;
+    } counted[] = {
+        {5, 10, "f_5.png"},    {0, 11, "f_00.png"},     {10, 11, "f_10.png"},
+        {7, 256, "f_007.png"}, {255, 256, "f_255.png"},
+    };
+    for (const auto& testCase : counted) {
+        std::string pageFile;
+        std::string pagePath;
+        std::string error;
+        ASSERT_TRUE(DerivePagePath("out/f.fnt", pageFile, pagePath, error, BakeImage::kPng,
+                                   testCase.page, testCase.pageCount));
+        EXPECT_EQ(pageFile, testCase.pageFile);
+        EXPECT_EQ(pagePath, std::string("out/") + testCase.pageFile);
+    }
+}
+
+TEST(GlyphBakeFiles, FilesMadeOneAtATimeAreWrittenAllOrNothing) {
+    TempDir directory;
+    const auto path = [&directory](size_t index) {
+        return (directory.path() / ("f" + std::to_string(index))).string();
+    };
+    std::string error;
+    std::vector<size_t> made;
+    ASSERT_TRUE(WriteFilesInPlace(
+        3,
+        [&](size_t index) {
+            made.push_back(index);
+            return OutputFile{path(index), std::string(index + 1, 'x')};
+        },
+        error));
+    EXPECT_EQ(made, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(ReadFileBytes(path(2)), "xxx");
+    // A file whose bytes cannot be made stops the run, and nothing new is left behind.
+    EXPECT_FALSE(WriteFilesInPlace(
+        3,
+        [&](size_t index) {
+            return index == 1 ? OutputFile{} : OutputFile{path(index + 3), "y"};
+        },
+        error));
+    EXPECT_EQ(error, "cannot encode the page image");
+    EXPECT_EQ(DirectoryNames(directory.path()), (std::vector<std::string>{"f0", "f1", "f2"}));
+}
+
+// Bakes DejaVu Sans with the options into a fresh folder and reads the descriptor back.
+struct Bake {
+    TempDir directory;
+    ProcessResult result;
+    BitmapFont font;
+};
+
+std::unique_ptr<Bake> BakeDejaVu(const std::vector<std::string>& options) {
+    auto bake = std::make_unique<Bake>();
+    std::vector<std::string> args = {kDejaVuSans, (bake->directory.path() / "f.fnt").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    bake->result = RunBake(args);
+    ReadDescriptorFile(bake->font, (bake->directory.path() / "f.fnt").string());
+    return bake;
+}
+
+TEST(GlyphBakeRun, PngAndTgaPagesHoldFreeTypesCoverageAsAlpha) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    const FreeTypeFace freeType(18);
+    ASSERT_NE(freeType.face, nullptr);
+    for (const char* format : {"png", "tga"}) {
+        SCOPED_TRACE(format);
+        const std::unique_ptr<Bake> bake =
+            BakeDejaVu({"--size", "18", "--image", format, "--foreground", "FFFFFF"});
+        ASSERT_EQ(bake->result.exitStatus, 0) << bake->result.standardError;
+        const BitmapFont& font = bake->font;
+        EXPECT_EQ(font.pageFile, std::string("f_0.") + format);
+        EXPECT_EQ(font.alphaChnl, 0);
+        const std::unique_ptr<Image> page = MakeImage(font.scaleW, font.scaleH);
+        ASSERT_NE(page, nullptr);
+        const DecodeResult loaded =
+            LoadPageFile((bake->directory.path() / font.pageFile).string(), page.get());
+        ASSERT_EQ(loaded.status, DecodeStatus::kComplete) << loaded.reason;
+        EXPECT_EQ(page->rule, DrawRule::kAlphaBlend);
+        size_t covered = 0;
+        for (const uint32_t code : {uint32_t{'A'}, uint32_t{'g'}, uint32_t{'@'}, uint32_t{'j'}}) {
+            ASSERT_EQ(FT_Load_Char(freeType.face, code, FT_LOAD_RENDER), 0);
+            const FT_Bitmap& bitmap = freeType.face->glyph->bitmap;
+            const GlyphInfo& glyph = font.glyphs[code];
+            ASSERT_EQ(glyph.width, static_cast<int32_t>(bitmap.width));
+            ASSERT_EQ(glyph.height, static_cast<int32_t>(bitmap.rows));
+            for (int32_t row = 0; row < glyph.height; ++row) {
+                for (int32_t column = 0; column < glyph.width; ++column) {
+                    const uint32_t coverage = bitmap.buffer[row * bitmap.pitch + column];
+                    const uint32_t pixel =
+                        page->pixels[static_cast<size_t>(glyph.y + row) * page->width +
+                                     static_cast<size_t>(glyph.x + column)];
+                    ASSERT_EQ(pixel, coverage << 24 | 0xFFFFFFu)
+                        << "column " << column << ", row " << row;
+                    covered += coverage > 0;
+                }
+            }
+        }
+        EXPECT_GT(covered, 100u);
+    }
+}
+
+TEST(GlyphBakeRun, GlyphsThatDoNotFitThePageGoOnFurtherPages) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    const std::unique_ptr<Bake> bake =
+        BakeDejaVu({"--size", "20", "--page", "64x64", "--image", "png"});
+    ASSERT_EQ(bake->result.exitStatus, 0) << bake->result.standardError;
+    const BitmapFont& font = bake->font;
+    ASSERT_GE(font.pages, 3);
+    EXPECT_EQ(font.pagesCountReal, font.pages);
+    EXPECT_EQ(font.scaleW, 64);
+    EXPECT_EQ(font.scaleH, 64);
+    const std::string last = "f_" + std::to_string(font.pages - 1) + ".png";
+    EXPECT_EQ(bake->result.standardOutput,
+              "glyphbake: wrote " + (bake->directory.path() / "f.fnt").string() + " (95 glyphs, " +
+                  std::to_string(font.kerningsCount) + " kerning pairs) and " +
+                  std::to_string(font.pages) + " pages " +
+                  (bake->directory.path() / "f_0.png").string() + " to " +
+                  (bake->directory.path() / last).string() + " (64x64 each)\n");
+    std::vector<std::string> expectedNames = {"f.fnt"};
+    for (int32_t page = 0; page < font.pages; ++page) {
+        const std::string name = "f_" + std::to_string(page) + ".png";
+        expectedNames.push_back(name);
+        EXPECT_EQ(font.pageFiles[static_cast<size_t>(page)], (PageFile{true, name}));
+        std::vector<PackRect> onPage;
+        for (const GlyphInfo& glyph : font.glyphs) {
+            if (glyph.id != 0 && glyph.width > 0 && glyph.page == page) {
+                onPage.push_back({glyph.width, glyph.height, glyph.x, glyph.y, glyph.page});
+            }
+        }
+        EXPECT_FALSE(onPage.empty()) << page;
+        ExpectSoundLayout(onPage, 64, 64, 1);
+        const std::unique_ptr<Image> image = MakeImage(64, 64);
+        EXPECT_EQ(LoadPageFile((bake->directory.path() / name).string(), image.get()).status,
+                  DecodeStatus::kComplete);
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(DirectoryNames(bake->directory.path()), expectedNames);
 }
 
 }  // namespace

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Descriptor.h"
 #include "GraphicsScreen.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
+#include "RenderPageWriters.h"
 
 namespace {
 
@@ -163,6 +170,317 @@ TEST_F(PageImageTest, FromBmpFailures) {
     dir_.Write("huge.bmp", bytes);
     EXPECT_FALSE(LoadPageImageFromBmp(font_, (dir_.path() / "huge.bmp").string()));
     EXPECT_EQ(font_.pageImage, nullptr);
+}
+
+// ---- Page files of every format, and where they are looked for ---------------------------
+
+// Runs body with standard error sent to a file and returns what it wrote there.
+std::string CaptureStandardError(const std::function<void()>& body) {
+    TempDir dir;
+    const std::string path = (dir.path() / "stderr").string();
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    body();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    return ReadFileBytes(path);
+}
+
+// A 2 x 2 page of one colour in each format, so a test can tell which file was read.
+std::string SolidBmp(uint32_t rgb) {
+    BmpSpec fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.bits = 24;
+    const std::vector<uint8_t> row = {
+        static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16),
+        static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)};
+    fields.rows = {row, row};
+    return MakeBmp(fields);
+}
+
+std::string SolidPng(uint32_t rgb, int colorType = 2) {
+    PngSpec fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.colorType = colorType;
+    for (int pixel = 0; pixel < 4; ++pixel) {
+        if (colorType == 0) {
+            fields.samples.push_back(static_cast<uint16_t>(rgb & 0xFF));
+            continue;
+        }
+        fields.samples.push_back(static_cast<uint16_t>((rgb >> 16) & 0xFF));
+        fields.samples.push_back(static_cast<uint16_t>((rgb >> 8) & 0xFF));
+        fields.samples.push_back(static_cast<uint16_t>(rgb & 0xFF));
+        if (colorType == 6) {
+            fields.samples.push_back(0x80);
+        }
+    }
+    return MakePng(fields);
+}
+
+std::string SolidTga(uint32_t argb) {
+    TgaSpec fields;
+    fields.imageType = 10;
+    fields.bits = 32;
+    fields.width = 2;
+    fields.height = 2;
+    fields.pixels.assign(4, argb);
+    return MakeTga(fields);
+}
+
+TEST(LoadPageFile, TheBytesChooseTheDecoderAndOnlyTgaGoesByName) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        DecodeStatus status;
+        DrawRule rule;        // When loaded.
+        uint32_t firstPixel;  // When loaded.
+        const char* reason;   // Part of the reason when refused.
+    };
+    const Case cases[] = {
+        {"png.bmp", SolidPng(0x40, 0), DecodeStatus::kComplete, DrawRule::kGreyCoverage,
+         0xFF404040u, ""},
+        {"bmp.png", SolidBmp(0x123456), DecodeStatus::kComplete, DrawRule::kMaskColor, 0xFF123456u,
+         ""},
+        {"png.tga", SolidPng(0x654321, 6), DecodeStatus::kComplete, DrawRule::kAlphaBlend,
+         0x80654321u, ""},
+        {"upper.TGA", SolidTga(0x7F102030u), DecodeStatus::kComplete, DrawRule::kAlphaBlend,
+         0x7F102030u, ""},
+        {"mixed.tGa", SolidTga(0x01020304u), DecodeStatus::kComplete, DrawRule::kAlphaBlend,
+         0x01020304u, ""},
+        {"tga.png", SolidTga(0x7F102030u), DecodeStatus::kRefused, DrawRule::kMaskColor, 0,
+         "not a BMP, PNG or TGA file"},
+        {"tga.tga.x", SolidTga(0x7F102030u), DecodeStatus::kRefused, DrawRule::kMaskColor, 0,
+         "not a BMP, PNG or TGA file"},
+        {"bm.tga", "BM and not much else", DecodeStatus::kRefused, DrawRule::kMaskColor, 0, "BMP"},
+        {"short.png", std::string("\x89PNG\r\n\x1A", 7), DecodeStatus::kRefused,
+         DrawRule::kMaskColor, 0, "not a BMP, PNG or TGA file"},
+        {"empty.tga", "", DecodeStatus::kRefused, DrawRule::kMaskColor, 0, "ends"},
+        {"text.fnt", "info face=x", DecodeStatus::kRefused, DrawRule::kMaskColor, 0,
+         "not a BMP, PNG or TGA file"},
+    };
+    TempDir dir;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::unique_ptr<Image> image = MakeImage(2, 2);
+        const DecodeResult result =
+            LoadPageFile(dir.Write(testCase.name, testCase.bytes).string(), image.get());
+        ASSERT_EQ(result.status, testCase.status) << result.reason;
+        if (testCase.status == DecodeStatus::kComplete) {
+            EXPECT_EQ(image->rule, testCase.rule);
+            EXPECT_EQ(image->pixels[0], testCase.firstPixel);
+        } else {
+            EXPECT_NE(result.reason.find(testCase.reason), std::string::npos) << result.reason;
+            EXPECT_EQ(image->pixels, std::vector<uint32_t>(4, kMaskColor));
+        }
+    }
+    std::unique_ptr<Image> image = MakeImage(2, 2);
+    EXPECT_EQ(LoadPageFile(dir.path().string(), image.get()).reason, "not a regular file");
+    EXPECT_EQ(LoadPageFile((dir.path() / "none.png").string(), image.get()).reason,
+              "No such file or directory");
+}
+
+// Runs in a folder of its own as the current directory, with the descriptor at fonts/x.fnt.
+class PageLookupTest : public PageImageTest {
+protected:
+    void SetUp() override {
+        PageImageTest::SetUp();
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        std::filesystem::create_directory(dir_.path() / "fonts");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        PageImageTest::TearDown();
+    }
+    std::string Load() {
+        return CaptureStandardError([this] { LoadPageImage(font_, "fonts/x.fnt"); });
+    }
+
+    std::filesystem::path previous_;
+};
+
+TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
+    constexpr uint32_t kBmpColor = 0xFF0000AAu;
+    constexpr uint32_t kPngColor = 0xFF00BB00u;
+    const std::string cutBmp = SolidBmp(kBmpColor & 0xFFFFFF).substr(0, 54 + 8);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string pageFile;
+        uint32_t topLeft;     // The page's pixel (0, 0) afterwards.
+        uint32_t bottomLeft;  // Its pixel (0, 1).
+        std::string standardError;
+    };
+    const std::string none = "No such file or directory";
+    const Case cases[] = {
+        {"BMP and PNG side by side",
+         {{"page.bmp", SolidBmp(0xAA)}, {"page.png", SolidPng(0xBB00)}},
+         "page.png",
+         kBmpColor,
+         kBmpColor,
+         ""},
+        {"PNG alone", {{"page.png", SolidPng(0xBB00)}}, "page.png", kPngColor, kPngColor, ""},
+        {"PNG beside the descriptor",
+         {{"fonts/page.png", SolidPng(0xBB00)}},
+         "page.png",
+         kPngColor,
+         kPngColor,
+         ""},
+        {"the BMP beside the descriptor before the PNG here",
+         {{"fonts/page.bmp", SolidBmp(0xAA)}, {"page.png", SolidPng(0xBB00)}},
+         "page.png",
+         kBmpColor,
+         kBmpColor,
+         ""},
+        {"a refused BMP gives way",
+         {{"page.bmp", "BM?"}, {"page.png", SolidPng(0xBB00)}},
+         "page.png",
+         kPngColor,
+         kPngColor,
+         ""},
+        // The bottom row comes first in the file, so the cut keeps it and loses the top one.
+        {"a BMP that ends early counts as found",
+         {{"page.bmp", cutBmp}, {"page.png", SolidPng(0xBB00)}},
+         "page.png",
+         kMaskColor,
+         kBmpColor,
+         "glyphview: cannot load the page image page.bmp\n"},
+        {"nothing there",
+         {},
+         "page.png",
+         kMaskColor,
+         kMaskColor,
+         "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
+             "), page.png (" + none + "), fonts/page.png (" + none + ")\n"},
+        {"the first place the name opens is the one read",
+         {{"page.png", "\x89PNG\r\n\x1A\n"}, {"fonts/page.png", SolidPng(0xBB00)}},
+         "page.png",
+         kMaskColor,
+         kMaskColor,
+         "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
+             "), page.png (PNG: the file ends early)\n"},
+        {"a .bmp page file is tried once",
+         {},
+         "page.bmp",
+         kMaskColor,
+         kMaskColor,
+         "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
+             ")\n"},
+        {"a .bmp page file refused here is not looked for again beside the descriptor",
+         {{"page.bmp", "BM?"}, {"fonts/page.bmp", SolidBmp(0xAA)}},
+         "page.bmp",
+         kMaskColor,
+         kMaskColor,
+         "glyphview: cannot load the page image: page.bmp (the BMP ends inside its header)\n"},
+        {"an empty page file names only .bmp",
+         {},
+         "",
+         kMaskColor,
+         kMaskColor,
+         "glyphview: cannot load the page image: .bmp (" + none + "), fonts/.bmp (" + none + ")\n"},
+        {"a TGA page file",
+         {{"fonts/page.tga", SolidTga(0x80FF0000u)}},
+         "page.tga",
+         0x80FF0000u,
+         0x80FF0000u,
+         ""},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        for (const auto& [name, bytes] : testCase.files) {
+            dir_.Write(name, bytes);
+        }
+        font_.pageFile = testCase.pageFile;
+        font_.scaleW = 2;
+        font_.scaleH = 2;
+        EXPECT_EQ(Load(), testCase.standardError);
+        ASSERT_NE(font_.pageImage, nullptr);
+        EXPECT_EQ(font_.pageImage->pixels[0], testCase.topLeft);
+        EXPECT_EQ(font_.pageImage->pixels[2], testCase.bottomLeft);
+        FreePageImage(font_);
+        for (const auto& file : testCase.files) {
+            std::filesystem::remove(dir_.path() / file.first);
+        }
+    }
+}
+
+TEST_F(PageLookupTest, SeveralPagesAreLoadedByTheirIds) {
+    dir_.Write("p0.png", SolidPng(0x30, 0));
+    dir_.Write("fonts/p2.tga", SolidTga(0x40112233u));
+    dir_.Write("p5.bmp", SolidBmp(0x445566));
+    ReadDescriptorText(font_,
+                       "common scaleW=2 scaleH=2 pages=3\n"
+                       "page id=0 file=\"p0.png\"\n"
+                       "page id=2 file=\"old.png\"\n"
+                       "page id=2 file=\"p2.tga\"\n"
+                       "page id=5 file=\"p5.png\"\n"
+                       "page id=7 file=\"none.png\"\n");
+    std::string standardError;
+    standardError = Load();
+    EXPECT_EQ(standardError,
+              "glyphview: cannot load the page image of page 7: none.bmp (No such file or "
+              "directory), fonts/none.bmp (No such file or directory), none.png (No such file or "
+              "directory), fonts/none.png (No such file or directory)\n");
+    EXPECT_EQ(font_.pageImage, nullptr);
+    ASSERT_EQ(font_.pageImages.size(), 8u);
+    for (const size_t unnamed : {1, 3, 4, 6}) {
+        EXPECT_EQ(font_.pageImages[unnamed], nullptr) << unnamed;
+    }
+    for (const size_t named : {0, 2, 5, 7}) {
+        ASSERT_NE(font_.pageImages[named], nullptr) << named;
+    }
+    EXPECT_EQ(font_.pageImages[0]->pixels[3], 0xFF303030u);
+    EXPECT_EQ(font_.pageImages[0]->rule, DrawRule::kGreyCoverage);
+    EXPECT_EQ(font_.pageImages[2]->pixels[3], 0x40112233u);
+    EXPECT_EQ(font_.pageImages[2]->rule, DrawRule::kAlphaBlend);
+    EXPECT_EQ(font_.pageImages[5]->pixels[3], 0xFF445566u);
+    EXPECT_EQ(font_.pageImages[5]->rule, DrawRule::kMaskColor);
+    // A page that loaded nothing covers nothing.
+    EXPECT_EQ(font_.pageImages[7]->coveredColumns, std::vector<int32_t>(2, 0));
+    FreePageImage(font_);
+    EXPECT_TRUE(font_.pageImages.empty());
+}
+
+TEST_F(PageLookupTest, SeveralPagesWithoutASizeMakeNoImage) {
+    ReadDescriptorText(font_, "common scaleW=0 scaleH=2\npage id=0\npage id=1\n");
+    EXPECT_EQ(Load(), "Error: Can not ImageCreate()\r\n");
+    EXPECT_EQ(font_.pageImage, nullptr);
+    EXPECT_TRUE(font_.pageImages.empty());
+}
+
+TEST(PageIdsToMake, PagesStopWhereTogetherTheyWouldPass2To28Pixels) {
+    struct Case {
+        int32_t scaleW;
+        int32_t scaleH;
+        std::vector<int32_t> named;
+        std::vector<size_t> made;
+    };
+    const Case cases[] = {
+        {8192, 8192, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3}},
+        {8192, 8193, {0, 1, 2, 3, 4}, {0, 1, 2}},
+        {16384, 16384, {3, 7}, {3}},
+        {16385, 16384, {0}, {}},
+        {4, 4, {0, 1, 255}, {0, 1, 255}},
+        {0, 4, {0, 1}, {}},
+        {-4, -4, {0, 1}, {}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(std::to_string(testCase.scaleW) + "x" + std::to_string(testCase.scaleH));
+        BitmapFont font;
+        font.scaleW = testCase.scaleW;
+        font.scaleH = testCase.scaleH;
+        for (const int32_t id : testCase.named) {
+            font.pageFiles.resize(std::max(font.pageFiles.size(), static_cast<size_t>(id) + 1));
+            font.pageFiles[static_cast<size_t>(id)] = PageFile{true, "p.png"};
+        }
+        EXPECT_EQ(PageIdsToMake(font), testCase.made);
+    }
 }
 
 }  // namespace

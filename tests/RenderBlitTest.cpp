@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -165,6 +166,152 @@ TEST(BlitImageRegion, InconsistentImagesDrawNothing) {
     BlitImageRegion(PixelTarget{target.data(), 2, 2}, 0, 0, image, 0, 0, 3, 2);
     EXPECT_EQ(target, std::vector<uint32_t>(4, 7u));
     BlitImageRegion(PixelTarget{nullptr, 2, 2}, 0, 0, LetterImage(), 0, 0, 3, 2);
+}
+
+// The blend as the rules state it, with a true division, written apart from the blitter's.
+uint32_t ReferenceBlend(uint32_t color, uint32_t coverage, uint32_t destination) {
+    uint32_t result = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t s = (color >> shift) & 0xFFu;
+        const uint32_t d = (destination >> shift) & 0xFFu;
+        result |= (s * coverage + d * (255 - coverage) + 127) / 255 << shift;
+    }
+    return result;
+}
+
+// What one page pixel does to one screen pixel under a rule or a named channel.
+uint32_t ReferencePixel(uint32_t pixel, DrawRule rule, BlitChannel channel, uint32_t screen) {
+    switch (channel) {
+        case BlitChannel::kBlue:
+            return ReferenceBlend(0xFFFFFF, pixel & 0xFF, screen);
+        case BlitChannel::kGreen:
+            return ReferenceBlend(0xFFFFFF, (pixel >> 8) & 0xFF, screen);
+        case BlitChannel::kRed:
+            return ReferenceBlend(0xFFFFFF, (pixel >> 16) & 0xFF, screen);
+        case BlitChannel::kAlpha:
+            return ReferenceBlend(0xFFFFFF, pixel >> 24, screen);
+        case BlitChannel::kImageRule:
+            break;
+    }
+    switch (rule) {
+        case DrawRule::kMaskColor:
+            return (pixel & 0xFFFFFF) == 0xFF00FF ? screen : pixel & 0xFFFFFF;
+        case DrawRule::kAlphaBlend:
+            return ReferenceBlend(pixel & 0xFFFFFF, pixel >> 24, screen);
+        case DrawRule::kGreyCoverage:
+            return ReferenceBlend(0xFFFFFF, pixel & 0xFF, screen);
+    }
+    return screen;
+}
+
+struct RuleCase {
+    const char* name;
+    DrawRule rule;
+    BlitChannel channel;
+};
+
+constexpr RuleCase kRuleCases[] = {
+    {"mask rule", DrawRule::kMaskColor, BlitChannel::kImageRule},
+    {"alpha blend", DrawRule::kAlphaBlend, BlitChannel::kImageRule},
+    {"grey coverage", DrawRule::kGreyCoverage, BlitChannel::kImageRule},
+    {"blue byte of a mask page", DrawRule::kMaskColor, BlitChannel::kBlue},
+    {"green byte of an alpha page", DrawRule::kAlphaBlend, BlitChannel::kGreen},
+    {"red byte of a grey page", DrawRule::kGreyCoverage, BlitChannel::kRed},
+    {"alpha byte of a mask page", DrawRule::kMaskColor, BlitChannel::kAlpha},
+};
+
+// A 256 x 24 page whose column is the coverage byte that each rule reads and whose rows vary the
+// other bytes, over a screen of varied colours: every coverage value against many colour pairs,
+// through the vector loops of every rule.
+TEST(BlitImageRegion, DrawsEveryRuleByTheBlendFormula) {
+    constexpr int32_t kWidth = 256;
+    constexpr int32_t kHeight = 24;
+    for (const RuleCase& testCase : kRuleCases) {
+        SCOPED_TRACE(testCase.name);
+        Image page;
+        page.width = kWidth;
+        page.height = kHeight;
+        page.rule = testCase.rule;
+        uint32_t seed = 99;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed;
+        };
+        for (int32_t row = 0; row < kHeight; ++row) {
+            for (uint32_t column = 0; column < kWidth; ++column) {
+                // Every byte equal to the column, or random bytes, or the mask colour.
+                const uint32_t pixel = row == 0   ? column * 0x01010101u
+                                       : row == 1 ? (column << 24) | kMaskRgb
+                                                  : next();
+                page.pixels.push_back(pixel);
+            }
+        }
+        std::vector<uint32_t> screen(static_cast<size_t>(kWidth) * kHeight);
+        for (uint32_t& pixel : screen) {
+            pixel = next() | 0xFF000000u;
+        }
+        std::vector<uint32_t> expected = screen;
+        for (size_t index = 0; index < expected.size(); ++index) {
+            expected[index] =
+                ReferencePixel(page.pixels[index], testCase.rule, testCase.channel, screen[index]);
+        }
+        // Regions of 1 to 7 columns, so that every way a row splits into groups of pixels and
+        // a remainder is drawn.
+        for (int32_t start = 0, width = 1; start < kWidth; start += width, width = width % 7 + 1) {
+            BlitImageRegion(PixelTarget{screen.data(), kWidth, kHeight}, start, 0, page, start, 0,
+                            std::min(width, kWidth - start) - 1, kHeight - 1, testCase.channel);
+        }
+        for (size_t index = 0; index < screen.size(); ++index) {
+            ASSERT_EQ(screen[index], expected[index])
+                << "column " << index % kWidth << ", row " << index / kWidth << ", page pixel "
+                << std::hex << page.pixels[index];
+        }
+    }
+}
+
+// The picture covers a staircase of the page: the first rows up to column 3, 1 and 0 of 4, the
+// last row wholly. Beyond it nothing is drawn, whatever the rule or channel, even where the
+// pixels would draw; inside it the rule applies as usual.
+TEST(BlitImageRegion, PixelsThePictureDoesNotCoverDrawNothingWhateverTheRule) {
+    for (const RuleCase& testCase : kRuleCases) {
+        SCOPED_TRACE(testCase.name);
+        Image page;
+        page.width = 4;
+        page.height = 4;
+        page.rule = testCase.rule;
+        page.pixels.assign(16, 0xFF123456u);  // Opaque, not the mask colour: every rule draws.
+        page.coveredColumns = {3, 1, 0, 4};
+        for (const int32_t x : {0, 1}) {
+            std::vector<uint32_t> screen(6 * 4, 0xFF000000u);
+            BlitImageRegion(PixelTarget{screen.data(), 6, 4}, x, 0, page, 0, 0, 3, 3,
+                            testCase.channel);
+            const uint32_t drawn =
+                ReferencePixel(0xFF123456u, testCase.rule, testCase.channel, 0xFF000000u);
+            for (int32_t row = 0; row < 4; ++row) {
+                for (int32_t column = 0; column < 6; ++column) {
+                    const int32_t pageColumn = column - x;
+                    const bool covered =
+                        pageColumn >= 0 && pageColumn < 4 && pageColumn < page.coveredColumns[row];
+                    EXPECT_EQ(screen[static_cast<size_t>(row * 6 + column)],
+                              covered ? drawn : 0xFF000000u)
+                        << "x " << x << ", column " << column << ", row " << row;
+                }
+            }
+        }
+        // A region starting inside the page is measured from the page's own left edge.
+        std::vector<uint32_t> screen(4, 0xFF000000u);
+        BlitImageRegion(PixelTarget{screen.data(), 4, 1}, 0, 0, page, 1, 0, 2, 0, testCase.channel);
+        const uint32_t drawn =
+            ReferencePixel(0xFF123456u, testCase.rule, testCase.channel, 0xFF000000u);
+        EXPECT_EQ(screen, (std::vector<uint32_t>{drawn, drawn, 0xFF000000u, 0xFF000000u}));
+
+        // A coverage list that does not match the height draws nothing rather than misreading.
+        page.coveredColumns = {4, 4};
+        std::vector<uint32_t> untouched(16, 0xFF000000u);
+        BlitImageRegion(PixelTarget{untouched.data(), 4, 4}, 0, 0, page, 0, 0, 3, 3,
+                        testCase.channel);
+        EXPECT_EQ(untouched, std::vector<uint32_t>(16, 0xFF000000u));
+    }
 }
 
 struct RoundCase {

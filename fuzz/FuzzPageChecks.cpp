@@ -1,0 +1,319 @@
+// The PNG and TGA page decoders on any bytes: the same outcome from memory and from a file,
+// nothing written outside the overlap of picture and image, nothing left of a refused file, the
+// rule the picture's kind gives, and every pixel the same whatever the size of the image.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ByteStream.h"
+#include "FuzzChecks.h"
+#include "FuzzSupport.h"
+#include "Image.h"
+#include "PageImage.h"
+#include "Png.h"
+#include "Tga.h"
+
+namespace {
+
+uint32_t BigEndian32(std::string_view bytes, size_t offset) {
+    uint32_t value = 0;
+    for (size_t index = 0; index < 4; ++index) {
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + index]);
+    }
+    return value;
+}
+
+uint32_t Little16(std::string_view bytes, size_t offset) {
+    return static_cast<unsigned char>(bytes[offset]) |
+           uint32_t{static_cast<unsigned char>(bytes[offset + 1])} << 8;
+}
+
+// What a header says, read here apart from the decoders.
+struct PictureClaim {
+    bool known = false;
+    int64_t width = 0;
+    int64_t height = 0;
+    int kind = 0;  // PNG: the colour type; TGA: the image type.
+    int bits = 0;  // TGA: bits per pixel.
+    bool topOrigin = false;
+};
+
+// The first IHDR chunk, as libpng finds it: chunks it does not know may come before it.
+PictureClaim ReadPngClaim(std::string_view bytes) {
+    PictureClaim claim;
+    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) {
+        return claim;
+    }
+    uint64_t offset = 8;
+    while (offset + 8 <= bytes.size()) {
+        if (bytes.compare(offset + 4, 4, "IHDR") == 0) {
+            if (offset + 8 + 13 > bytes.size()) {
+                return claim;
+            }
+            claim.known = true;
+            claim.width = BigEndian32(bytes, offset + 8);
+            claim.height = BigEndian32(bytes, offset + 12);
+            claim.kind = static_cast<unsigned char>(bytes[offset + 17]);
+            return claim;
+        }
+        offset += 12 + uint64_t{BigEndian32(bytes, offset)};
+    }
+    return claim;
+}
+
+PictureClaim ReadTgaClaim(std::string_view bytes) {
+    PictureClaim claim;
+    if (bytes.size() < 18) {
+        return claim;
+    }
+    claim.known = true;
+    claim.width = Little16(bytes, 12);
+    claim.height = Little16(bytes, 14);
+    claim.kind = static_cast<unsigned char>(bytes[2]);
+    claim.bits = static_cast<unsigned char>(bytes[16]);
+    claim.topOrigin = (static_cast<unsigned char>(bytes[17]) & 0x20) != 0;
+    return claim;
+}
+
+uint32_t Untouched(int64_t column, int64_t row) {
+    return 0x3C000000u ^ static_cast<uint32_t>(static_cast<uint64_t>(column) * 2246822519u +
+                                               static_cast<uint64_t>(row) * 3266489917u);
+}
+
+struct Size {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+constexpr Size kSizes[] = {{1, 1}, {5, 3}, {33, 9}, {64, 64}, {200, 2}};
+
+// An image marked so that changes show: a rule and a coverage list no decoder sets, and either
+// the mask colour everywhere, as a page loader hands it over, or a pattern outside the overlap
+// that the header claims.
+std::unique_ptr<Image> MarkedImage(Size size, const PictureClaim* patternOutside) {
+    std::unique_ptr<Image> image = MakeImage(size.width, size.height);
+    if (image == nullptr) {
+        return image;
+    }
+    for (int64_t row = 0; patternOutside != nullptr && row < size.height; ++row) {
+        for (int64_t column = 0; column < size.width; ++column) {
+            const bool overlap = column < patternOutside->width && row < patternOutside->height;
+            if (!overlap) {
+                image->pixels[static_cast<size_t>(row * size.width + column)] =
+                    Untouched(column, row);
+            }
+        }
+    }
+    image->rule = DrawRule::kGreyCoverage;
+    image->coveredColumns.assign(static_cast<size_t>(size.height), -7);
+    return image;
+}
+
+std::string Where(const std::string& what, Size size) {
+    return what + " into a " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+           " image";
+}
+
+// The properties every decode of the same bytes must have. expectedPixel gives the pixel a
+// decoder must write at (column, row) of the picture when it can be told from the bytes alone,
+// or nothing.
+template <typename Decode, typename CheckPixel>
+std::string CheckDecoder(const PictureClaim& claim, Decode&& decode, CheckPixel&& checkPixel,
+                         const char* name) {
+    std::vector<std::unique_ptr<Image>> decoded;
+    std::vector<Size> decodedSizes;
+    DecodeStatus firstStatus = DecodeStatus::kRefused;
+    for (size_t sizeIndex = 0; sizeIndex < std::size(kSizes); ++sizeIndex) {
+        const Size size = kSizes[sizeIndex];
+        std::unique_ptr<Image> image = MarkedImage(size, nullptr);
+        if (image == nullptr) {
+            return "MakeImage failed";
+        }
+        const std::unique_ptr<Image> before = MarkedImage(size, nullptr);
+        DecodeResult result = decode(*image, sizeIndex);
+        if (sizeIndex == 0) {
+            firstStatus = result.status;
+        } else if (result.status != firstStatus) {
+            return Where(std::string(name) + " gave another outcome", size);
+        }
+        if (result.status == DecodeStatus::kEndedEarly) {
+            return Where(std::string(name) + " said a file ended early", size);
+        }
+        if (result.status == DecodeStatus::kRefused) {
+            if (result.reason.empty()) {
+                return Where(std::string(name) + " refused without a reason", size);
+            }
+            if (image->pixels != before->pixels || image->rule != before->rule ||
+                image->coveredColumns != before->coveredColumns) {
+                return Where(std::string(name) + " left changes after refusing", size);
+            }
+            continue;
+        }
+        if (!claim.known || claim.width * claim.height > kMaxImagePixels) {
+            return Where(std::string(name) + " loaded a picture its header does not allow", size);
+        }
+        // Once more with a pattern outside the overlap, which must stay.
+        image = MarkedImage(size, &claim);
+        const DecodeResult again = decode(*image, sizeIndex);
+        if (again.status != result.status) {
+            return Where(std::string(name) + " gave another outcome the second time", size);
+        }
+        const int64_t columns = std::min<int64_t>(claim.width, size.width);
+        const int64_t rows = std::min<int64_t>(claim.height, size.height);
+        for (int64_t row = 0; row < size.height; ++row) {
+            const int32_t covered = image->coveredColumns.size() == static_cast<size_t>(size.height)
+                                        ? image->coveredColumns[static_cast<size_t>(row)]
+                                        : -1;
+            if (covered != (row < rows ? columns : 0)) {
+                return Where(std::string(name) + " marked row " + std::to_string(row) +
+                                 " covered up to " + std::to_string(covered),
+                             size);
+            }
+            for (int64_t column = 0; column < size.width; ++column) {
+                const uint32_t pixel =
+                    image->pixels[static_cast<size_t>(row * size.width + column)];
+                if (row >= rows || column >= columns) {
+                    if (pixel != Untouched(column, row)) {
+                        return Where(std::string(name) + " wrote outside the picture", size);
+                    }
+                    continue;
+                }
+                if (std::string failure = checkPixel(*image, column, row, pixel);
+                    !failure.empty()) {
+                    return Where(std::string(name) + ": " + failure, size);
+                }
+            }
+        }
+        decoded.push_back(std::move(image));
+        decodedSizes.push_back(size);
+    }
+    // A pixel of the picture decodes the same whatever the size of the image it lands in.
+    for (size_t first = 0; first + 1 < decoded.size(); ++first) {
+        const Image& one = *decoded[first];
+        const Image& other = *decoded[first + 1];
+        if (one.rule != other.rule) {
+            return std::string(name) + " gave the rule differently for two image sizes";
+        }
+        for (int32_t row = 0; row < std::min(one.height, other.height); ++row) {
+            for (int32_t column = 0; column < std::min(one.width, other.width); ++column) {
+                if (row < claim.height && column < claim.width &&
+                    one.pixels[static_cast<size_t>(row) * one.width + column] !=
+                        other.pixels[static_cast<size_t>(row) * other.width + column]) {
+                    return std::string(name) + " decoded pixel (" + std::to_string(column) + ", " +
+                           std::to_string(row) + ") differently for two image sizes";
+                }
+            }
+        }
+    }
+    return {};
+}
+
+// Whether a pixel fits the rule: grey pages hold grey opaque pixels, pages under the mask rule
+// opaque ones.
+std::string CheckRulePixel(const Image& image, uint32_t pixel) {
+    const uint32_t red = (pixel >> 16) & 0xFF;
+    const uint32_t green = (pixel >> 8) & 0xFF;
+    const uint32_t blue = pixel & 0xFF;
+    if (image.rule == DrawRule::kGreyCoverage && (red != green || green != blue)) {
+        return "a grey page holds a colour";
+    }
+    if (image.rule != DrawRule::kAlphaBlend && (pixel >> 24) != 0xFF) {
+        return "a page without alpha holds a pixel that is not opaque";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string CheckPngPage(std::string_view input) {
+    const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+    const PictureClaim claim = ReadPngClaim(input);
+    ScratchFile& scratch = PageScratchFile();
+    const bool haveFile = RewriteScratchFile(scratch, input);
+    const auto decode = [&](Image& image, size_t sizeIndex) {
+        // The smallest image goes through the whole page loader on the file (which sends bytes
+        // without the PNG signature elsewhere), the others are decoded from memory; both must
+        // agree on everything.
+        if (sizeIndex == 0 && haveFile) {
+            if (input.substr(0, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8)) {
+                return LoadPageFile(scratch.path, &image);
+            }
+            ByteStream stream = FileStream(scratch.descriptor, input.size());
+            return DecodePng(stream, &image);
+        }
+        ByteStream stream = MemoryStream(data, input.size());
+        return DecodePng(stream, &image);
+    };
+    const auto checkPixel = [&](const Image& image, int64_t, int64_t, uint32_t pixel) {
+        // Colour types with alpha are blended; the others are only when a tRNS chunk says so.
+        const bool alphaType = (claim.kind & 4) != 0;
+        if (alphaType && image.rule != DrawRule::kAlphaBlend) {
+            return std::string("a picture with alpha is not blended");
+        }
+        if (image.rule == DrawRule::kGreyCoverage && claim.kind != 0) {
+            return std::string("a picture in colour is drawn as grey");
+        }
+        if (image.rule == DrawRule::kMaskColor && claim.kind != 2 && claim.kind != 3) {
+            return std::string("a grey picture is drawn by the mask rule");
+        }
+        // tRNS makes one colour wholly transparent and leaves the rest opaque.
+        if (image.rule == DrawRule::kAlphaBlend && !alphaType && claim.kind != 3 &&
+            (pixel >> 24) != 0 && (pixel >> 24) != 0xFF) {
+            return std::string("a tRNS colour key gave partial alpha");
+        }
+        return CheckRulePixel(image, pixel);
+    };
+    return CheckDecoder(claim, decode, checkPixel, "DecodePng");
+}
+
+std::string CheckTgaPage(std::string_view input) {
+    const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+    const PictureClaim claim = ReadTgaClaim(input);
+    ScratchFile& scratch = PageScratchFile();
+    const bool haveFile = RewriteScratchFile(scratch, input);
+    const auto decode = [&](Image& image, size_t sizeIndex) {
+        if (sizeIndex == 0 && haveFile) {
+            ByteStream stream = FileStream(scratch.descriptor, input.size());
+            return DecodeTga(stream, &image);
+        }
+        ByteStream stream = MemoryStream(data, input.size());
+        return DecodeTga(stream, &image);
+    };
+    const auto checkPixel = [&](const Image& image, int64_t column, int64_t row,
+                                uint32_t pixel) -> std::string {
+        const DrawRule expected = claim.bits == 32  ? DrawRule::kAlphaBlend
+                                  : claim.bits == 8 ? DrawRule::kGreyCoverage
+                                                    : DrawRule::kMaskColor;
+        if (image.rule != expected) {
+            return "the rule does not follow the bits per pixel";
+        }
+        // Plain pictures are checked against their bytes: rows stored from the bottom unless
+        // the origin is at the top, B, G, R and A (or the grey byte) per pixel.
+        if (claim.kind == 2 || claim.kind == 3) {
+            const int64_t bytesPerPixel = claim.bits / 8;
+            const int64_t storedRow = claim.topOrigin ? row : claim.height - 1 - row;
+            const size_t offset =
+                static_cast<size_t>(18 + static_cast<unsigned char>(input[0]) +
+                                    (storedRow * claim.width + column) * bytesPerPixel);
+            const auto byte = [&](size_t index) {
+                return uint32_t{static_cast<unsigned char>(input[offset + index])};
+            };
+            uint32_t stored = 0;
+            if (bytesPerPixel == 1) {
+                stored = 0xFF000000u | byte(0) * 0x010101u;
+            } else {
+                stored = (bytesPerPixel == 4 ? byte(3) << 24 : 0xFF000000u) | byte(2) << 16 |
+                         byte(1) << 8 | byte(0);
+            }
+            if (pixel != stored) {
+                return "pixel (" + std::to_string(column) + ", " + std::to_string(row) +
+                       ") is not the one stored";
+            }
+        }
+        return CheckRulePixel(image, pixel);
+    };
+    return CheckDecoder(claim, decode, checkPixel, "DecodeTga");
+}
