@@ -868,7 +868,8 @@ bool ReadTextInSlices(BitmapFont& font, const TextSource& source, int64_t size,
         kept += slice.charLines * static_cast<int64_t>(sizeof(GlyphInfo)) +
                 slice.headerLines * static_cast<int64_t>(sizeof(TextSpan));
     }
-    const int64_t keptLimit = std::max<int64_t>(int64_t{16} << 20, size / 8);
+    const int64_t keptLimit =
+        plan.keptLimit > 0 ? plan.keptLimit : std::max<int64_t>(int64_t{16} << 20, size / 8);
     if (pairs >= std::numeric_limits<int32_t>::max() || kept > keptLimit) {
         return false;
     }

@@ -15,11 +15,15 @@
 // by line. A larger one is cut into slices of whole lines of about sliceBytes bytes (0: enough
 // for four slices a thread, at least 1 MiB), read chunkBytes at a time and parsed by up to
 // threads threads (0: one per processor, up to 16; 1: the plain reader, in order on this thread).
+// The slices keep their char records and the places of their header lines until every slice is
+// read; past keptLimit bytes of them (0: 16 MiB, or an eighth of the input when that is more)
+// the plain reader reads instead.
 struct TextReadPlan {
     int64_t wholeFileLimit = int64_t{4} << 20;
     int64_t sliceBytes = 0;
     size_t chunkBytes = size_t{128} << 10;
     unsigned threads = 0;
+    int64_t keptLimit = 0;
 };
 
 // ReadDescriptorFile as the plan says; every plan reads the same font.

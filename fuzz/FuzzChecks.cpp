@@ -9,6 +9,7 @@
 #include "BitmapFont.h"
 #include "Bmp.h"
 #include "Descriptor.h"
+#include "DescriptorSlices.h"
 #include "DumpReport.h"
 #include "FuzzSupport.h"
 #include "GraphicsScreen.h"
@@ -325,8 +326,12 @@ std::string CheckDescriptorReport(std::string_view input) {
         return DescribeReportDifference(report, expected);
     }
     // The report of a large font is formatted block by block on worker threads; tiny blocks
-    // bring that path to every input.
-    const size_t blockLines = input.empty() ? 1 : static_cast<unsigned char>(input.back()) % 5 + 1;
+    // bring that path to the inputs, one in four of them, since threads cost much under the
+    // sanitizers.
+    if (input.empty() || static_cast<unsigned char>(input.back()) % 4 != 0) {
+        return {};
+    }
+    const size_t blockLines = static_cast<unsigned char>(input.back()) / 4 % 5 + 1;
     std::string parallel;
     if (!CaptureStandardOutput([&] { DumpReport(font, ReportPlan{blockLines, 0, 3}); }, parallel)) {
         return {};
@@ -367,6 +372,16 @@ std::string CheckDescriptorPaths(std::string_view input) {
     ReadDescriptorText(crLf, WithCrLf(input));
     if (std::string failure = DescribeFontDifference(crLf, inMemory); !failure.empty()) {
         return "CR LF line ends read differently: " + failure;
+    }
+
+    // A large file is read in slices of whole lines, put together in file order afterwards;
+    // slices of a few bytes, read in chunks shorter than many lines, cut every input that way.
+    const int64_t sliceBytes = input.empty() ? 1 : static_cast<unsigned char>(input[0]) % 23 + 1;
+    BitmapFont sliced;
+    if (ReadDescriptorTextInSlices(sliced, input, TextReadPlan{0, sliceBytes, 64, 1})) {
+        if (std::string failure = DescribeFontDifference(sliced, inMemory); !failure.empty()) {
+            return "read in slices of " + std::to_string(sliceBytes) + " bytes: " + failure;
+        }
     }
 
     return {};

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "DescriptorSlices.h"
+#include "FontFields.h"
 #include "ProcessRunner.h"
 
 namespace {
@@ -477,6 +479,100 @@ TEST(DescriptorFile, ReadsFromAPipe) {
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(font.size, 8);
     EXPECT_EQ(font.kernings, (std::vector<KerningPair>{{3, 0, 0}}));
+}
+
+// A descriptor with everything whose order matters, for the readers that cut it into slices:
+// header lines among the records (and one that sets a page from the id and file before it), ids
+// written twice, pairs in order, quoted and long lines off the fast path, junk, CR LF, blank
+// lines, a byte-order mark and a last line without its end.
+std::string SlicedFontText() {
+    std::string text = "\xEF\xBB\xBFinfo face=\"Sliced Font\" size=16\r\n";
+    text += "common lineHeight=20 base=16 scaleW=128 scaleH=64 pages=2\r\n";
+    text += "page id=0 file=\"a.png\"\r\n\r\n";
+    for (int line = 0; line < 60; ++line) {
+        const int id = 30 + line % 25;
+        text += "char id=" + std::to_string(id) + " x=" + std::to_string(line) +
+                " width=" + std::to_string(line % 7) + " xadvance=" + std::to_string(line % 9) +
+                "\r\n";
+        text += "kerning first=" + std::to_string(line) + " second=" + std::to_string(id) +
+                " amount=-" + std::to_string(line % 4) + "\n";
+        if (line % 11 == 3) {
+            text += "info size=" + std::to_string(line) + " face=\"Face " + std::to_string(line) +
+                    "\"\n";
+        }
+        if (line % 13 == 5) {
+            text += "page id=" + std::to_string(line % 3) + "\npage file=\"p" +
+                    std::to_string(line) + ".png\"\n";
+        }
+        if (line % 17 == 7) {
+            text += "char id=\"40\" x=1\nkerning first=\"" + std::to_string(line) + "\"\n";
+            text += "char id=41 x=" + std::string(300, '0') + "77\n   \njunk id=1\n";
+            text += "chars count=" + std::to_string(line) +
+                    "\nkernings count=" + std::to_string(line * 2) + "\n";
+        }
+    }
+    text += "char id=-3 x=1\nchar id=2000000 x=2\nkerning";
+    return text;
+}
+
+TEST(DescriptorSlices, EveryCuttingReadsTheFontOfThePlainReader) {
+    const std::string text = SlicedFontText();
+    const std::string plain = FontFields(Read(text));
+    ASSERT_NE(plain.find("\"Face 58\""), std::string::npos);
+    for (const int64_t sliceBytes : {1, 2, 3, 5, 17, 64, 333, 100000}) {
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            BitmapFont font;
+            ASSERT_TRUE(
+                ReadDescriptorTextInSlices(font, text, TextReadPlan{0, sliceBytes, 64, threads}));
+            EXPECT_EQ(FontFields(font), plain)
+                << sliceBytes << " bytes a slice, " << threads << " threads";
+        }
+    }
+    // Into a font that holds records already, as the plain reader leaves them: pairs written from
+    // index 0 on, glyphs replaced only where an id is read, the rest kept.
+    BitmapFont full;
+    ReadDescriptorText(full, text + "\nkerning first=9\nchar id=900 x=9\n" + text);
+    BitmapFont plainTwice = full;
+    ReadDescriptorText(plainTwice, text);
+    BitmapFont slicedTwice = full;
+    ASSERT_TRUE(ReadDescriptorTextInSlices(slicedTwice, text, TextReadPlan{0, 7, 64, 3}));
+    EXPECT_EQ(FontFields(slicedTwice), FontFields(plainTwice));
+}
+
+TEST(DescriptorSlices, FilesReadInSlicesAndChunksReadLikeMemory) {
+    const std::string text = SlicedFontText();
+    const std::string plain = FontFields(Read(text));
+    TempDir dir;
+    const std::string path = dir.Write("sliced.fnt", text).string();
+    for (const int64_t sliceBytes : {1, 9, 200, 4096}) {
+        // Chunks smaller than the longest line join lines across chunk ends.
+        for (const size_t chunkBytes : {size_t{64}, size_t{100}, size_t{1} << 16}) {
+            BitmapFont font;
+            DescriptorFault fault;
+            ASSERT_TRUE(
+                ReadDescriptorFile(font, path, fault, TextReadPlan{0, sliceBytes, chunkBytes, 4}));
+            EXPECT_EQ(FontFields(font), plain)
+                << sliceBytes << " bytes a slice, chunks of " << chunkBytes;
+        }
+    }
+}
+
+TEST(DescriptorSlices, SlicesThatWouldKeepTooMuchGiveWayToThePlainReader) {
+    const std::string text = SlicedFontText();
+    BitmapFont font;
+    font.size = 77;
+    EXPECT_FALSE(ReadDescriptorTextInSlices(font, text, TextReadPlan{0, 64, 64, 2, 100}));
+    EXPECT_EQ(FontFields(font), FontFields([] {
+                  BitmapFont untouched;
+                  untouched.size = 77;
+                  return untouched;
+              }()));
+    TempDir dir;
+    const std::string path = dir.Write("kept.fnt", text).string();
+    BitmapFont fromFile;
+    DescriptorFault fault;
+    ASSERT_TRUE(ReadDescriptorFile(fromFile, path, fault, TextReadPlan{0, 64, 64, 2, 100}));
+    EXPECT_EQ(FontFields(fromFile), FontFields(Read(text)));
 }
 
 }  // namespace
