@@ -4,7 +4,7 @@
 #include "BitmapFont.h"
 #include "Console.h"
 #include "DemoScreen.h"
-#include "Descriptor.h"
+#include "LoadDescriptor.h"
 #include "DumpReport.h"
 
 namespace {

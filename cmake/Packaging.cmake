@@ -10,13 +10,15 @@ function(glyphview_install_man_page page)
         DEPENDS ${page}
         VERBATIM)
     add_custom_target(man_${name} ALL DEPENDS ${compressed})
-    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 endfunction()
 
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright COMPONENT runtime)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/glyphview-dev RENAME copyright
+        COMPONENT development)
 install(FILES sample/bmfont_vegur.fnt sample/bmfont_vegur_0.bmp sample/LICENSE-DejaVu.txt
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/glyphview/sample)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/glyphview/sample COMPONENT runtime)
 
 set(CPACK_PACKAGE_NAME glyphview)
 set(CPACK_PACKAGE_VENDOR "The glyphview developers")
@@ -30,12 +32,22 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps (dpkg-dev). SDL2 is not linked but
 # opened by name when a window is first asked for, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libsdl2-2.0-0")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
+# Two packages, as Debian splits them: glyphview with the programs, and glyphview-dev with the
+# font reader library, its headers, its CMake package and its pkg-config file.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME glyphview)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME glyphview-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libexpat1-dev")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+    "reader of BMFont bitmap font descriptors, for other programs\n The library glyphview reads fonts with, for text, XML and binary descriptors.")
 include(CPack)

@@ -15,7 +15,6 @@
 #include <thread>
 #include <type_traits>
 
-#include "Console.h"
 #include "DescriptorSlices.h"
 #include "DescriptorStore.h"
 
@@ -1165,19 +1164,6 @@ std::string DescribeDescriptorFault(const std::string& path, const DescriptorFau
         return path + ": byte " + std::to_string(fault.position) + ": " + fault.reason;
     }
     return path + ":" + std::to_string(fault.position) + ": " + fault.reason;
-}
-
-bool LoadDescriptor(BitmapFont& font, const std::string& path) {
-    DescriptorFault fault;
-    if (!ReadDescriptorFile(font, path, fault)) {
-        PrintLine("Error: Cano not open " + path);
-        EndProgram(-1);
-    }
-    if (fault.broken()) {
-        WriteAllBytes(STDERR_FILENO, "glyphview: " + DescribeDescriptorFault(path, fault) + "\n");
-        return false;
-    }
-    return true;
 }
 
 namespace descriptor_store {

@@ -20,16 +20,10 @@ struct DescriptorFault {
     bool broken() const { return !reason.empty(); }
 };
 
-// Reads the descriptor at path into the font, in whichever form it is written. When the file
-// cannot be opened it prints "Error: Cano not open " and the path, and ends the process with
-// exit code -1. Returns false when an XML or binary descriptor is broken: what was read before
-// the fault is kept, and one line naming the file, the position and the reason goes to
-// standard error ("glyphview: FILE:LINE: REASON", "glyphview: FILE: byte OFFSET: REASON").
-bool LoadDescriptor(BitmapFont& font, const std::string& path);
-
-// Reads the descriptor at path into the font, as LoadDescriptor does, in any form. Returns
-// false, with nothing printed and the font untouched, when the file cannot be opened or read.
-// The second form also tells what was wrong with a broken XML or binary descriptor.
+// Reads the descriptor at path into the font, in whichever form it is written (the first bytes
+// decide). Returns false, with the font untouched, when the file cannot be opened or read. The
+// second form also tells what was wrong with a broken XML or binary descriptor; what was read
+// before the fault is kept. Nothing is ever printed.
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path);
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault);
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build folder, unpacks it into a temporary root with
-# dpkg-deb -x and runs the unpacked glyphview on the unpacked sample (--help, --dump), checks
-# what the package holds and needs, and renders both man pages with man -l, failing on any
-# warning.
+# Builds the Debian packages from a release build folder (glyphview, and glyphview-dev with the
+# font reader library), unpacks glyphview into a temporary root with dpkg-deb -x and runs the
+# unpacked glyphview on the unpacked sample (--help, --dump), checks what each package holds and
+# needs, and renders both man pages with man -l, failing on any warning.
 #
 #   scripts/check-package.sh BUILD_DIR      (e.g. build/ci)
 set -euo pipefail
@@ -24,11 +24,22 @@ fail() {
     cat "$work/cpack.log" >&2
     exit 1
 }
-package=$(ls "$work"/*.deb 2> /dev/null | head -n 1)
-[ -n "$package" ] || { fail "cpack made no .deb"; exit 1; }
-echo "check-package: built $(basename "$package")"
+package=$(ls "$work"/glyphview_*.deb 2> /dev/null | head -n 1)
+development=$(ls "$work"/glyphview-dev_*.deb 2> /dev/null | head -n 1)
+if [ -z "$package" ] || [ -z "$development" ]; then
+    fail "cpack made no glyphview and glyphview-dev packages"
+    exit 1
+fi
+echo "check-package: built $(basename "$package") and $(basename "$development")"
 unpacked=$work/root
 dpkg-deb -x "$package" "$unpacked"
+dpkg-deb -c "$development" | awk '{ print $6 }' > "$work/development.list"
+for file in usr/include/glyphview/Descriptor.h usr/include/glyphview/BitmapFont.h \
+    usr/lib/libglyphview_font.a usr/lib/cmake/glyphview/glyphviewConfig.cmake \
+    usr/lib/pkgconfig/glyphview.pc usr/share/doc/glyphview-dev/copyright; do
+    grep -qx "\./$file" "$work/development.list" || fail "glyphview-dev lacks /$file"
+    [ ! -e "$unpacked/$file" ] || fail "glyphview holds /$file, which is glyphview-dev's"
+done
 
 for file in usr/bin/glyphview usr/bin/glyphbake usr/share/man/man1/glyphview.1.gz \
     usr/share/man/man1/glyphbake.1.gz usr/share/doc/glyphview/README.md \

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -573,6 +574,52 @@ TEST(DescriptorSlices, SlicesThatWouldKeepTooMuchGiveWayToThePlainReader) {
     DescriptorFault fault;
     ASSERT_TRUE(ReadDescriptorFile(fromFile, path, fault, TextReadPlan{0, 64, 64, 2, 100}));
     EXPECT_EQ(FontFields(fromFile), FontFields(Read(text)));
+}
+
+// The reader is a library for other programs: whatever the file, it prints nothing on either
+// output and hands every failure back to its caller.
+TEST(DescriptorLibrary, FailuresComeBackToTheCallerWithNothingPrinted) {
+    TempDir dir;
+    dir.Write("broken.xml", "<font><info face=\"A\" face=\"B\"/></font>");
+    dir.Write("cut.bin", std::string("BMF\x03\x04\x09\x00\x00\x00", 9));
+    dir.Write("text.fnt", "info size=3\n");
+    const std::filesystem::path log = dir.path() / "output.log";
+    struct Case {
+        std::string name;
+        bool opened;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"missing.fnt", false, false}, {".", false, false},       {"broken.xml", true, true},
+        {"cut.bin", true, true},       {"text.fnt", true, false},
+    };
+    fflush(stdout);
+    fflush(stderr);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedError = dup(STDERR_FILENO);
+    FILE* sink = std::fopen(log.c_str(), "w");
+    ASSERT_NE(sink, nullptr);
+    dup2(fileno(sink), STDOUT_FILENO);
+    dup2(fileno(sink), STDERR_FILENO);
+    std::vector<std::pair<bool, DescriptorFault>> results;
+    for (const Case& testCase : cases) {
+        BitmapFont font;
+        DescriptorFault fault;
+        const bool opened = ReadDescriptorFile(font, (dir.path() / testCase.name).string(), fault);
+        results.emplace_back(opened, fault);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedError, STDERR_FILENO);
+    close(savedOut);
+    close(savedError);
+    std::fclose(sink);
+    EXPECT_EQ(ReadFileBytes(log), "");
+    for (size_t index = 0; index < results.size(); ++index) {
+        EXPECT_EQ(results[index].first, cases[index].opened) << cases[index].name;
+        EXPECT_EQ(results[index].second.broken(), cases[index].broken) << cases[index].name;
+    }
 }
 
 }  // namespace
