@@ -1,11 +1,10 @@
 #include "DumpReport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -96,38 +95,43 @@ std::string_view Contents(const BlockBuffer& buffer) {
 // The blocks in flight: workers take block numbers in order and format each into the slot of
 // its number modulo the slot count, once the block that held the slot before has been written;
 // the writer takes them in order. So memory stays at slots x block size, and the order of the
-// lines is the order of the blocks.
+// lines is the order of the blocks. Each slot says whose turn it is and which block it holds,
+// and waking waits on those words alone, so a block written wakes only the worker that waits
+// for its slot: with a slow reader at the end of a pipe, waking every worker for every block
+// cost more than the formatting.
+struct BlockSlot {
+    BlockBuffer buffer;
+    std::atomic<size_t> turn = 0;   // The block that may be formatted into it next.
+    std::atomic<size_t> ready = 0;  // One past the block it holds formatted; 0 for none.
+};
+
 struct BlockPipeline {
     const BitmapFont& font;
     size_t bodyLines = 0;
     size_t blockLines = 0;
     size_t blockCount = 0;
-    std::vector<BlockBuffer> slots = {};
-    std::vector<bool> ready = {};
-    size_t nextBlock = 0;  // The next block a worker takes.
-    size_t written = 0;    // Blocks written so far.
-    std::mutex mutex{};
-    std::condition_variable changed{};
+    size_t slotCount = 0;
+    std::unique_ptr<BlockSlot[]> slots = nullptr;
+    std::atomic<size_t> nextBlock = 0;  // The next block a worker takes.
 };
 
+// Waits until the word holds the value.
+void WaitFor(const std::atomic<size_t>& word, size_t value) {
+    for (size_t seen = word.load(); seen != value; seen = word.load()) {
+        word.wait(seen);
+    }
+}
+
 void FormatBlocks(BlockPipeline& pipeline) {
-    std::unique_lock lock(pipeline.mutex);
-    for (;;) {
-        const size_t block = pipeline.nextBlock;
-        if (block >= pipeline.blockCount) {
-            return;
-        }
-        ++pipeline.nextBlock;
-        const size_t slot = block % pipeline.slots.size();
-        pipeline.changed.wait(lock,
-                              [&] { return block < pipeline.written + pipeline.slots.size(); });
-        lock.unlock();
+    for (size_t block = pipeline.nextBlock++; block < pipeline.blockCount;
+         block = pipeline.nextBlock++) {
+        BlockSlot& slot = pipeline.slots[block % pipeline.slotCount];
+        WaitFor(slot.turn, block);
         const size_t first = block * pipeline.blockLines;
         FormatBody(pipeline.font, first, std::min(first + pipeline.blockLines, pipeline.bodyLines),
-                   pipeline.slots[slot]);
-        lock.lock();
-        pipeline.ready[slot] = true;
-        pipeline.changed.notify_all();
+                   slot.buffer);
+        slot.ready.store(block + 1);
+        slot.ready.notify_all();
     }
 }
 
@@ -137,24 +141,21 @@ void PrintBodyInParallel(const BitmapFont& font, const ReportPlan& plan, unsigne
     pipeline.blockLines = plan.blockLines;
     pipeline.blockCount = (pipeline.bodyLines + plan.blockLines - 1) / plan.blockLines;
     // A slot for each worker's block and a few finished ones waiting for the writer.
-    pipeline.slots.resize(size_t{threads} + 4);
-    pipeline.ready.assign(pipeline.slots.size(), false);
+    pipeline.slotCount = size_t{threads} + 4;
+    pipeline.slots = std::make_unique<BlockSlot[]>(pipeline.slotCount);
+    for (size_t index = 0; index < pipeline.slotCount; ++index) {
+        pipeline.slots[index].turn = index;
+    }
     std::vector<std::jthread> workers;
     for (unsigned index = 0; index < threads; ++index) {
         workers.emplace_back([&pipeline] { FormatBlocks(pipeline); });
     }
     for (size_t block = 0; block < pipeline.blockCount; ++block) {
-        const size_t slot = block % pipeline.slots.size();
-        {
-            std::unique_lock lock(pipeline.mutex);
-            pipeline.changed.wait(lock, [&] { return pipeline.ready[slot]; });
-        }
-        // The slot is this thread's until it is marked free again.
-        PrintLines(Contents(pipeline.slots[slot]));
-        std::lock_guard lock(pipeline.mutex);
-        pipeline.ready[slot] = false;
-        pipeline.written = block + 1;
-        pipeline.changed.notify_all();
+        BlockSlot& slot = pipeline.slots[block % pipeline.slotCount];
+        WaitFor(slot.ready, block + 1);
+        PrintLines(Contents(slot.buffer));
+        slot.turn.store(block + pipeline.slotCount);
+        slot.turn.notify_all();
     }
 }
 
