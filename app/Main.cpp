@@ -4,8 +4,8 @@
 #include "BitmapFont.h"
 #include "Console.h"
 #include "DemoScreen.h"
-#include "LoadDescriptor.h"
 #include "DumpReport.h"
+#include "LoadDescriptor.h"
 
 namespace {
 
