@@ -104,12 +104,6 @@ void AppendAttribute(std::string& xml, const char* name, int32_t value) {
     AppendAttribute(xml, name, std::to_string(value));
 }
 
-void AppendLittleEndian(std::string& bytes, uint32_t value, int byteCount) {
-    for (int index = 0; index < byteCount; ++index) {
-        bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFF));
-    }
-}
-
 // Appends a 16-bit field; false when the value does not fit it.
 bool AppendUnsigned16(std::string& bytes, int32_t value) {
     if (value < 0 || value > 0xFFFF) {

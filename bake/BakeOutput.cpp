@@ -14,12 +14,6 @@
 
 namespace {
 
-void AppendLittleEndian(std::string& bytes, uint32_t value, int byteCount) {
-    for (int index = 0; index < byteCount; ++index) {
-        bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFF));
-    }
-}
-
 void AppendField(std::string& line, const char* key, int32_t value) {
     line += ' ';
     line += key;
@@ -76,6 +70,12 @@ std::string WriteError(const std::string& path, int failure) {
 }
 
 }  // namespace
+
+void AppendLittleEndian(std::string& bytes, uint32_t value, int byteCount) {
+    for (int index = 0; index < byteCount; ++index) {
+        bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFF));
+    }
+}
 
 std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
     constexpr uint32_t kHeaderSize = 14 + 40;

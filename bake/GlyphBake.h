@@ -167,6 +167,10 @@ std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint
 // it as alpha, 0 elsewhere.
 std::vector<uint32_t> PaintAlphaPage(const BakedFont& font, uint32_t foreground, int32_t page);
 
+// Appends the low byteCount bytes of value, least significant first, as the BMP and the binary
+// descriptor store their numbers.
+void AppendLittleEndian(std::string& bytes, uint32_t value, int byteCount);
+
 // Encodes 0xAARRGGBB pixels (top row first) as an 8-bit RGBA PNG with libpng, or as a 32-bit
 // run-length encoded TGA with stb_image_write. Empty when the library fails.
 std::string EncodePng(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
