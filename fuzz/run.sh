@@ -8,8 +8,7 @@
 #   fuzz/run.sh [SECONDS] [PROCESSES_PER_TARGET] [TARGET[:PROCESSES]...]
 #
 # SECONDS defaults to 3600, PROCESSES_PER_TARGET to 1 (a TARGET:N argument gives that target N
-# processes instead); targets default to all of them (descriptor_report descriptor_paths
-# descriptor_draw parse_integer split_fields bmp descriptor_xml descriptor_binary). The slower
+# processes instead); targets default to all of them (fuzzTargets in fuzz/targets.sh). The slower
 # targets (bmp, descriptor_report) need two or three processes to reach ten million executions
 # in an hour.
 set -euo pipefail

@@ -1,14 +1,26 @@
 #include "DrawText.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "GraphicsScreen.h"
 
 namespace {
 
 // The amount of the first pair for (first, second) in list order; 0 when there is none. The
 // list keeps no index: the scan is linear, and a later pair for the same codes never counts.
+// The scan runs over every pair for every byte drawn, so first and second are compared as one
+// 64-bit word, one comparison and one branch a pair.
 int32_t KerningAmount(const BitmapFont& font, int32_t first, int32_t second) {
+    static_assert(offsetof(KerningPair, first) == 0 && offsetof(KerningPair, second) == 4);
+    const KerningPair wanted{first, second, 0};
+    uint64_t wantedCodes = 0;
+    std::memcpy(&wantedCodes, &wanted, sizeof wantedCodes);
     for (const KerningPair& pair : font.kernings) {
-        if (pair.first == first && pair.second == second) {
+        uint64_t codes = 0;
+        std::memcpy(&codes, &pair, sizeof codes);
+        if (codes == wantedCodes) {
             return pair.amount;
         }
     }

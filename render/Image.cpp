@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -139,46 +140,52 @@ void BlitImageRegion(PixelTarget target, int32_t x, int32_t y, const Image& imag
     if (!everyPixelCovered && image.coveredColumns.size() != static_cast<size_t>(image.height)) {
         return;
     }
-    for (int64_t row = firstRow; row < endRow; ++row) {
-        int64_t rowEnd = endColumn;
-        if (!everyPixelCovered) {
-            // Region columns from left + firstColumn on; the picture ends at coveredColumns.
-            const int64_t covered = image.coveredColumns[static_cast<size_t>(top + row)];
-            rowEnd = std::min<int64_t>(rowEnd, covered - left);
-            if (rowEnd <= firstColumn) {
-                continue;
+    // The way of drawing is chosen once for the region, and each way gets its own copy of the
+    // row loop with the row function inlined: a glyph is only a few pixels wide, so a choice or a
+    // call per row cost as much as the pixels.
+    const auto drawRows = [&](auto drawRow) {
+        for (int64_t row = firstRow; row < endRow; ++row) {
+            int64_t rowEnd = endColumn;
+            if (!everyPixelCovered) {
+                // Region columns from left + firstColumn on; the picture ends at coveredColumns.
+                const int64_t covered = image.coveredColumns[static_cast<size_t>(top + row)];
+                rowEnd = std::min<int64_t>(rowEnd, covered - left);
+                if (rowEnd <= firstColumn) {
+                    continue;
+                }
             }
+            drawRow(image.pixels.data() + (top + row) * image.width + left + firstColumn,
+                    target.pixels + (y + row) * target.width + x + firstColumn,
+                    static_cast<size_t>(rowEnd - firstColumn));
         }
-        const size_t count = static_cast<size_t>(rowEnd - firstColumn);
-        const uint32_t* source =
-            image.pixels.data() + (top + row) * image.width + left + firstColumn;
-        uint32_t* destination = target.pixels + (y + row) * target.width + x + firstColumn;
-        switch (channel) {
-            case BlitChannel::kBlue:
-                BlendRow<0, true>(source, destination, count);
-                continue;
-            case BlitChannel::kGreen:
-                BlendRow<8, true>(source, destination, count);
-                continue;
-            case BlitChannel::kRed:
-                BlendRow<16, true>(source, destination, count);
-                continue;
-            case BlitChannel::kAlpha:
-                BlendRow<24, true>(source, destination, count);
-                continue;
-            case BlitChannel::kImageRule:
-                break;
-        }
-        switch (image.rule) {
-            case DrawRule::kMaskColor:
+    };
+    const auto blendWhiteBy = [&](auto shift) {
+        drawRows([](const uint32_t* source, uint32_t* destination, size_t count) {
+            BlendRow<decltype(shift)::value, true>(source, destination, count);
+        });
+    };
+    switch (channel) {
+        case BlitChannel::kBlue:
+            return blendWhiteBy(std::integral_constant<uint32_t, 0>{});
+        case BlitChannel::kGreen:
+            return blendWhiteBy(std::integral_constant<uint32_t, 8>{});
+        case BlitChannel::kRed:
+            return blendWhiteBy(std::integral_constant<uint32_t, 16>{});
+        case BlitChannel::kAlpha:
+            return blendWhiteBy(std::integral_constant<uint32_t, 24>{});
+        case BlitChannel::kImageRule:
+            break;
+    }
+    switch (image.rule) {
+        case DrawRule::kMaskColor:
+            return drawRows([](const uint32_t* source, uint32_t* destination, size_t count) {
                 CopyUnlessMask(source, destination, count);
-                break;
-            case DrawRule::kAlphaBlend:
+            });
+        case DrawRule::kAlphaBlend:
+            return drawRows([](const uint32_t* source, uint32_t* destination, size_t count) {
                 BlendRow<24, false>(source, destination, count);
-                break;
-            case DrawRule::kGreyCoverage:
-                BlendRow<0, true>(source, destination, count);
-                break;
-        }
+            });
+        case DrawRule::kGreyCoverage:
+            return blendWhiteBy(std::integral_constant<uint32_t, 0>{});
     }
 }

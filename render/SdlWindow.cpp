@@ -271,8 +271,11 @@ WindowWait WaitWindowEvent() {
 }
 
 uint64_t WindowTicks() {
+    // Asked once for every glyph drawn, to pace the presents every 20 ms: the coarse clock, a
+    // few milliseconds fine, is read without the time stamp counter, which cost a sixth of a
+    // glyph blit.
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000u +
            static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
