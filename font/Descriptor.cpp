@@ -605,24 +605,6 @@ void FoldBlankLines(descriptor_store::SniffedStart& start) {
     start.foldedLineEnds += lineEnds - 1;
 }
 
-// Asks for the memory of a large table that is about to be filled to be backed by large pages
-// where the system offers them on request: a 12 MB list then costs a few page faults instead of
-// three thousand. Only advice; nothing depends on it being taken.
-void AdviseLargePages(void* data, size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    const uintptr_t begin =
-        (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
-    if (end > begin) {
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#else
-    static_cast<void>(data);
-    static_cast<void>(bytes);
-#endif
-}
-
 // Reading a large text descriptor in slices on several threads. A text descriptor of many
 // megabytes is nearly all char and kerning lines, whose parsing is most of the time a report
 // takes; slices of whole lines are read and parsed side by side, and what the file's order
@@ -874,8 +856,7 @@ bool ReadTextInSlices(BitmapFont& font, const TextSource& source, int64_t size,
     }
     try {
         if (static_cast<size_t>(pairs) > font.kernings.size()) {
-            font.kernings.reserve(static_cast<size_t>(pairs));
-            AdviseLargePages(font.kernings.data(), font.kernings.capacity() * sizeof(KerningPair));
+            descriptor_store::ReserveKernings(font, pairs);
             font.kernings.resize(static_cast<size_t>(pairs));
         }
     } catch (const std::exception&) {
@@ -921,7 +902,8 @@ bool ReadTextInSlices(BitmapFont& font, const TextSource& source, int64_t size,
         font.glyphs.capacity() <= static_cast<size_t>(largestId)) {
         try {
             font.glyphs.reserve(static_cast<size_t>(largestId) + 1);
-            AdviseLargePages(font.glyphs.data(), font.glyphs.capacity() * sizeof(GlyphInfo));
+            descriptor_store::AdviseLargePages(font.glyphs.data(),
+                                               font.glyphs.capacity() * sizeof(GlyphInfo));
         } catch (const std::exception&) {
             // StoreGlyph grows it as far as memory allows.
         }
@@ -1167,6 +1149,21 @@ std::string DescribeDescriptorFault(const std::string& path, const DescriptorFau
 }
 
 namespace descriptor_store {
+
+void AdviseLargePages(void* data, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#else
+    static_cast<void>(data);
+    static_cast<void>(bytes);
+#endif
+}
 
 size_t ReadFully(int file, char* buffer, size_t size) {
     size_t done = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ constexpr size_t kInfoFieldsSize = 14;  // The fields before the font name.
 constexpr size_t kCommonSize = 15;
 constexpr size_t kCharSize = 20;
 constexpr size_t kKerningSize = 10;
+constexpr uint32_t kGatheredCharsLimit = (kMaxGlyphId + 1u) * kCharSize;
 
 enum BlockType : uint8_t { kInfo = 1, kCommon = 2, kPages = 3, kChars = 4, kKernings = 5 };
 
@@ -42,8 +44,9 @@ bool Refill(ByteStream& stream) {
     if (stream.file < 0) {
         return false;
     }
-    if (stream.block.empty()) {
-        stream.block.resize(kReadSize);
+    // A gathered block of up to twice the usual size goes on serving, a larger one is let go.
+    if (stream.block.size() < kReadSize || stream.block.size() > 2 * kReadSize) {
+        stream.block = std::vector<char>(kReadSize);
     }
     const size_t got = ReadFully(stream.file, stream.block.data(), stream.block.size());
     stream.pending = std::string_view(stream.block.data(), got);
@@ -51,6 +54,28 @@ bool Refill(ByteStream& stream) {
         stream.file = -1;  // Nothing follows the end.
     }
     return got > 0;
+}
+
+// Reads on until pending holds size bytes, in one block of that size; when that memory is not
+// there, pending stays as it was. The caller has made sure that the file holds the bytes.
+void Gather(ByteStream& stream, size_t size) {
+    if (stream.pending.size() >= size || stream.file < 0) {
+        return;
+    }
+    std::vector<char> gathered;
+    try {
+        gathered.resize(size);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::memcpy(gathered.data(), stream.pending.data(), stream.pending.size());
+    const size_t have = stream.pending.size();
+    const size_t got = ReadFully(stream.file, gathered.data() + have, size - have);
+    stream.block = std::move(gathered);
+    stream.pending = std::string_view(stream.block.data(), have + got);
+    if (have + got < size) {
+        stream.file = -1;  // The file ended early after all: nothing follows.
+    }
 }
 
 void Consume(ByteStream& stream, size_t size) {
@@ -222,6 +247,27 @@ KerningPair DecodeKerning(const unsigned char* record) {
                        static_cast<int32_t>(Unsigned32(record + 4)), Signed16(record + 8)};
 }
 
+// Makes room in the glyph table for the largest id among count char records at once, where
+// growing it id by id would double it several times over. Only a hint: failure changes
+// nothing, and StoreGlyph grows the table as memory allows.
+void ReserveGlyphs(BitmapFont& font, const unsigned char* records, size_t count) {
+    int64_t largestId = -1;
+    for (size_t index = 0; index < count; ++index) {
+        const auto id = static_cast<int32_t>(Unsigned32(records + index * kCharSize));
+        if (id <= kMaxGlyphId) {
+            largestId = std::max<int64_t>(largestId, id);
+        }
+    }
+    if (largestId < 0 || static_cast<size_t>(largestId) < font.glyphs.capacity()) {
+        return;
+    }
+    try {
+        font.glyphs.reserve(static_cast<size_t>(largestId) + 1);
+        AdviseLargePages(font.glyphs.data(), font.glyphs.capacity() * sizeof(GlyphInfo));
+    } catch (const std::exception&) {
+    }
+}
+
 struct BinaryReader {
     ByteStream stream;
     RecordStore store;
@@ -333,10 +379,12 @@ bool ReadPages(BinaryReader& reader, int64_t blockStart, uint32_t size) {
     return true;
 }
 
-// Calls apply(record) for each whole record of recordSize bytes in a block of size bytes.
-template <size_t kRecordSize, typename Apply>
+// Calls apply(record) for each whole record of recordSize bytes in a block of size bytes, and
+// before that prepare(records, count) for each run of records read at once (a record split
+// across two reads is a run of its own).
+template <size_t kRecordSize, typename Prepare, typename Apply>
 bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_t size,
-                 Apply&& apply) {
+                 Prepare&& prepare, Apply&& apply) {
     ByteStream& stream = reader.stream;
     uint64_t records = size / kRecordSize;
     while (records > 0) {
@@ -348,6 +396,7 @@ bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_
         const size_t atHand =
             static_cast<size_t>(std::min<uint64_t>(records, stream.pending.size() / kRecordSize));
         const auto* bytes = reinterpret_cast<const unsigned char*>(stream.pending.data());
+        prepare(bytes, atHand);
         for (size_t index = 0; index < atHand; ++index) {
             apply(bytes + index * kRecordSize);
         }
@@ -358,6 +407,7 @@ bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_
             if (ReadBytes(stream, record, kRecordSize) < kRecordSize) {
                 return RunsPastTheEnd(reader, blockStart, type, size);
             }
+            prepare(record, 1);
             apply(record);
             --records;
         }
@@ -399,9 +449,20 @@ bool ReadBlock(BinaryReader& reader) {
             return ReadPages(reader, blockStart, size);
         case kChars:
             font.charsCount = static_cast<int32_t>(size / kCharSize);
-            return ReadRecords<kCharSize>(reader, blockStart, type, size, [&](const auto* record) {
-                StoreGlyph(reader.store, DecodeGlyph(record));
-            });
+            // A chars block that the file holds is read whole before its records are stored,
+            // so that the glyph table is sized once for its largest id: grown read by read it
+            // was filled twice over, and its page faults were most of the reading. Blocks of up
+            // to one record for every code point are gathered.
+            if (reader.knownSize >= 0 && size <= kGatheredCharsLimit &&
+                int64_t{size} <= reader.knownSize - reader.stream.offset) {
+                Gather(reader.stream, size);
+            }
+            return ReadRecords<kCharSize>(
+                reader, blockStart, type, size,
+                [&](const unsigned char* records, size_t count) {
+                    ReserveGlyphs(font, records, count);
+                },
+                [&](const auto* record) { StoreGlyph(reader.store, DecodeGlyph(record)); });
         case kKernings: {
             const int64_t pairs = size / kKerningSize;
             font.kerningsCount = static_cast<int32_t>(pairs);
@@ -412,7 +473,7 @@ bool ReadBlock(BinaryReader& reader) {
                                           std::min<int64_t>(pairs, room / kKerningSize));
             }
             return ReadRecords<kKerningSize>(
-                reader, blockStart, type, size,
+                reader, blockStart, type, size, [](const unsigned char*, size_t) {},
                 [&](const auto* record) { StoreKerning(reader.store, DecodeKerning(record)); });
         }
         default:

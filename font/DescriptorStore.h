@@ -201,6 +201,11 @@ inline void FinishReading(RecordStore& store) {
     store.font.pagesCountReal = store.pageRecords;
 }
 
+// Asks for the memory of a large table that is about to be filled to be backed by large pages
+// where the system offers them on request: a 12 MB list then costs a few page faults instead of
+// three thousand. Only advice; nothing depends on it being taken.
+void AdviseLargePages(void* data, size_t bytes);
+
 // Reserves the kerning list for the pairs to come, so that a million pairs cost exactly their
 // own size instead of a doubling's worth on top. Only a hint: failure changes nothing.
 inline void ReserveKernings(BitmapFont& font, int64_t pairsToCome) {
@@ -211,7 +216,10 @@ inline void ReserveKernings(BitmapFont& font, int64_t pairsToCome) {
         return;
     }
     try {
-        font.kernings.reserve(static_cast<size_t>(wanted));
+        if (static_cast<size_t>(wanted) > font.kernings.capacity()) {
+            font.kernings.reserve(static_cast<size_t>(wanted));
+            AdviseLargePages(font.kernings.data(), font.kernings.capacity() * sizeof(KerningPair));
+        }
     } catch (const std::exception&) {
     }
 }

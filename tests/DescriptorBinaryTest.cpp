@@ -583,4 +583,58 @@ TEST(DescriptorBinaryFile, ReadsFilesAndPipesLikeMemory) {
     EXPECT_EQ(FontFields(fromPipe), FontFields(inMemory));
 }
 
+TEST(DescriptorBinaryFile, LargeCharsBlocksReadFromAFileLikeFromMemory) {
+    // Chars blocks larger than one read of the file, which the file reader gathers whole,
+    // starting at an odd place behind a kerning block: one that fits twice the usual read and one
+    // that does not, each with an id given twice (the later record wins) and a kerning block
+    // after it that is read on. The glyph table is sized for its largest id, not doubled.
+    for (const uint32_t glyphCount : {80000u, 130000u}) {
+        std::string bytes = std::string(kHeader) + InfoBlock(Info{});
+        std::string pairs;
+        for (uint32_t index = 0; index < 7777; ++index) {
+            pairs += KerningRecord(index, index + 1, -1);
+        }
+        bytes += Block(5, pairs);
+        std::string glyphs;
+        for (uint32_t index = 0; index < glyphCount; ++index) {
+            glyphs += CharRecord(2 * index, index % 4096, index % 512, 9, 11, -1, 2, 10, 0, 15);
+        }
+        glyphs += CharRecord(1000, 1, 2, 3, 4, 5, 6, 7, 0, 15);
+        bytes += Block(4, glyphs);
+        pairs.clear();
+        for (uint32_t index = 0; index < 200000; ++index) {
+            pairs += KerningRecord(index * 3, index, static_cast<int32_t>(index % 7) - 3);
+        }
+        bytes += Block(5, pairs);
+
+        BitmapFont inMemory;
+        EXPECT_FALSE(ReadDescriptorBytes(inMemory, bytes).broken());
+        ASSERT_EQ(inMemory.glyphs.size(), size_t{2 * glyphCount - 1});
+        EXPECT_EQ(inMemory.glyphs[1000], (GlyphInfo{1000, 1, 2, 3, 4, 5, 6, 7, 0, 15}));
+        EXPECT_EQ(inMemory.kernings.size(), 207777u);  // The second block's pairs follow on.
+        EXPECT_EQ(inMemory.kernings.back(), (KerningPair{199999 * 3, 199999, -1}));
+
+        TempDir dir;
+        BitmapFont fromFile;
+        DescriptorFault fault;
+        ASSERT_TRUE(ReadDescriptorFile(fromFile, dir.Write("font.bin", bytes).string(), fault));
+        EXPECT_FALSE(fault.broken()) << fault.reason;
+        // Compared as a whole, not printed: the tables hold hundreds of thousands of records.
+        EXPECT_TRUE(FontFields(fromFile) == FontFields(inMemory)) << glyphCount;
+        EXPECT_EQ(fromFile.glyphs.capacity(), fromFile.glyphs.size()) << glyphCount;
+
+        // The same file cut inside the chars block: its whole records are kept, as in memory.
+        const std::string cut = bytes.substr(0, bytes.size() - pairs.size() - 5 - 13);
+        BitmapFont cutInMemory;
+        const DescriptorFault memoryFault = ReadDescriptorBytes(cutInMemory, cut);
+        BitmapFont cutFromFile;
+        DescriptorFault fileFault;
+        ASSERT_TRUE(ReadDescriptorFile(cutFromFile, dir.Write("cut.bin", cut).string(), fileFault));
+        EXPECT_TRUE(fileFault.broken());
+        EXPECT_EQ(fileFault.reason, memoryFault.reason);
+        EXPECT_EQ(fileFault.position, memoryFault.position);
+        EXPECT_TRUE(FontFields(cutFromFile) == FontFields(cutInMemory)) << glyphCount;
+    }
+}
+
 }  // namespace
