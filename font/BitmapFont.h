@@ -105,6 +105,34 @@ int32_t UpperBound(const std::vector<Element>& table) {
     return static_cast<int32_t>(table.size()) - 1;
 }
 
+// Makes room in the table for newSize elements without changing them. Room is added by at
+// least doubling, which keeps a rising run of ids, or many small blocks of records, linear in
+// time; a doubling that would pass the largest glyph table stops there, so a font of every code
+// point never holds twice the table it needs. Returns false, with the table as it was, when
+// memory cannot be had.
+template <typename Element>
+bool ReserveTable(std::vector<Element>& table, size_t newSize) {
+    if (newSize <= table.capacity()) {
+        return true;
+    }
+    constexpr size_t kLargestGlyphTable = static_cast<size_t>(kMaxGlyphId) + 1;
+    size_t capacity = table.capacity() * 2;
+    if (table.capacity() < kLargestGlyphTable && capacity > kLargestGlyphTable) {
+        capacity = kLargestGlyphTable;
+    }
+    if (capacity < newSize) {
+        capacity = newSize;
+    }
+    try {
+        table.reserve(capacity);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
 // Grows the table so that its upper bound is newUpperBound, keeping every element and zeroing
 // the new ones. Returns false, with the table exactly as it was, when newUpperBound is not above
 // the current bound or memory cannot be had.
@@ -114,25 +142,12 @@ bool GrowTable(std::vector<Element>& table, int32_t newUpperBound) {
         return false;
     }
     const size_t newSize = static_cast<size_t>(newUpperBound) + 1;
+    if (!ReserveTable(table, newSize)) {
+        return false;
+    }
     try {
-        if (newSize > table.capacity()) {
-            // Doubling keeps a rising run of ids linear. A doubling that would pass the
-            // largest glyph table stops there, so a font of every code point never holds
-            // twice the table it needs.
-            constexpr size_t kLargestGlyphTable = static_cast<size_t>(kMaxGlyphId) + 1;
-            size_t capacity = table.capacity() * 2;
-            if (table.capacity() < kLargestGlyphTable && capacity > kLargestGlyphTable) {
-                capacity = kLargestGlyphTable;
-            }
-            if (capacity < newSize) {
-                capacity = newSize;
-            }
-            table.reserve(capacity);
-        }
         table.resize(newSize);
     } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
         return false;
     }
     return true;

@@ -248,8 +248,8 @@ KerningPair DecodeKerning(const unsigned char* record) {
 }
 
 // Makes room in the glyph table for the largest id among count char records at once, where
-// growing it id by id would double it several times over. Only a hint: failure changes
-// nothing, and StoreGlyph grows the table as memory allows.
+// growing it id by id would double it several times over and fill each copy. Only a hint:
+// failure changes nothing, and StoreGlyph grows the table as memory allows.
 void ReserveGlyphs(BitmapFont& font, const unsigned char* records, size_t count) {
     int64_t largestId = -1;
     for (size_t index = 0; index < count; ++index) {
@@ -258,13 +258,10 @@ void ReserveGlyphs(BitmapFont& font, const unsigned char* records, size_t count)
             largestId = std::max<int64_t>(largestId, id);
         }
     }
-    if (largestId < 0 || static_cast<size_t>(largestId) < font.glyphs.capacity()) {
-        return;
-    }
-    try {
-        font.glyphs.reserve(static_cast<size_t>(largestId) + 1);
+    const size_t capacity = font.glyphs.capacity();
+    if (largestId >= 0 && ReserveTable(font.glyphs, static_cast<size_t>(largestId) + 1) &&
+        font.glyphs.capacity() != capacity) {
         AdviseLargePages(font.glyphs.data(), font.glyphs.capacity() * sizeof(GlyphInfo));
-    } catch (const std::exception&) {
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -207,7 +206,8 @@ inline void FinishReading(RecordStore& store) {
 void AdviseLargePages(void* data, size_t bytes);
 
 // Reserves the kerning list for the pairs to come, so that a million pairs cost exactly their
-// own size instead of a doubling's worth on top. Only a hint: failure changes nothing.
+// own size instead of a doubling's worth on top; a list that has room already grows by
+// doubling, as one that is not told does. Only a hint: failure changes nothing.
 inline void ReserveKernings(BitmapFont& font, int64_t pairsToCome) {
     // Pairs are written from index 0 on, so a font that holds pairs already needs no more room
     // than this file's pairs or what it has.
@@ -215,12 +215,10 @@ inline void ReserveKernings(BitmapFont& font, int64_t pairsToCome) {
     if (pairsToCome == 0 || wanted > std::numeric_limits<int32_t>::max()) {
         return;
     }
-    try {
-        if (static_cast<size_t>(wanted) > font.kernings.capacity()) {
-            font.kernings.reserve(static_cast<size_t>(wanted));
-            AdviseLargePages(font.kernings.data(), font.kernings.capacity() * sizeof(KerningPair));
-        }
-    } catch (const std::exception&) {
+    const size_t capacity = font.kernings.capacity();
+    if (ReserveTable(font.kernings, static_cast<size_t>(wanted)) &&
+        font.kernings.capacity() != capacity) {
+        AdviseLargePages(font.kernings.data(), font.kernings.capacity() * sizeof(KerningPair));
     }
 }
 

@@ -536,6 +536,38 @@ TEST(DescriptorBinary, SizesClaimedBeyondTheFileCostNothing) {
     }
 }
 
+TEST(DescriptorBinary, ManySmallBlocksGrowTheTablesByDoubling) {
+    // A file of thousands of one-record blocks: each block's records are made room for, but a
+    // table that has room already grows by at least doubling, or each block would copy the whole
+    // table (a file of 100,000 such blocks took minutes).
+    constexpr uint32_t kBlocks = 3001;
+    std::string bytes(kHeader);
+    for (uint32_t index = 0; index < kBlocks; ++index) {
+        bytes += Block(5, KerningRecord(index, index + 1, -1));
+        bytes += Block(4, CharRecord(index * 11, 1, 2, 3, 4, 0, 0, 5, 0, 15));
+    }
+    for (const bool fromFile : {false, true}) {
+        BitmapFont font;
+        DescriptorFault fault;
+        if (fromFile) {
+            TempDir dir;
+            ASSERT_TRUE(ReadDescriptorFile(font, dir.Write("small.bin", bytes).string(), fault));
+        } else {
+            fault = ReadDescriptorBytes(font, bytes);
+        }
+        EXPECT_FALSE(fault.broken()) << fault.reason;
+        ASSERT_EQ(font.kernings.size(), kBlocks);
+        EXPECT_EQ(font.kernings.back(), (KerningPair{kBlocks - 1, kBlocks, -1}));
+        ASSERT_EQ(font.glyphs.size(), size_t{(kBlocks - 1) * 11 + 1});
+        EXPECT_EQ(font.glyphs.back(), (GlyphInfo{(kBlocks - 1) * 11, 1, 2, 3, 4, 0, 0, 5, 0, 15}));
+        // Grown by doubling, the room is a power of two here, never exactly what was stored.
+        EXPECT_GT(font.kernings.capacity(), font.kernings.size()) << fromFile;
+        EXPECT_LE(font.kernings.capacity(), 2 * font.kernings.size()) << fromFile;
+        EXPECT_GT(font.glyphs.capacity(), font.glyphs.size()) << fromFile;
+        EXPECT_LE(font.glyphs.capacity(), 2 * font.glyphs.size()) << fromFile;
+    }
+}
+
 TEST(DescriptorBinaryFile, ReadsFilesAndPipesLikeMemory) {
     std::string bytes = std::string(kHeader) + InfoBlock(Info{});
     std::string records;
