@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,11 @@
 std::string CheckDescriptorReport(std::string_view input);
 
 // Reads the input as a descriptor three ways (as it is, with every quote-free line padded past
-// the short-line fast path, with CR LF line ends) and checks all give the same font, and that a
-// second reading into the same font changes nothing. (The file
-// reader's 1 MiB blocks cost more than the rest of a check; the regression tests compare it
-// with the reading in memory on files large enough to split lines across blocks.)
+// the short-line fast path, with CR LF line ends), and once more in slices of a few bytes, as
+// a large file is read, and checks all give the same font, and that a second reading into the
+// same font changes nothing. (Reading a file costs more than the rest of a
+// check; the tests compare files with the reading in memory, files large enough for slices
+// among them.)
 std::string CheckDescriptorPaths(std::string_view input);
 
 // Reads the input as a descriptor, loads a page image of its scaleW x scaleH (bounded) and draws
@@ -24,8 +26,21 @@ std::string CheckDescriptorPaths(std::string_view input);
 // a model of the drawing rules. Returns a failure when no screen is open.
 std::string CheckDescriptorDraw(std::string_view input);
 
-// Opens the 640x480 screen on SDL's dummy driver for CheckDescriptorDraw. Returns false when
-// SDL cannot give one.
+// The screen and the largest page of the drawing checks: a small screen and page keep a blit
+// cheap, so the drawer sees many fonts a second, and put the screen's edges within reach of most
+// glyph rectangles.
+inline constexpr int32_t kDrawScreenWidth = 96;
+inline constexpr int32_t kDrawScreenHeight = 64;
+inline constexpr int32_t kDrawLargestPageSide = 64;
+inline constexpr uint32_t kDrawBackground = 0xFF102030u;
+
+// The value wrapped to 32 bits, as the drawer's own sums for the pen and glyph positions wrap.
+inline int32_t WrappedPosition(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+// Opens the kDrawScreenWidth x kDrawScreenHeight screen on SDL's dummy driver for the drawing
+// checks. Returns false when SDL cannot give one.
 bool OpenDrawScreen();
 
 // Reads the input as a binary descriptor and checks the font and the fault against a plainly

@@ -13,18 +13,6 @@
 
 namespace {
 
-// A small screen and page keep a blit cheap, so the drawer sees many fonts a second, and put
-// the screen's edges within reach of most glyph rectangles.
-constexpr int32_t kScreenWidth = 96;
-constexpr int32_t kScreenHeight = 64;
-constexpr int32_t kLargestPageSide = 64;
-constexpr uint32_t kBackground = 0xFF102030u;
-
-// The pen and the glyph positions wrap in 32 bits, as the drawer's own sums do.
-int32_t Wrapped(int64_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
 int32_t FirstKerning(const BitmapFont& font, int32_t first, int32_t second) {
     for (int32_t index = 0; index <= UpperBound(font.kernings); ++index) {
         const KerningPair& pair = font.kernings[static_cast<size_t>(index)];
@@ -66,8 +54,8 @@ void ModelDrawText(PixelTarget target, const BitmapFont& font, const Image& page
             if (useKerning && index > 0) {
                 kerning = FirstKerning(font, static_cast<unsigned char>(text[index - 1]), code);
             }
-            const int32_t left = Wrapped(int64_t{pen} + glyph.xoffset + kerning);
-            const int32_t top = Wrapped(int64_t{y} + glyph.yoffset);
+            const int32_t left = WrappedPosition(int64_t{pen} + glyph.xoffset + kerning);
+            const int32_t top = WrappedPosition(int64_t{y} + glyph.yoffset);
             int32_t roundedLeft = 0;
             int32_t roundedTop = 0;
             if (RoundBlitPosition(static_cast<float>(left), &roundedLeft) &&
@@ -76,7 +64,7 @@ void ModelDrawText(PixelTarget target, const BitmapFont& font, const Image& page
                                 glyph.width - 1, glyph.height - 1, ModelChannel(font, glyph));
             }
         }
-        pen = Wrapped(int64_t{pen} + glyph.xadvance);
+        pen = WrappedPosition(int64_t{pen} + glyph.xadvance);
     }
 }
 
@@ -99,11 +87,12 @@ struct Placement {
 
 bool OpenDrawScreen() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    return OpenScreen(kScreenWidth, kScreenHeight, 32, 1, 0, 0);
+    return OpenScreen(kDrawScreenWidth, kDrawScreenHeight, 32, 1, 0, 0);
 }
 
 std::string CheckDescriptorDraw(std::string_view input) {
-    if (!ScreenIsOpen() || ScreenWidth() != kScreenWidth || ScreenHeight() != kScreenHeight) {
+    if (!ScreenIsOpen() || ScreenWidth() != kDrawScreenWidth ||
+        ScreenHeight() != kDrawScreenHeight) {
         return "the drawing screen is not open";
     }
     if (LargestCharId(input) > kLargestFuzzedId) {
@@ -111,8 +100,8 @@ std::string CheckDescriptorDraw(std::string_view input) {
     }
     BitmapFont font;
     ReadDescriptorText(font, input);
-    font.pageImage = CreateImage(std::clamp(font.scaleW, 1, kLargestPageSide),
-                                 std::clamp(font.scaleH, 1, kLargestPageSide));
+    font.pageImage = CreateImage(std::clamp(font.scaleW, 1, kDrawLargestPageSide),
+                                 std::clamp(font.scaleH, 1, kDrawLargestPageSide));
     if (font.pageImage == nullptr) {
         return "CreateImage failed for a small page";
     }
@@ -123,13 +112,16 @@ std::string CheckDescriptorDraw(std::string_view input) {
         everyByte[code] = static_cast<char>(code);
     }
     // The origin, values the descriptor chose (any 32-bit number), and corners off the screen.
-    const Placement placements[] = {
-        {0, 0}, {font.base, font.lineHeight}, {-40, kScreenHeight - 8}, {kScreenWidth - 8, -20}};
+    const Placement placements[] = {{0, 0},
+                                    {font.base, font.lineHeight},
+                                    {-40, kDrawScreenHeight - 8},
+                                    {kDrawScreenWidth - 8, -20}};
 
-    SetColors(0xFFFFFFFFu, kBackground);
+    SetColors(0xFFFFFFFFu, kDrawBackground);
     ClearScreen();
-    std::vector<uint32_t> model(static_cast<size_t>(kScreenWidth) * kScreenHeight, kBackground);
-    const PixelTarget modelTarget{model.data(), kScreenWidth, kScreenHeight};
+    std::vector<uint32_t> model(static_cast<size_t>(kDrawScreenWidth) * kDrawScreenHeight,
+                                kDrawBackground);
+    const PixelTarget modelTarget{model.data(), kDrawScreenWidth, kDrawScreenHeight};
 
     std::string failure;
     for (const Placement placement : placements) {

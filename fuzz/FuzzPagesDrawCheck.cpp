@@ -17,16 +17,6 @@
 
 namespace {
 
-// The screen that OpenDrawScreen opens.
-constexpr int32_t kScreenWidth = 96;
-constexpr int32_t kScreenHeight = 64;
-constexpr int32_t kLargestPageSide = 64;
-constexpr uint32_t kBackground = 0xFF102030u;
-
-int32_t Wrapped(int64_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
 uint32_t Mix(uint32_t value) {
     value ^= value >> 16;
     value *= 0x7FEB352Du;
@@ -101,12 +91,12 @@ void ModelBlit(std::vector<uint32_t>& screen, const BitmapFont& font, const Imag
             const int64_t screenY = y + (row - top);
             const bool covered = page.coveredColumns.empty() ||
                                  column < page.coveredColumns[static_cast<size_t>(row)];
-            if (!covered || screenX < 0 || screenX >= kScreenWidth || screenY < 0 ||
-                screenY >= kScreenHeight) {
+            if (!covered || screenX < 0 || screenX >= kDrawScreenWidth || screenY < 0 ||
+                screenY >= kDrawScreenHeight) {
                 continue;
             }
             const uint32_t pixel = page.pixels[static_cast<size_t>(row * page.width + column)];
-            uint32_t& shown = screen[static_cast<size_t>(screenY * kScreenWidth + screenX)];
+            uint32_t& shown = screen[static_cast<size_t>(screenY * kDrawScreenWidth + screenX)];
             if (shift >= 0) {
                 shown = ModelBlend(0xFFFFFF, (pixel >> shift) & 0xFF, shown);
             } else if (page.rule == DrawRule::kAlphaBlend) {
@@ -145,19 +135,22 @@ void ModelDrawText(std::vector<uint32_t>& screen, const BitmapFont& font, int32_
             int32_t left = 0;
             int32_t top = 0;
             if (RoundBlitPosition(
-                    static_cast<float>(Wrapped(int64_t{pen} + glyph.xoffset + kerning)), &left) &&
-                RoundBlitPosition(static_cast<float>(Wrapped(int64_t{y} + glyph.yoffset)), &top)) {
+                    static_cast<float>(WrappedPosition(int64_t{pen} + glyph.xoffset + kerning)),
+                    &left) &&
+                RoundBlitPosition(static_cast<float>(WrappedPosition(int64_t{y} + glyph.yoffset)),
+                                  &top)) {
                 ModelBlit(screen, font, *page, glyph, left, top);
             }
         }
-        pen = Wrapped(int64_t{pen} + glyph.xadvance);
+        pen = WrappedPosition(int64_t{pen} + glyph.xadvance);
     }
 }
 
 }  // namespace
 
 std::string CheckPagesDraw(std::string_view input) {
-    if (!ScreenIsOpen() || ScreenWidth() != kScreenWidth || ScreenHeight() != kScreenHeight) {
+    if (!ScreenIsOpen() || ScreenWidth() != kDrawScreenWidth ||
+        ScreenHeight() != kDrawScreenHeight) {
         return "the drawing screen is not open";
     }
     if (LargestCharId(input) > kLargestFuzzedId) {
@@ -165,8 +158,8 @@ std::string CheckPagesDraw(std::string_view input) {
     }
     BitmapFont font;
     ReadDescriptorText(font, input);
-    const int32_t width = std::clamp(font.scaleW, 1, kLargestPageSide);
-    const int32_t height = std::clamp(font.scaleH, 1, kLargestPageSide);
+    const int32_t width = std::clamp(font.scaleW, 1, kDrawLargestPageSide);
+    const int32_t height = std::clamp(font.scaleH, 1, kDrawLargestPageSide);
     const uint32_t seed =
         Mix(static_cast<uint32_t>(font.scaleW) ^ Mix(static_cast<uint32_t>(font.scaleH)));
     std::string failure;
@@ -196,10 +189,11 @@ std::string CheckPagesDraw(std::string_view input) {
         everyByte[code] = static_cast<char>(code);
     }
     const int32_t placements[][2] = {
-        {0, 0}, {font.base, font.lineHeight}, {-40, kScreenHeight - 8}};
-    SetColors(0xFFFFFFFFu, kBackground);
+        {0, 0}, {font.base, font.lineHeight}, {-40, kDrawScreenHeight - 8}};
+    SetColors(0xFFFFFFFFu, kDrawBackground);
     ClearScreen();
-    std::vector<uint32_t> model(static_cast<size_t>(kScreenWidth) * kScreenHeight, kBackground);
+    std::vector<uint32_t> model(static_cast<size_t>(kDrawScreenWidth) * kDrawScreenHeight,
+                                kDrawBackground);
     for (const auto& placement : placements) {
         for (const bool useKerning : {false, true}) {
             if (!failure.empty()) {
@@ -212,8 +206,9 @@ std::string CheckPagesDraw(std::string_view input) {
                 if (shown[index] != model[index]) {
                     failure = "DrawText at (" + std::to_string(placement[0]) + ", " +
                               std::to_string(placement[1]) + ") drew pixel (" +
-                              std::to_string(index % kScreenWidth) + ", " +
-                              std::to_string(index / kScreenWidth) + ") other than the rules give";
+                              std::to_string(index % kDrawScreenWidth) + ", " +
+                              std::to_string(index / kDrawScreenWidth) +
+                              ") other than the rules give";
                     break;
                 }
             }
