@@ -18,12 +18,6 @@
 
 namespace {
 
-BitmapFont ReadText(std::string_view text) {
-    BitmapFont font;
-    ReadDescriptorText(font, text);
-    return font;
-}
-
 std::string U8(uint32_t value) {
     return std::string(1, static_cast<char>(value & 0xFF));
 }

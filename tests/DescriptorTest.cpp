@@ -16,12 +16,6 @@
 
 namespace {
 
-BitmapFont Read(std::string_view text) {
-    BitmapFont font;
-    ReadDescriptorText(font, text);
-    return font;
-}
-
 TEST(ParseInteger, ReadsEveryForm) {
     const struct {
         std::string_view text;
@@ -129,7 +123,7 @@ constexpr std::string_view kSample =
     "kerning first=86 second=65 amount=-1\n";
 
 TEST(Descriptor, ReadsEveryLineKind) {
-    const BitmapFont font = Read(kSample);
+    const BitmapFont font = ReadText(kSample);
     EXPECT_EQ(font.face, "\"Vegur Bold\"");
     EXPECT_EQ(font.size, 32);
     EXPECT_EQ(font.bold, 1);
@@ -175,9 +169,9 @@ TEST(Descriptor, LineEndsDoNotChangeTheFont) {
     }
     std::string noFinalEnd(kSample.substr(0, kSample.size() - 1));
     std::string crAtEnd = noFinalEnd + "\r";
-    const BitmapFont reference = Read(kSample);
+    const BitmapFont reference = ReadText(kSample);
     for (const std::string& text : {crlf, noFinalEnd, crAtEnd}) {
-        const BitmapFont font = Read(text);
+        const BitmapFont font = ReadText(text);
         EXPECT_EQ(font.face, reference.face);
         EXPECT_EQ(font.pageFile, reference.pageFile);
         EXPECT_EQ(font.glyphs, reference.glyphs);
@@ -188,18 +182,18 @@ TEST(Descriptor, LineEndsDoNotChangeTheFont) {
 
 TEST(Descriptor, CarriageReturnInsideALineIsAnOrdinaryByte) {
     // "info\rsize=5" is one piece, so its keyword is unknown; the CR alone ends no line.
-    BitmapFont font = Read("info\rsize=5\nchars count=3\r\r\n");
+    BitmapFont font = ReadText("info\rsize=5\nchars count=3\r\r\n");
     EXPECT_EQ(font.size, 0);
     // The first CR stays in the value, where the number stops reading.
     EXPECT_EQ(font.charsCount, 3);
-    font = Read("info face=a\rb size=4\r\n");
+    font = ReadText("info face=a\rb size=4\r\n");
     EXPECT_EQ(font.face, "a\rb");
     EXPECT_EQ(font.size, 4);
 }
 
 TEST(Descriptor, EmptyAndBlankInputLeavesTheFontAsMade) {
     for (std::string_view text : {"", "\n\n", "   \n \r\n\r\n", "\r"}) {
-        const BitmapFont font = Read(text);
+        const BitmapFont font = ReadText(text);
         EXPECT_EQ(UpperBound(font.glyphs), -1);
         EXPECT_EQ(UpperBound(font.kernings), -1);
         EXPECT_EQ(font.charsCountReal, 0);
@@ -209,7 +203,7 @@ TEST(Descriptor, EmptyAndBlankInputLeavesTheFontAsMade) {
 }
 
 TEST(Descriptor, KeywordsAndKeysMatchWholeAndCaseSensitively) {
-    const BitmapFont font = Read(
+    const BitmapFont font = ReadText(
         "Info size=9\n"
         "info\tsize=9\n"
         "infos size=9\n"
@@ -223,13 +217,13 @@ TEST(Descriptor, KeywordsAndKeysMatchWholeAndCaseSensitively) {
 }
 
 TEST(Descriptor, SpacesAroundFieldsChangeNothing) {
-    const BitmapFont font = Read("   info    size=12     bold=1    \n       \n");
+    const BitmapFont font = ReadText("   info    size=12     bold=1    \n       \n");
     EXPECT_EQ(font.size, 12);
     EXPECT_EQ(font.bold, 1);
 }
 
 TEST(Descriptor, LaterValuesWinAndMissingKeysKeepEarlierOnes) {
-    const BitmapFont font = Read(
+    const BitmapFont font = ReadText(
         "info size=10 size=11 face=\"A\"\n"
         "info size=12\n"
         "common lineHeight=5 base=4\n"
@@ -248,7 +242,7 @@ TEST(Descriptor, LaterValuesWinAndMissingKeysKeepEarlierOnes) {
 }
 
 TEST(Descriptor, ValuesAreTextOrLenientNumbers) {
-    const BitmapFont font = Read(
+    const BitmapFont font = ReadText(
         "info face=\"Times New Roman\" size=\"32\" charset= padding=\"1 2\" spacing=a=b "
         "outline=&H10 bold=-3 italic=x\n"
         "common lineHeight=32px\n");
@@ -264,7 +258,7 @@ TEST(Descriptor, ValuesAreTextOrLenientNumbers) {
 }
 
 TEST(Descriptor, KnownKeyWithoutValueStoresTheEmptyValue) {
-    const BitmapFont font = Read(
+    const BitmapFont font = ReadText(
         "info size=40 face=\"X\" charset=\"Y\" bold=2\n"
         "info size face== charset= bold==\n");
     EXPECT_EQ(font.size, 0);
@@ -292,7 +286,8 @@ TEST(Descriptor, PageFileLosesOnlyTheQuotesThatAreThere) {
         {"file", ""},
     };
     for (const auto& testCase : cases) {
-        const BitmapFont font = Read("page id=3 file=\"old\"\npage " + std::string(testCase.field));
+        const BitmapFont font =
+            ReadText("page id=3 file=\"old\"\npage " + std::string(testCase.field));
         EXPECT_EQ(font.pageFile, testCase.expected) << "field [" << testCase.field << "]";
         EXPECT_EQ(font.pageId, 3);
     }
@@ -329,25 +324,25 @@ TEST(Descriptor, PageLinesAreKeptByTheirId) {
         {"pages id=1 file=x\nPage id=1 file=x\n", {}, 0},
     };
     for (const auto& testCase : cases) {
-        const BitmapFont font = Read(testCase.text);
+        const BitmapFont font = ReadText(testCase.text);
         EXPECT_EQ(font.pageFiles, testCase.expected) << "text [" << testCase.text << "]";
         EXPECT_EQ(font.pagesCountReal, testCase.lines) << "text [" << testCase.text << "]";
     }
 }
 
 TEST(Descriptor, ByteOrderMarkAtTheStartIsSkipped) {
-    BitmapFont font = Read("\xEF\xBB\xBFinfo size=21\nchars count=2\n");
+    BitmapFont font = ReadText("\xEF\xBB\xBFinfo size=21\nchars count=2\n");
     EXPECT_EQ(font.size, 21);
     EXPECT_EQ(font.charsCount, 2);
     // Only at the very start of the file.
-    font = Read("chars count=2\n\xEF\xBB\xBFinfo size=21\n");
+    font = ReadText("chars count=2\n\xEF\xBB\xBFinfo size=21\n");
     EXPECT_EQ(font.size, 0);
-    font = Read("\xEF\xBB\xBF\xEF\xBB\xBFinfo size=21\n");
+    font = ReadText("\xEF\xBB\xBF\xEF\xBB\xBFinfo size=21\n");
     EXPECT_EQ(font.size, 0);
 }
 
 TEST(Descriptor, ByteTwentySixIsAnOrdinaryByte) {
-    const BitmapFont font = Read(
+    const BitmapFont font = ReadText(
         "info size=3 face=a\x1A"
         "b\n\x1A\nchars count=9\n");
     EXPECT_EQ(font.face,
@@ -357,14 +352,14 @@ TEST(Descriptor, ByteTwentySixIsAnOrdinaryByte) {
 }
 
 TEST(Descriptor, CharLinesFillTheTableByIdWithGaps) {
-    BitmapFont font = Read(
+    BitmapFont font = ReadText(
         "char id=65 x=1\n"
         "char id=32 x=2\n");
     EXPECT_EQ(UpperBound(font.glyphs), 65);
     EXPECT_EQ(font.glyphs[65].x, 1);
     EXPECT_EQ(font.glyphs[32].x, 2);
 
-    font = Read(
+    font = ReadText(
         "char x=7 y=8 width=1 height=2 xoffset=3 yoffset=4 xadvance=5 page=6 chnl=9 id=40\n"
         "char x=1\n"
         "char count=5\n");
@@ -376,7 +371,7 @@ TEST(Descriptor, CharLinesFillTheTableByIdWithGaps) {
 }
 
 TEST(Descriptor, RepeatedIdReplacesTheWholeRecordAndCountsTwice) {
-    const BitmapFont font = Read(
+    const BitmapFont font = ReadText(
         "char id=5 x=1 y=2 xadvance=3\n"
         "char id=5 y=9\n");
     ASSERT_EQ(UpperBound(font.glyphs), 5);
@@ -385,7 +380,7 @@ TEST(Descriptor, RepeatedIdReplacesTheWholeRecordAndCountsTwice) {
 }
 
 TEST(Descriptor, IdsOutsideTheCodePointsAreCountedButNotStored) {
-    const BitmapFont font = Read(
+    const BitmapFont font = ReadText(
         "char id=3 x=1\n"
         "char id=-1 x=2\n"
         "char id=1114112 x=3\n"
@@ -397,14 +392,14 @@ TEST(Descriptor, IdsOutsideTheCodePointsAreCountedButNotStored) {
 }
 
 TEST(Descriptor, LargestCodePointIsStored) {
-    const BitmapFont font = Read("char id=1114111 x=6\n");
+    const BitmapFont font = ReadText("char id=1114111 x=6\n");
     ASSERT_EQ(UpperBound(font.glyphs), 1114111);
     EXPECT_EQ(font.glyphs[1114111].x, 6);
     EXPECT_EQ(font.glyphs[1114110], GlyphInfo{});
 }
 
 TEST(Descriptor, KerningLinesKeepFileOrderWhateverTheCountSays) {
-    const BitmapFont font = Read(
+    const BitmapFont font = ReadText(
         "kernings count=7\n"
         "kerning first=1 second=2 amount=3\n"
         "kerning\n"
@@ -418,7 +413,7 @@ TEST(Descriptor, KerningLinesKeepFileOrderWhateverTheCountSays) {
 }
 
 TEST(Descriptor, ReadingIntoAFontThatHoldsValuesClearsNothing) {
-    BitmapFont font = Read("info size=5\nchar id=9 x=1\nkerning first=1\nkerning first=7\n");
+    BitmapFont font = ReadText("info size=5\nchar id=9 x=1\nkerning first=1\nkerning first=7\n");
     ReadDescriptorText(font, "char id=2 x=3\nkerning first=2\n");
     EXPECT_EQ(font.size, 5);
     EXPECT_EQ(UpperBound(font.glyphs), 9);
@@ -439,7 +434,7 @@ TEST(DescriptorFile, ReadsTheSameAsTextAcrossBlockBoundaries) {
     }
     text += "chars count=77";
     TempDir dir;
-    const BitmapFont fromText = Read(text);
+    const BitmapFont fromText = ReadText(text);
     BitmapFont fromFile;
     ASSERT_TRUE(ReadDescriptorFile(fromFile, dir.Write("big.fnt", text).string()));
     EXPECT_EQ(fromFile.face, fromText.face);
@@ -518,7 +513,7 @@ std::string SlicedFontText() {
 
 TEST(DescriptorSlices, EveryCuttingReadsTheFontOfThePlainReader) {
     const std::string text = SlicedFontText();
-    const std::string plain = FontFields(Read(text));
+    const std::string plain = FontFields(ReadText(text));
     ASSERT_NE(plain.find("\"Face 58\""), std::string::npos);
     for (const int64_t sliceBytes : {1, 2, 3, 5, 17, 64, 333, 100000}) {
         for (const unsigned threads : {1u, 3u, 8u}) {
@@ -542,7 +537,7 @@ TEST(DescriptorSlices, EveryCuttingReadsTheFontOfThePlainReader) {
 
 TEST(DescriptorSlices, FilesReadInSlicesAndChunksReadLikeMemory) {
     const std::string text = SlicedFontText();
-    const std::string plain = FontFields(Read(text));
+    const std::string plain = FontFields(ReadText(text));
     TempDir dir;
     const std::string path = dir.Write("sliced.fnt", text).string();
     for (const int64_t sliceBytes : {1, 9, 200, 4096}) {
@@ -573,7 +568,7 @@ TEST(DescriptorSlices, SlicesThatWouldKeepTooMuchGiveWayToThePlainReader) {
     BitmapFont fromFile;
     DescriptorFault fault;
     ASSERT_TRUE(ReadDescriptorFile(fromFile, path, fault, TextReadPlan{0, 64, 64, 2, 100}));
-    EXPECT_EQ(FontFields(fromFile), FontFields(Read(text)));
+    EXPECT_EQ(FontFields(fromFile), FontFields(ReadText(text)));
 }
 
 // The reader is a library for other programs: whatever the file, it prints nothing on either

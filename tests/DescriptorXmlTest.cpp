@@ -17,12 +17,6 @@
 
 namespace {
 
-BitmapFont ReadText(std::string_view text) {
-    BitmapFont font;
-    ReadDescriptorText(font, text);
-    return font;
-}
-
 TEST(DescriptorForm, IsToldByTheFirstBytesOnly) {
     const struct {
         std::string_view bytes;

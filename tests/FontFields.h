@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "BitmapFont.h"
+#include "Descriptor.h"
 
 // Every field of a font record as text, one "name=value" per line, the tables entry by entry:
 // two fonts read from twin descriptors must give the same text, and a test that compares
@@ -64,4 +66,11 @@ inline std::string FontFields(const BitmapFont& font) {
               to_string(pair.first) + " " + to_string(pair.second) + " " + to_string(pair.amount));
     }
     return text;
+}
+
+// The font that a text descriptor in memory gives.
+inline BitmapFont ReadText(std::string_view text) {
+    BitmapFont font;
+    ReadDescriptorText(font, text);
+    return font;
 }
