@@ -149,8 +149,18 @@ int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageH
 bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& pageWidth,
                     int32_t& pageHeight);
 
-// The message for glyphs whose rectangles at this pixel size outgrow the largest page.
-std::string LargestPageError(int32_t size);
+// The most pages of this size that one bake makes: no more than a page id can name, and no more
+// pixels in all than glyphview holds. 0 for a page without pixels.
+int32_t MaxPageCount(int32_t pageWidth, int32_t pageHeight);
+
+// The most glyph pixels that the options' pages hold together: every page of the asked size that
+// one bake may make, or the one largest page when no size is asked for. Rendering stops once
+// the glyphs' rectangles alone need more, before their bitmaps take the memory.
+int64_t PageAreaLimit(const BakeOptions& options);
+
+// The message for glyphs whose rectangles at this pixel size outgrow every page they may use:
+// the largest page, or as many pages of the asked size as one bake makes.
+std::string OutgrownPagesError(const BakeOptions& options);
 
 // Packs the font's glyphs onto the page that the options ask for, or the smallest that holds
 // them, and sets scaleW, scaleH and every glyph's rectangle. When a page size is asked for and

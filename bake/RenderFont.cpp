@@ -179,7 +179,7 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
     std::sort(chosen.begin(), chosen.end(),
               [](const CharGlyph& left, const CharGlyph& right) { return left.code < right.code; });
 
-    const int64_t pageArea = static_cast<int64_t>(kBakeMaxPageSide) * kBakeMaxPageSide;
+    const int64_t pageArea = PageAreaLimit(options);
     int64_t totalArea = 0;
     std::vector<CharGlyph> rendered;
     for (const CharGlyph& candidate : chosen) {
@@ -199,7 +199,7 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
         totalArea += (static_cast<int64_t>(bitmap.width) + padded) *
                      (static_cast<int64_t>(bitmap.rows) + padded);
         if (totalArea > pageArea) {
-            error = LargestPageError(options.size);
+            error = OutgrownPagesError(options);
             return false;
         }
         BakedGlyph glyph;
