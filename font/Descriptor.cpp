@@ -1,7 +1,6 @@
 #include "Descriptor.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,28 +93,28 @@ Keyword ClassifyKeyword(std::string_view piece) {
     return Keyword::kNone;
 }
 
-using descriptor_store::IntegerKey;
-using descriptor_store::kCharKeys;
-using descriptor_store::kCharsKeys;
-using descriptor_store::kCommonKeys;
-using descriptor_store::kInfoIntegerKeys;
-using descriptor_store::kInfoTextKeys;
-using descriptor_store::kKerningKeys;
-using descriptor_store::kKerningsKeys;
-using descriptor_store::kPageKeys;
-using descriptor_store::RecordStore;
-using descriptor_store::TextKey;
+using font_internal::IntegerKey;
+using font_internal::kCharKeys;
+using font_internal::kCharsKeys;
+using font_internal::kCommonKeys;
+using font_internal::kInfoIntegerKeys;
+using font_internal::kInfoTextKeys;
+using font_internal::kKerningKeys;
+using font_internal::kKerningsKeys;
+using font_internal::kPageKeys;
+using font_internal::RecordStore;
+using font_internal::TextKey;
 
 // Stores the field's value into record when its key is one of keys; false when it is not.
 template <typename Record, size_t kCount>
 bool StoreInteger(const IntegerKey<Record> (&keys)[kCount], const KeyValue& field, Record& record) {
-    return descriptor_store::StoreIntegerValue(keys, field.key, field.value, record);
+    return font_internal::StoreIntegerValue(keys, field.key, field.value, record);
 }
 
 // Stores the field's value text into the font when its key is one of keys.
 template <size_t kCount>
 void StoreText(const TextKey (&keys)[kCount], const KeyValue& field, BitmapFont& font) {
-    descriptor_store::StoreTextValue(keys, field.key, field.value, font);
+    font_internal::StoreTextValue(keys, field.key, field.value, font);
 }
 
 // The page line's file value is the whole field from its sixth byte on (after "file="), so
@@ -140,15 +139,15 @@ struct DescriptorReader {
 };
 
 void StoreGlyph(DescriptorReader& reader, const GlyphInfo& glyph) {
-    descriptor_store::StoreGlyph(reader.store, glyph);
+    font_internal::StoreGlyph(reader.store, glyph);
 }
 
 void StorePage(DescriptorReader& reader) {
-    descriptor_store::StorePage(reader.store);
+    font_internal::StorePage(reader.store);
 }
 
 void StoreKerning(DescriptorReader& reader, const KerningPair& pair) {
-    descriptor_store::StoreKerning(reader.store, pair);
+    font_internal::StoreKerning(reader.store, pair);
 }
 
 // A line's place in the input: its first byte and its length.
@@ -178,7 +177,7 @@ void StoreGlyph(SliceReader& reader, const GlyphInfo& glyph) {
 }
 
 void StoreKerning(SliceReader& reader, const KerningPair& pair) {
-    descriptor_store::CountRecord(reader.kerningLines);
+    font_internal::CountRecord(reader.kerningLines);
     // Only a file that changed since its lines were counted holds more: the extra pairs are
     // counted and not stored, as when memory runs out.
     if (reader.kerningNext < reader.kerningEnd) {
@@ -444,7 +443,7 @@ void ApplyLine(Reader& reader, std::string_view line) {
 }
 
 void FinishReading(DescriptorReader& reader) {
-    descriptor_store::FinishReading(reader.store);
+    font_internal::FinishReading(reader.store);
 }
 
 // A line ends at LF; a CR right before it, or at the very end of the file, is dropped. A CR
@@ -539,7 +538,7 @@ bool ReadLines(BitmapFont& font, ForEachLine&& forEachLine) {
     if (!forEachLine([&](std::string_view line) { kerningLines += IsKerningLine(line); })) {
         return false;
     }
-    descriptor_store::ReserveKernings(font, kerningLines);
+    font_internal::ReserveKernings(font, kerningLines);
     DescriptorReader reader{{font}};
     if (!forEachLine([&](std::string_view line) { ApplyLine(reader, line); })) {
         return false;
@@ -589,7 +588,7 @@ std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete)
 // Folds the blank lines at the start of the bytes (after a byte-order mark), up to the last
 // LF, into one LF, counting the XML line ends they held beyond that one: LF, CR LF and a lone CR
 // each end a line.
-void FoldBlankLines(descriptor_store::SniffedStart& start) {
+void FoldBlankLines(font_internal::SniffedStart& start) {
     std::string& bytes = start.bytes;
     const size_t from = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     const size_t lastLineEnd = bytes.rfind('\n');
@@ -856,7 +855,7 @@ bool ReadTextInSlices(BitmapFont& font, const TextSource& source, int64_t size,
     }
     try {
         if (static_cast<size_t>(pairs) > font.kernings.size()) {
-            descriptor_store::ReserveKernings(font, pairs);
+            font_internal::ReserveKernings(font, pairs);
             font.kernings.resize(static_cast<size_t>(pairs));
         }
     } catch (const std::exception&) {
@@ -902,7 +901,7 @@ bool ReadTextInSlices(BitmapFont& font, const TextSource& source, int64_t size,
         font.glyphs.capacity() <= static_cast<size_t>(largestId)) {
         try {
             font.glyphs.reserve(static_cast<size_t>(largestId) + 1);
-            descriptor_store::AdviseLargePages(font.glyphs.data(),
+            font_internal::AdviseLargePages(font.glyphs.data(),
                                                font.glyphs.capacity() * sizeof(GlyphInfo));
         } catch (const std::exception&) {
             // StoreGlyph grows it as far as memory allows.
@@ -1038,12 +1037,12 @@ DescriptorForm DetectDescriptorForm(std::string_view bytes) {
 }
 
 DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
-    const descriptor_store::ByteInput input{bytes, -1, static_cast<int64_t>(bytes.size()), 0};
+    const font_internal::ByteInput input{bytes, -1, static_cast<int64_t>(bytes.size()), 0};
     switch (DetectDescriptorForm(bytes)) {
         case DescriptorForm::kXml:
-            return descriptor_store::ReadXmlInput(font, input);
+            return font_internal::ReadXmlInput(font, input);
         case DescriptorForm::kBinary:
-            return descriptor_store::ReadBinaryInput(font, input);
+            return font_internal::ReadBinaryInput(font, input);
         case DescriptorForm::kText:
             break;
     }
@@ -1052,13 +1051,13 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
 }
 
 DescriptorFault ReadDescriptorXml(BitmapFont& font, std::string_view text) {
-    return descriptor_store::ReadXmlInput(
-        font, descriptor_store::ByteInput{text, -1, static_cast<int64_t>(text.size()), 0});
+    return font_internal::ReadXmlInput(
+        font, font_internal::ByteInput{text, -1, static_cast<int64_t>(text.size()), 0});
 }
 
 DescriptorFault ReadDescriptorBinary(BitmapFont& font, std::string_view bytes) {
-    return descriptor_store::ReadBinaryInput(
-        font, descriptor_store::ByteInput{bytes, -1, static_cast<int64_t>(bytes.size()), 0});
+    return font_internal::ReadBinaryInput(
+        font, font_internal::ByteInput{bytes, -1, static_cast<int64_t>(bytes.size()), 0});
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault) {
@@ -1079,20 +1078,20 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
     if (file.value < 0 || fstat(file.value, &status) != 0 || S_ISDIR(status.st_mode)) {
         return false;
     }
-    descriptor_store::SniffedStart start;
-    if (!descriptor_store::SniffDescriptorForm(file.value, start)) {
+    font_internal::SniffedStart start;
+    if (!font_internal::SniffDescriptorForm(file.value, start)) {
         return false;
     }
     const bool regular = S_ISREG(status.st_mode);
-    const descriptor_store::ByteInput input{start.bytes, file.value,
+    const font_internal::ByteInput input{start.bytes, file.value,
                                             regular ? static_cast<int64_t>(status.st_size) : -1,
                                             start.foldedLineEnds};
     switch (start.form) {
         case DescriptorForm::kXml:
-            fault = descriptor_store::ReadXmlInput(font, input);
+            fault = font_internal::ReadXmlInput(font, input);
             return true;
         case DescriptorForm::kBinary:
-            fault = descriptor_store::ReadBinaryInput(font, input);
+            fault = font_internal::ReadBinaryInput(font, input);
             return true;
         case DescriptorForm::kText:
             break;
@@ -1117,7 +1116,7 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
         bytes.resize(std::max<size_t>(have, static_cast<size_t>(size)) + 1);
         for (;;) {
             have +=
-                descriptor_store::ReadFully(file.value, bytes.data() + have, bytes.size() - have);
+                font_internal::ReadFully(file.value, bytes.data() + have, bytes.size() - have);
             if (have < bytes.size()) {
                 break;  // The end: the byte beyond the size it had did not come.
             }
@@ -1148,22 +1147,7 @@ std::string DescribeDescriptorFault(const std::string& path, const DescriptorFau
     return path + ":" + std::to_string(fault.position) + ": " + fault.reason;
 }
 
-namespace descriptor_store {
-
-void AdviseLargePages(void* data, size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    const uintptr_t begin =
-        (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
-    if (end > begin) {
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#else
-    static_cast<void>(data);
-    static_cast<void>(bytes);
-#endif
-}
+namespace font_internal {
 
 size_t ReadFully(int file, char* buffer, size_t size) {
     size_t done = 0;
@@ -1211,4 +1195,4 @@ bool SniffDescriptorForm(int file, SniffedStart& start) {
     }
 }
 
-}  // namespace descriptor_store
+}  // namespace font_internal

@@ -14,7 +14,7 @@
 #include "Descriptor.h"
 #include "DescriptorStore.h"
 
-namespace descriptor_store {
+namespace font_internal {
 namespace {
 
 constexpr size_t kReadSize = 1 << 20;
@@ -504,4 +504,4 @@ DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input) {
     return reader.fault;
 }
 
-}  // namespace descriptor_store
+}  // namespace font_internal

@@ -13,7 +13,7 @@
 #include "Descriptor.h"
 #include "DescriptorStore.h"
 
-namespace descriptor_store {
+namespace font_internal {
 namespace {
 
 // Expat turns entity expansion off once the expanded text passes this many bytes and is more
@@ -261,4 +261,4 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
     return fault;
 }
 
-}  // namespace descriptor_store
+}  // namespace font_internal
