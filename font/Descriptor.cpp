@@ -1,19 +1,13 @@
 #include "Descriptor.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <type_traits>
 
+#include "DescriptorInput.h"
 #include "DescriptorSlices.h"
 #include "DescriptorStore.h"
 
@@ -102,6 +96,8 @@ using font_internal::kInfoTextKeys;
 using font_internal::kKerningKeys;
 using font_internal::kKerningsKeys;
 using font_internal::kPageKeys;
+using font_internal::kByteOrderMark;
+using font_internal::PositionalInput;
 using font_internal::RecordStore;
 using font_internal::TextKey;
 
@@ -474,7 +470,7 @@ void ForEachTextLine(std::string_view text, OnLine&& onLine) {
 // read fails with nothing already read (a directory opens but cannot be read); a failure after
 // that ends the input like its end.
 template <typename OnLine>
-bool ForEachFileLine(int descriptor, std::string_view already, OnLine&& onLine) {
+bool ForEachFileLine(int file, std::string_view already, OnLine&& onLine) {
     constexpr size_t kBlockSize = 1 << 20;
     std::vector<char> block(kBlockSize);
     std::string partial;
@@ -499,10 +495,7 @@ bool ForEachFileLine(int descriptor, std::string_view already, OnLine&& onLine) 
         applyBlock(already);
     }
     for (;;) {
-        const ssize_t got = read(descriptor, block.data(), block.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const int64_t got = font_internal::ReadSome(file, block.data(), block.size());
         if (got < 0 && !anyRead) {
             return false;
         }
@@ -547,101 +540,11 @@ bool ReadLines(BitmapFont& font, ForEachLine&& forEachLine) {
     return true;
 }
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsXmlBlank(char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
-}
-
-// The form that the first bytes of a descriptor tell, or nothing while more bytes could still
-// change it (complete: there are no more bytes).
-std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete) {
-    constexpr std::string_view kBinaryMagic = "BMF";
-    if (bytes.size() > kBinaryMagic.size() && bytes.starts_with(kBinaryMagic)) {
-        return DescriptorForm::kBinary;  // The fourth byte is the version.
-    }
-    if (!complete && bytes.size() <= kBinaryMagic.size() && kBinaryMagic.starts_with(bytes)) {
-        return std::nullopt;
-    }
-    size_t index = 0;
-    if (bytes.starts_with(kByteOrderMark)) {
-        index = kByteOrderMark.size();
-    } else if (!complete && bytes.size() < kByteOrderMark.size() &&
-               kByteOrderMark.starts_with(bytes)) {
-        return std::nullopt;
-    }
-    while (index < bytes.size() && IsXmlBlank(bytes[index])) {
-        ++index;
-    }
-    const std::string_view rest = bytes.substr(index);
-    for (const std::string_view start : {std::string_view("<?xml"), std::string_view("<font")}) {
-        if (rest.starts_with(start)) {
-            return DescriptorForm::kXml;
-        }
-        if (!complete && rest.size() < start.size() && start.starts_with(rest)) {
-            return std::nullopt;
-        }
-    }
-    return DescriptorForm::kText;
-}
-
-// Folds the blank lines at the start of the bytes (after a byte-order mark), up to the last
-// LF, into one LF, counting the XML line ends they held beyond that one: LF, CR LF and a lone CR
-// each end a line.
-void FoldBlankLines(font_internal::SniffedStart& start) {
-    std::string& bytes = start.bytes;
-    const size_t from = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    const size_t lastLineEnd = bytes.rfind('\n');
-    if (lastLineEnd == std::string::npos || lastLineEnd <= from) {
-        return;
-    }
-    int64_t lineEnds = 0;
-    for (size_t index = from; index <= lastLineEnd; ++index) {
-        lineEnds += bytes[index] == '\n' || (bytes[index] == '\r' && bytes[index + 1] != '\n');
-    }
-    bytes[from] = '\n';
-    bytes.erase(from + 1, lastLineEnd - from);
-    start.foldedLineEnds += lineEnds - 1;
-}
-
 // Reading a large text descriptor in slices on several threads. A text descriptor of many
 // megabytes is nearly all char and kerning lines, whose parsing is most of the time a report
 // takes; slices of whole lines are read and parsed side by side, and what the file's order
 // decides (the last char line for an id, the order of the pairs, the header lines) is put
 // together in that order afterwards, so the font is the one the plain reader makes.
-
-// Where the bytes come from: memory, or an open regular file read with pread, so that every
-// slice reads its own range.
-struct TextSource {
-    std::string_view memory;
-    int file = -1;
-};
-
-// Reads up to size bytes at offset; fewer arrive only at the end of the input or when reading
-// fails, which ends the input there.
-size_t ReadAt(const TextSource& source, int64_t offset, char* buffer, size_t size) {
-    if (source.file < 0) {
-        if (offset >= static_cast<int64_t>(source.memory.size())) {
-            return 0;
-        }
-        const size_t count = std::min(size, source.memory.size() - static_cast<size_t>(offset));
-        std::memcpy(buffer, source.memory.data() + offset, count);
-        return count;
-    }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(source.file, buffer + done, size - done,
-                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
 
 // The buffers one thread reads its slices with.
 struct SliceBuffers {
@@ -654,8 +557,8 @@ struct SliceBuffers {
 // its line end, with the offset of its first byte. A line that starts in the range is read to
 // its end, past the range if need be.
 template <typename OnLine>
-void ForEachSliceLine(const TextSource& source, int64_t begin, int64_t end, SliceBuffers& buffers,
-                      OnLine&& onLine) {
+void ForEachSliceLine(const PositionalInput& source, int64_t begin, int64_t end,
+                      SliceBuffers& buffers, OnLine&& onLine) {
     if (source.file < 0) {
         const std::string_view text = source.memory;
         int64_t start = begin;
@@ -708,7 +611,7 @@ void ForEachSliceLine(const TextSource& source, int64_t begin, int64_t end, Slic
 
 // The start of the first line that begins at or after position (which is above 0): one past
 // the first LF at or after position - 1; end when there is none.
-int64_t NextLineStart(const TextSource& source, int64_t position, int64_t end,
+int64_t NextLineStart(const PositionalInput& source, int64_t position, int64_t end,
                       SliceBuffers& buffers) {
     for (int64_t at = position - 1; at < end;) {
         const size_t got = ReadAt(source, at, buffers.chunk.get(),
@@ -787,7 +690,7 @@ void ForEachSliceInParallel(std::vector<TextSlice>& slices, unsigned threads, si
 // Reads the text in slices as described above. Returns false, with the font untouched, when
 // the slices would hold more than a plain reading costs (many char or header lines, which are
 // kept until the end) or the pairs cannot be counted in 31 bits; the plain reader then reads.
-bool ReadTextInSlices(BitmapFont& font, const TextSource& source, int64_t size,
+bool ReadTextInSlices(BitmapFont& font, const PositionalInput& source, int64_t size,
                       const TextReadPlan& plan, unsigned threads) {
     const size_t chunkSize = std::max<size_t>(plan.chunkBytes, 64);
     const int64_t sliceBytes =
@@ -902,7 +805,7 @@ bool ReadTextInSlices(BitmapFont& font, const TextSource& source, int64_t size,
         try {
             font.glyphs.reserve(static_cast<size_t>(largestId) + 1);
             font_internal::AdviseLargePages(font.glyphs.data(),
-                                               font.glyphs.capacity() * sizeof(GlyphInfo));
+                                            font.glyphs.capacity() * sizeof(GlyphInfo));
         } catch (const std::exception&) {
             // StoreGlyph grows it as far as memory allows.
         }
@@ -935,15 +838,6 @@ unsigned ReadThreads(const TextReadPlan& plan) {
     }
     return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 }
-
-struct FileDescriptor {
-    int value = -1;
-    ~FileDescriptor() {
-        if (value >= 0) {
-            close(value);
-        }
-    }
-};
 
 }  // namespace
 
@@ -1032,12 +926,8 @@ void ReadDescriptorText(BitmapFont& font, std::string_view text) {
     });
 }
 
-DescriptorForm DetectDescriptorForm(std::string_view bytes) {
-    return FormOfStart(bytes, true).value_or(DescriptorForm::kText);
-}
-
 DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
-    const font_internal::ByteInput input{bytes, -1, static_cast<int64_t>(bytes.size()), 0};
+    const font_internal::ByteInput input = font_internal::MemoryInput(bytes);
     switch (DetectDescriptorForm(bytes)) {
         case DescriptorForm::kXml:
             return font_internal::ReadXmlInput(font, input);
@@ -1051,13 +941,11 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
 }
 
 DescriptorFault ReadDescriptorXml(BitmapFont& font, std::string_view text) {
-    return font_internal::ReadXmlInput(
-        font, font_internal::ByteInput{text, -1, static_cast<int64_t>(text.size()), 0});
+    return font_internal::ReadXmlInput(font, font_internal::MemoryInput(text));
 }
 
 DescriptorFault ReadDescriptorBinary(BitmapFont& font, std::string_view bytes) {
-    return font_internal::ReadBinaryInput(
-        font, font_internal::ByteInput{bytes, -1, static_cast<int64_t>(bytes.size()), 0});
+    return font_internal::ReadBinaryInput(font, font_internal::MemoryInput(bytes));
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault) {
@@ -1065,73 +953,52 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
 }
 
 bool ReadDescriptorTextInSlices(BitmapFont& font, std::string_view text, const TextReadPlan& plan) {
-    return ReadTextInSlices(font, TextSource{text, -1}, static_cast<int64_t>(text.size()), plan,
-                            ReadThreads(plan));
+    return ReadTextInSlices(font, PositionalInput{text, -1}, static_cast<int64_t>(text.size()),
+                            plan, ReadThreads(plan));
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault,
                         const TextReadPlan& plan) {
     fault = DescriptorFault{};
-    FileDescriptor file;
-    file.value = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status;
-    if (file.value < 0 || fstat(file.value, &status) != 0 || S_ISDIR(status.st_mode)) {
+    font_internal::OpenedDescriptor opened;
+    if (!font_internal::OpenDescriptor(path, opened)) {
         return false;
     }
-    font_internal::SniffedStart start;
-    if (!font_internal::SniffDescriptorForm(file.value, start)) {
-        return false;
-    }
-    const bool regular = S_ISREG(status.st_mode);
-    const font_internal::ByteInput input{start.bytes, file.value,
-                                            regular ? static_cast<int64_t>(status.st_size) : -1,
-                                            start.foldedLineEnds};
-    switch (start.form) {
+    const int file = opened.file.value;
+    switch (opened.start.form) {
         case DescriptorForm::kXml:
-            fault = font_internal::ReadXmlInput(font, input);
+            fault = font_internal::ReadXmlInput(font, font_internal::InputOf(opened));
             return true;
         case DescriptorForm::kBinary:
-            fault = font_internal::ReadBinaryInput(font, input);
+            fault = font_internal::ReadBinaryInput(font, font_internal::InputOf(opened));
             return true;
         case DescriptorForm::kText:
             break;
     }
-    if (!regular) {
+    if (!opened.regular) {
         // A pipe or device cannot be read twice: it is applied as it comes, starting with the
         // bytes that told its form.
         DescriptorReader reader{{font}};
-        if (!ForEachFileLine(file.value, start.bytes,
+        if (!ForEachFileLine(file, opened.start.bytes,
                              [&](std::string_view line) { ApplyLine(reader, line); })) {
             return false;
         }
         FinishReading(reader);
         return true;
     }
-    const int64_t size = static_cast<int64_t>(status.st_size);
-    if (size <= plan.wholeFileLimit) {
+    if (opened.size <= plan.wholeFileLimit) {
         // A file of ordinary size is read whole, in as few reads as it takes, and applied from
         // memory: no read blocks to fill and no second reading of the file.
-        std::string bytes = std::move(start.bytes);
-        size_t have = bytes.size();
-        bytes.resize(std::max<size_t>(have, static_cast<size_t>(size)) + 1);
-        for (;;) {
-            have +=
-                font_internal::ReadFully(file.value, bytes.data() + have, bytes.size() - have);
-            if (have < bytes.size()) {
-                break;  // The end: the byte beyond the size it had did not come.
-            }
-            bytes.resize(bytes.size() * 2);  // The file grew while it was read.
-        }
-        bytes.resize(have);
-        ReadDescriptorText(font, bytes);
+        ReadDescriptorText(font, font_internal::ReadWholeFile(opened));
         return true;
     }
     const unsigned threads = ReadThreads(plan);
-    if (threads >= 2 && ReadTextInSlices(font, TextSource{{}, file.value}, size, plan, threads)) {
+    if (threads >= 2 &&
+        ReadTextInSlices(font, PositionalInput{{}, file}, opened.size, plan, threads)) {
         return true;
     }
     return ReadLines(font, [&](auto&& onLine) {
-        return lseek(file.value, 0, SEEK_SET) == 0 && ForEachFileLine(file.value, "", onLine);
+        return font_internal::RewindFile(file) && ForEachFileLine(file, "", onLine);
     });
 }
 
@@ -1146,53 +1013,3 @@ std::string DescribeDescriptorFault(const std::string& path, const DescriptorFau
     }
     return path + ":" + std::to_string(fault.position) + ": " + fault.reason;
 }
-
-namespace font_internal {
-
-size_t ReadFully(int file, char* buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = read(file, buffer + done, size - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
-
-bool SniffDescriptorForm(int file, SniffedStart& start) {
-    // A pipe hands over what it holds; the form is nearly always plain after the first read.
-    constexpr size_t kReadSize = 64 << 10;
-    constexpr size_t kFoldAbove = 1 << 20;
-    bool anyRead = false;
-    for (;;) {
-        if (const std::optional<DescriptorForm> form = FormOfStart(start.bytes, false)) {
-            start.form = *form;
-            return true;
-        }
-        const size_t before = start.bytes.size();
-        start.bytes.resize(before + kReadSize);
-        ssize_t got;
-        do {
-            got = read(file, start.bytes.data() + before, kReadSize);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0 && !anyRead) {
-            return false;
-        }
-        start.bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(got, 0)));
-        if (got <= 0) {
-            start.form = FormOfStart(start.bytes, true).value_or(DescriptorForm::kText);
-            return true;
-        }
-        anyRead = true;
-        if (start.bytes.size() > kFoldAbove) {
-            FoldBlankLines(start);
-        }
-    }
-}
-
-}  // namespace font_internal
