@@ -10,6 +10,7 @@
 #include "DescriptorInput.h"
 #include "DescriptorSlices.h"
 #include "DescriptorStore.h"
+#include "XmlReader.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -938,10 +939,6 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
     }
     ReadDescriptorText(font, bytes);
     return DescriptorFault{};
-}
-
-DescriptorFault ReadDescriptorXml(BitmapFont& font, std::string_view text) {
-    return font_internal::ReadXmlInput(font, font_internal::MemoryInput(text));
 }
 
 DescriptorFault ReadDescriptorBinary(BitmapFont& font, std::string_view bytes) {

@@ -14,8 +14,7 @@
 
 namespace font_internal {
 
-// The XML and the binary reader, on bytes in memory or on an open file.
-DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input);
+// The binary reader, on bytes in memory or on an open file.
 DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input);
 
 }  // namespace font_internal

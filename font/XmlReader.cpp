@@ -2,6 +2,8 @@
 // line is applied as soon as its start tag is parsed, through the same key tables, so that a
 // document cut short or broken keeps everything before the fault.
 
+#include "XmlReader.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -10,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Descriptor.h"
-#include "DescriptorStore.h"
+#include "RecordStore.h"
 
 namespace font_internal {
 namespace {
@@ -262,3 +263,7 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
 }
 
 }  // namespace font_internal
+
+DescriptorFault ReadDescriptorXml(BitmapFont& font, std::string_view text) {
+    return font_internal::ReadXmlInput(font, font_internal::MemoryInput(text));
+}
