@@ -7,9 +7,10 @@
 #include <thread>
 #include <type_traits>
 
+#include "BinaryReader.h"
 #include "DescriptorInput.h"
 #include "DescriptorSlices.h"
-#include "DescriptorStore.h"
+#include "RecordStore.h"
 #include "XmlReader.h"
 
 #if defined(__SSE2__)
@@ -89,6 +90,7 @@ Keyword ClassifyKeyword(std::string_view piece) {
 }
 
 using font_internal::IntegerKey;
+using font_internal::kByteOrderMark;
 using font_internal::kCharKeys;
 using font_internal::kCharsKeys;
 using font_internal::kCommonKeys;
@@ -97,7 +99,6 @@ using font_internal::kInfoTextKeys;
 using font_internal::kKerningKeys;
 using font_internal::kKerningsKeys;
 using font_internal::kPageKeys;
-using font_internal::kByteOrderMark;
 using font_internal::PositionalInput;
 using font_internal::RecordStore;
 using font_internal::TextKey;
@@ -939,10 +940,6 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
     }
     ReadDescriptorText(font, bytes);
     return DescriptorFault{};
-}
-
-DescriptorFault ReadDescriptorBinary(BitmapFont& font, std::string_view bytes) {
-    return font_internal::ReadBinaryInput(font, font_internal::MemoryInput(bytes));
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault) {

@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 namespace font_internal {
 namespace {
+
+// How much of a file the cursor reads at a time.
+constexpr size_t kCursorBlockSize = 1 << 20;
 
 bool IsXmlBlank(char byte) {
     return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
@@ -182,6 +186,67 @@ size_t ReadAt(const PositionalInput& input, int64_t offset, char* buffer, size_t
             break;
         }
         done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+bool Refill(InputCursor& cursor) {
+    if (!cursor.pending.empty()) {
+        return true;
+    }
+    if (cursor.file < 0) {
+        return false;
+    }
+    // A gathered block of up to twice the usual size goes on serving, a larger one is let go.
+    if (cursor.block.size() < kCursorBlockSize || cursor.block.size() > 2 * kCursorBlockSize) {
+        cursor.block = std::vector<char>(kCursorBlockSize);
+    }
+    const size_t got = ReadFully(cursor.file, cursor.block.data(), cursor.block.size());
+    cursor.pending = std::string_view(cursor.block.data(), got);
+    if (got == 0) {
+        cursor.file = -1;  // Nothing follows the end.
+    }
+    return got > 0;
+}
+
+void Gather(InputCursor& cursor, size_t size) {
+    if (cursor.pending.size() >= size || cursor.file < 0) {
+        return;
+    }
+    std::vector<char> gathered;
+    try {
+        gathered.resize(size);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::memcpy(gathered.data(), cursor.pending.data(), cursor.pending.size());
+    const size_t have = cursor.pending.size();
+    const size_t got = ReadFully(cursor.file, gathered.data() + have, size - have);
+    cursor.block = std::move(gathered);
+    cursor.pending = std::string_view(cursor.block.data(), have + got);
+    if (have + got < size) {
+        cursor.file = -1;  // The file ended early after all: nothing follows.
+    }
+}
+
+size_t ReadBytes(InputCursor& cursor, unsigned char* out, size_t size) {
+    size_t done = 0;
+    while (done < size && Refill(cursor)) {
+        const size_t part = std::min(size - done, cursor.pending.size());
+        std::memcpy(out + done, cursor.pending.data(), part);
+        Consume(cursor, part);
+        done += part;
+    }
+    return done;
+}
+
+uint64_t SkipBytes(InputCursor& cursor, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size && Refill(cursor)) {
+        const size_t part =
+            static_cast<size_t>(std::min<uint64_t>(size - done, cursor.pending.size()));
+        Consume(cursor, part);
+        done += part;
     }
     return done;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Descriptor.h"
 
@@ -98,5 +99,38 @@ struct PositionalInput {
 // Reads up to size bytes at offset; fewer arrive only at the end of the input or when reading
 // fails, which ends the input there.
 size_t ReadAt(const PositionalInput& input, int64_t offset, char* buffer, size_t size);
+
+// A bounded cursor over an input's bytes in order: those already read first, then the file's,
+// a block at a time. A size that the input claims is only a claim: nothing is allocated for it
+// before its bytes are there.
+struct InputCursor {
+    std::string_view pending;  // Bytes at hand, not yet read.
+    int file = -1;
+    std::vector<char> block;
+    int64_t offset = 0;  // Offset in the input of pending's first byte.
+};
+
+inline InputCursor CursorOf(const ByteInput& input) {
+    return InputCursor{input.already, input.file, {}, 0};
+}
+
+// Makes bytes available in pending; false at the end of the input.
+bool Refill(InputCursor& cursor);
+
+// Reads on until pending holds size bytes, in one block of that size; when that memory is not
+// there, pending stays as it was. The caller has made sure that the file holds the bytes.
+void Gather(InputCursor& cursor, size_t size);
+
+// Passes over size bytes of pending, which holds them.
+inline void Consume(InputCursor& cursor, size_t size) {
+    cursor.pending.remove_prefix(size);
+    cursor.offset += static_cast<int64_t>(size);
+}
+
+// Copies up to size bytes into out; returns how many the input still had.
+size_t ReadBytes(InputCursor& cursor, unsigned char* out, size_t size);
+
+// Passes over up to size bytes; returns how many the input still had.
+uint64_t SkipBytes(InputCursor& cursor, uint64_t size);
 
 }  // namespace font_internal
