@@ -14,6 +14,7 @@
 
 #include "BitmapFont.h"
 #include "Descriptor.h"
+#include "TextFields.h"
 
 namespace font_internal {
 
@@ -86,14 +87,14 @@ inline bool SameText(std::string_view left, std::string_view right) {
     return true;
 }
 
-// Stores the value, read by ParseInteger, into record when key is one of keys; false when it
-// is not.
+// Stores the value, read as ParseInteger reads it, into record when key is one of keys; false when
+// it is not.
 template <typename Record, size_t kCount>
 bool StoreIntegerValue(const IntegerKey<Record> (&keys)[kCount], std::string_view key,
                        std::string_view value, Record& record) {
     for (const IntegerKey<Record>& candidate : keys) {
         if (SameText(candidate.name, key)) {
-            record.*candidate.field = ParseInteger(value);
+            record.*candidate.field = ReadInteger(value);
             return true;
         }
     }
