@@ -87,8 +87,8 @@ inline bool SameText(std::string_view left, std::string_view right) {
     return true;
 }
 
-// Stores the value, read as ParseInteger reads it, into record when key is one of keys; false when
-// it is not.
+// Stores the value, read as ParseInteger reads it, into record when key is one of keys; false
+// when it is not.
 template <typename Record, size_t kCount>
 bool StoreIntegerValue(const IntegerKey<Record> (&keys)[kCount], std::string_view key,
                        std::string_view value, Record& record) {
