@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "BitmapFont.h"
-#include "Descriptor.h"
 #include "TextFields.h"
 
 namespace font_internal {
