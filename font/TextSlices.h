@@ -1,7 +1,8 @@
 #pragma once
 
-// How the program reads a text descriptor file, for the tests and fuzz checks that hold the
-// parallel reading against the plain one; nothing else needs to choose.
+// The text form read in slices on several threads, used by nothing outside font/ but the tests
+// and fuzz checks that hold the parallel reading against the plain one: the plan by which a text
+// descriptor file is read (nothing else needs to choose), and the reader in slices.
 
 #include <cstddef>
 #include <cstdint>
