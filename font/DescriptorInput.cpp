@@ -71,12 +71,14 @@ void FoldBlankLines(SniffedStart& start) {
     start.foldedLineEnds += lineEnds - 1;
 }
 
-}  // namespace
-
-size_t ReadFully(int file, char* buffer, size_t size) {
+// Calls readPart(done), which reads the bytes from done on, until size bytes are read,
+// retrying after interruptions. Returns the number read: less than size only at the end of the
+// input or when reading fails.
+template <typename ReadPart>
+size_t ReadUntilFull(size_t size, ReadPart&& readPart) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = read(file, buffer + done, size - done);
+        const ssize_t got = readPart(done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -86,6 +88,12 @@ size_t ReadFully(int file, char* buffer, size_t size) {
         done += static_cast<size_t>(got);
     }
     return done;
+}
+
+}  // namespace
+
+size_t ReadFully(int file, char* buffer, size_t size) {
+    return ReadUntilFull(size, [&](size_t done) { return read(file, buffer + done, size - done); });
 }
 
 int64_t ReadSome(int file, char* buffer, size_t size) {
@@ -175,19 +183,10 @@ size_t ReadAt(const PositionalInput& input, int64_t offset, char* buffer, size_t
         std::memcpy(buffer, input.memory.data() + offset, count);
         return count;
     }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(input.file, buffer + done, size - done,
-                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return done;
+    return ReadUntilFull(size, [&](size_t done) {
+        return pread(input.file, buffer + done, size - done,
+                     static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    });
 }
 
 bool Refill(InputCursor& cursor) {
