@@ -9,11 +9,11 @@
 #include "BitmapFont.h"
 #include "Bmp.h"
 #include "Descriptor.h"
-#include "DescriptorSlices.h"
 #include "DumpReport.h"
 #include "FuzzSupport.h"
 #include "GraphicsScreen.h"
 #include "Image.h"
+#include "TextSlices.h"
 
 namespace {
 

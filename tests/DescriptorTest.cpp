@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "DescriptorSlices.h"
 #include "FontFields.h"
 #include "ProcessRunner.h"
+#include "TextSlices.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // line is applied as soon as its start tag is parsed, through the same key tables, so that a
 // document cut short or broken keeps everything before the fault.
 
+#include "XmlReader.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -10,10 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Descriptor.h"
-#include "DescriptorStore.h"
+#include "RecordStore.h"
 
-namespace descriptor_store {
+namespace font_internal {
 namespace {
 
 // Expat turns entity expansion off once the expanded text passes this many bytes and is more
@@ -261,4 +262,8 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
     return fault;
 }
 
-}  // namespace descriptor_store
+}  // namespace font_internal
+
+DescriptorFault ReadDescriptorXml(BitmapFont& font, std::string_view text) {
+    return font_internal::ReadXmlInput(font, font_internal::MemoryInput(text));
+}
