@@ -97,6 +97,11 @@ struct BitmapFont {
     std::string padding;
     std::string spacing;
     int32_t outline = 0;
+    // The distance field the pages hold, for fonts drawn by distance rather than as bitmaps: its
+    // type as read ("sdf", "psdf" or "msdf"; empty for a bitmap font) and its range in page
+    // pixels. The report does not show them.
+    std::string fieldType;
+    int32_t distanceRange = 0;
     int32_t charsCount = 0;
     int32_t kerningsCount = 0;
     int32_t charsCountReal = 0;

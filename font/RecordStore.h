@@ -52,6 +52,8 @@ inline constexpr IntegerKey<BitmapFont> kCommonKeys[] = {
     {"greenChnl", &BitmapFont::greenChnl},   {"blueChnl", &BitmapFont::blueChnl},
 };
 inline constexpr IntegerKey<BitmapFont> kPageKeys[] = {{"id", &BitmapFont::pageId}};
+inline constexpr IntegerKey<BitmapFont> kDistanceFieldKeys[] = {
+    {"distanceRange", &BitmapFont::distanceRange}};
 inline constexpr IntegerKey<BitmapFont> kCharsKeys[] = {{"count", &BitmapFont::charsCount}};
 inline constexpr IntegerKey<BitmapFont> kKerningsKeys[] = {{"count", &BitmapFont::kerningsCount}};
 inline constexpr IntegerKey<GlyphInfo> kCharKeys[] = {

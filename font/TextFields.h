@@ -53,7 +53,17 @@ inline KeyValue SplitField(std::string_view field) {
     return result;
 }
 
-enum class Keyword { kNone, kInfo, kCommon, kPage, kChars, kChar, kKernings, kKerning };
+enum class Keyword {
+    kNone,
+    kInfo,
+    kCommon,
+    kPage,
+    kChars,
+    kChar,
+    kKernings,
+    kKerning,
+    kDistanceField,
+};
 
 inline Keyword ClassifyKeyword(std::string_view piece) {
     if (piece == "char") {
@@ -77,7 +87,21 @@ inline Keyword ClassifyKeyword(std::string_view piece) {
     if (piece == "kernings") {
         return Keyword::kKernings;
     }
+    if (piece == "distanceField") {
+        return Keyword::kDistanceField;
+    }
     return Keyword::kNone;
+}
+
+// The value without a double quote at its start and at its end, each only where it is there.
+inline std::string_view WithoutQuotes(std::string_view value) {
+    if (!value.empty() && value.front() == '"') {
+        value.remove_prefix(1);
+    }
+    if (!value.empty() && value.back() == '"') {
+        value.remove_suffix(1);
+    }
+    return value;
 }
 
 // Whether lines of the keyword set the font's own fields rather than adding a record.

@@ -21,14 +21,7 @@ namespace font_internal {
 // unquoted name is kept as written.
 inline std::string_view PageFileName(std::string_view field) {
     constexpr size_t kValueStart = 5;
-    std::string_view name = field.size() > kValueStart ? field.substr(kValueStart) : "";
-    if (!name.empty() && name.front() == '"') {
-        name.remove_prefix(1);
-    }
-    if (!name.empty() && name.back() == '"') {
-        name.remove_suffix(1);
-    }
-    return name;
+    return WithoutQuotes(field.size() > kValueStart ? field.substr(kValueStart) : "");
 }
 
 // The text reader's state: the record being filled, and whether the next line is the first.
@@ -117,6 +110,14 @@ void ApplyLine(Reader& reader, std::string_view line) {
                 break;
             case Keyword::kKernings:
                 StoreIntegerValue(kKerningsKeys, field.key, field.value, *font);
+                break;
+            case Keyword::kDistanceField:
+                // The type is a name, not a text to show: quotes around it are no part of it.
+                if (field.key == "fieldType") {
+                    font->fieldType = WithoutQuotes(field.value);
+                } else {
+                    StoreIntegerValue(kDistanceFieldKeys, field.key, field.value, *font);
+                }
                 break;
             case Keyword::kNone:
                 break;

@@ -27,7 +27,18 @@ constexpr float kMaximumAmplification = 100.0f;
 // How much of the file is handed to expat at a time.
 constexpr size_t kReadSize = 1 << 20;
 
-enum class Element { kOther, kInfo, kCommon, kPages, kPage, kChars, kChar, kKernings, kKerning };
+enum class Element {
+    kOther,
+    kInfo,
+    kCommon,
+    kPages,
+    kPage,
+    kChars,
+    kChar,
+    kKernings,
+    kKerning,
+    kDistanceField,
+};
 
 Element ClassifyElement(std::string_view name) {
     if (name == "char") {
@@ -53,6 +64,9 @@ Element ClassifyElement(std::string_view name) {
     }
     if (name == "kernings") {
         return Element::kKernings;
+    }
+    if (name == "distanceField") {
+        return Element::kDistanceField;
     }
     return Element::kOther;
 }
@@ -142,6 +156,15 @@ void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char**
             break;
         case Element::kKernings:
             ApplyIntegers(kKerningsKeys, attributes, font);
+            break;
+        case Element::kDistanceField:
+            ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
+                if (key == "fieldType") {
+                    font.fieldType = value;
+                } else {
+                    StoreIntegerValue(kDistanceFieldKeys, key, value, font);
+                }
+            });
             break;
         case Element::kPages:
         case Element::kOther:
