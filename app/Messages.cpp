@@ -24,10 +24,8 @@ std::string EscapeControlBytes(std::string_view text) {
     return escaped;
 }
 
-std::string FormatMessage(std::string_view program, const MessagePlace& place,
-                          std::string_view text, int errorNumber) {
-    std::string line(program);
-    line += ": ";
+std::string MessageText(const MessagePlace& place, std::string_view text, int errorNumber) {
+    std::string line;
     if (!place.file.empty()) {
         line += EscapeControlBytes(place.file);
         if (place.line > 0) {
@@ -42,6 +40,14 @@ std::string FormatMessage(std::string_view program, const MessagePlace& place,
         line += ": ";
         line += std::strerror(errorNumber);
     }
+    return line;
+}
+
+std::string FormatMessage(std::string_view program, const MessagePlace& place,
+                          std::string_view text, int errorNumber) {
+    std::string line(program);
+    line += ": ";
+    line += MessageText(place, text, errorNumber);
     line += '\n';
     return line;
 }

@@ -14,6 +14,9 @@ struct MessagePlace {
     int64_t byte = -1;      // Below 0: no byte offset.
 };
 
+// The message without the program's name and the LF: "PLACE: TEXT: REASON".
+std::string MessageText(const MessagePlace& place, std::string_view text, int errorNumber = 0);
+
 // The message line, LF at its end: "PROGRAM: PLACE: TEXT: REASON", where REASON is the
 // system's text for errorNumber (left out when it is 0) and PLACE is left out for no file.
 // Control bytes in the names and texts are written as \xNN, so a message is always one line.

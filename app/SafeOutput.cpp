@@ -77,23 +77,30 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-std::string FormatOutputFailure(std::string_view program, const OutputFailure& failure) {
+std::string DescribeOutputFailure(const OutputFailure& failure) {
     switch (failure.fault) {
         case OutputFault::kIsAnInput:
-            return FormatMessage(
-                program, {failure.path},
-                "would overwrite the input " + failure.input + "; nothing written");
+            return MessageText({failure.path},
+                               "would overwrite the input " + failure.input + "; nothing written");
         case OutputFault::kExists:
-            return FormatMessage(program, {failure.path}, "already exists; --force replaces it");
+            return MessageText({failure.path}, "already exists; --force replaces it");
         case OutputFault::kCannotWrite:
             if (failure.path.empty()) {
-                return FormatMessage(program, {}, "write error", failure.errorNumber);
+                return MessageText({}, "write error", failure.errorNumber);
             }
-            return FormatMessage(program, {failure.path}, "cannot write", failure.errorNumber);
+            return MessageText({failure.path}, "cannot write", failure.errorNumber);
         case OutputFault::kNone:
             break;
     }
     return "";
+}
+
+std::string FormatOutputFailure(std::string_view program, const OutputFailure& failure) {
+    std::string line(program);
+    line += ": ";
+    line += DescribeOutputFailure(failure);
+    line += '\n';
+    return line;
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept {
@@ -103,15 +110,14 @@ PendingFile::PendingFile(PendingFile&& other) noexcept {
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     if (this != &other) {
         DiscardPendingFile(*this);
-        path = std::move(other.path);
-        temporaryPath = std::move(other.temporaryPath);
+        path = std::exchange(other.path, {});
+        temporaryPath = std::exchange(other.temporaryPath, {});
         descriptor = std::exchange(other.descriptor, -1);
         cleanupSlot = std::exchange(other.cleanupSlot, -1);
         standardOutput = std::exchange(other.standardOutput, false);
+        writtenInPlace = std::exchange(other.writtenInPlace, false);
         replaceExisting = other.replaceExisting;
         placed = std::exchange(other.placed, false);
-        other.path.clear();
-        other.temporaryPath.clear();
     }
     return *this;
 }
@@ -121,13 +127,19 @@ PendingFile::~PendingFile() {
 }
 
 bool CheckOutputPath(const std::string& path, const OutputRules& rules, OutputFailure& failure) {
-    struct stat output {};
     const bool toStream = rules.dashIsStandardStream && path == "-";
+    struct stat output {};
     if (StatusOf(path, rules.dashIsStandardStream, STDOUT_FILENO, output)) {
+        if (S_ISDIR(output.st_mode) && !toStream) {
+            return Fail(failure, OutputFault::kCannotWrite, path, EISDIR);
+        }
+        if (!S_ISREG(output.st_mode)) {
+            return true;  // A terminal, device or pipe is written, never replaced.
+        }
         for (const std::string& input : rules.inputs) {
             struct stat read {};
             if (StatusOf(input, rules.dashIsStandardStream, STDIN_FILENO, read) &&
-                SameFile(output, read) && (!toStream || S_ISREG(output.st_mode))) {
+                SameFile(output, read)) {
                 failure = {OutputFault::kIsAnInput, path, input, 0};
                 return false;
             }
@@ -167,6 +179,17 @@ bool BeginPendingFile(PendingFile& file, const std::string& path, const OutputRu
         file.path = path;
         file.standardOutput = true;
         file.descriptor = STDOUT_FILENO;
+        return true;
+    }
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return Fail(failure, OutputFault::kCannotWrite, path, errno);
+        }
+        file.path = path;
+        file.descriptor = descriptor;
+        file.writtenInPlace = true;
         return true;
     }
     const std::string name = NameOf(path);
@@ -213,13 +236,40 @@ bool WritePendingFile(PendingFile& file, std::string_view bytes, OutputFailure& 
     return true;
 }
 
+namespace {
+
+// Renames the temporary over the output; without replaceExisting, only where no file is.
+// Returns 0 or the errno value.
+int RenameIntoPlace(const PendingFile& file) {
+    if (file.replaceExisting) {
+        return std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0 ? 0 : errno;
+    }
+    if (renameat2(AT_FDCWD, file.temporaryPath.c_str(), AT_FDCWD, file.path.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system that cannot rename without replacing: a file that appeared since the check
+    // is still not replaced, short of one made in this very moment.
+    struct stat existing {};
+    if (lstat(file.path.c_str(), &existing) == 0) {
+        return EEXIST;
+    }
+    return std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 bool PlacePendingFile(PendingFile& file, OutputFailure& failure) {
+    if (file.placed || file.descriptor < 0) {
+        return Fail(failure, OutputFault::kCannotWrite, file.standardOutput ? "" : file.path,
+                    EBADF);
+    }
     if (file.standardOutput) {
         file.placed = true;
         return true;
-    }
-    if (file.descriptor < 0 || file.placed) {
-        return Fail(failure, OutputFault::kCannotWrite, file.path, EBADF);
     }
     // A full disk or a failing network file system may only show when the file is closed.
     const int closed = close(file.descriptor);
@@ -227,28 +277,16 @@ bool PlacePendingFile(PendingFile& file, OutputFailure& failure) {
     if (closed != 0) {
         return Fail(failure, OutputFault::kCannotWrite, file.path, errno);
     }
-    const CleanupSignalsHeld held;
-    int renamed = 0;
-    if (file.replaceExisting) {
-        renamed = std::rename(file.temporaryPath.c_str(), file.path.c_str());
-    } else {
-        renamed = renameat2(AT_FDCWD, file.temporaryPath.c_str(), AT_FDCWD, file.path.c_str(),
-                            RENAME_NOREPLACE);
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system that cannot rename without replacing: a file that appeared since
-            // the check is still not replaced, short of one made in this very moment.
-            struct stat existing {};
-            if (lstat(file.path.c_str(), &existing) == 0) {
-                return Fail(failure, OutputFault::kExists, file.path);
-            }
-            renamed = std::rename(file.temporaryPath.c_str(), file.path.c_str());
-        }
+    if (file.writtenInPlace) {
+        file.placed = true;
+        return true;
     }
-    if (renamed != 0) {
-        const int reason = errno;
-        if (reason == EEXIST) {
-            return Fail(failure, OutputFault::kExists, file.path);
-        }
+    const CleanupSignalsHeld held;
+    const int reason = RenameIntoPlace(file);
+    if (reason == EEXIST) {
+        return Fail(failure, OutputFault::kExists, file.path);
+    }
+    if (reason != 0) {
         return Fail(failure, OutputFault::kCannotWrite, file.path, reason);
     }
     // The rename worked, so the path is not too long for the slot either.
@@ -263,21 +301,14 @@ void KeepPendingFile(PendingFile& file) {
     }
     ForgetCleanupPath(file.cleanupSlot);
     file.cleanupSlot = -1;
-    file.placed = false;
-    file.standardOutput = false;
-    file.descriptor = -1;
-    file.path.clear();
+    file = PendingFile{};
 }
 
 void DiscardPendingFile(PendingFile& file) {
-    if (file.standardOutput) {
-        file.standardOutput = false;
-        file.descriptor = -1;
-    }
-    if (file.descriptor >= 0) {
+    if (file.descriptor >= 0 && !file.standardOutput) {
         close(file.descriptor);
-        file.descriptor = -1;
     }
+    file.descriptor = -1;
     if (file.cleanupSlot >= 0) {
         const CleanupSignalsHeld held;
         unlink(file.placed ? file.path.c_str() : file.temporaryPath.c_str());
@@ -285,6 +316,8 @@ void DiscardPendingFile(PendingFile& file) {
         file.cleanupSlot = -1;
     }
     file.placed = false;
+    file.standardOutput = false;
+    file.writtenInPlace = false;
     file.temporaryPath.clear();
     file.path.clear();
 }

@@ -4,7 +4,8 @@
 // temporary file beside the output and are renamed into place once complete. A failure, or
 // SIGINT, SIGTERM or SIGHUP, leaves nothing behind. An output that is one of the run's inputs is
 // refused before anything is written, and an existing output is replaced only when the rules
-// allow it.
+// allow it. Standard output, devices and pipes (/dev/null, /dev/stdout) cannot be replaced by
+// a rename: they are written where they are.
 
 #include <string>
 #include <string_view>
@@ -27,9 +28,12 @@ struct OutputFailure {
     int errorNumber = 0;
 };
 
-// The failure as one message line of the program: "PROGRAM: OUT: would overwrite the input
-// IN; nothing written", "PROGRAM: OUT: already exists; --force replaces it", "PROGRAM: OUT:
-// cannot write: REASON", "PROGRAM: write error: REASON" for standard output.
+// The failure in a message's words: "OUT: would overwrite the input IN; nothing written",
+// "OUT: already exists; --force replaces it", "OUT: cannot write: REASON", or "write error:
+// REASON" for standard output.
+std::string DescribeOutputFailure(const OutputFailure& failure);
+
+// The same as one message line of the program: "PROGRAM: " first, LF at its end.
 std::string FormatOutputFailure(std::string_view program, const OutputFailure& failure);
 
 // One output on its way. Its destructor removes what it left: the temporary file, or the
@@ -39,8 +43,9 @@ struct PendingFile {
     std::string path;           // Where the file goes.
     std::string temporaryPath;  // Beside it, in the same folder, until it is placed.
     int descriptor = -1;
-    int cleanupSlot = -1;  // Its entry among the paths that a signal removes.
-    bool standardOutput = false;
+    int cleanupSlot = -1;         // Its entry among the paths that a signal removes.
+    bool standardOutput = false;  // "-": the process's standard output.
+    bool writtenInPlace = false;  // A device or a pipe, opened and written as it is.
     bool replaceExisting = false;
     bool placed = false;
 
@@ -54,11 +59,11 @@ struct PendingFile {
 
 // Whether the rules let the path be written: false with the failure when it is one of the
 // inputs (the same file by any name, hard link or symbolic link; for an output that does not
-// exist yet, the same real path) or exists and may not be replaced.
+// exist yet, the same real path), a folder, or a file that exists and may not be replaced.
 bool CheckOutputPath(const std::string& path, const OutputRules& rules, OutputFailure& failure);
 
-// Checks the path and makes its temporary file (or takes standard output for "-"). Returns
-// false with the failure; nothing is then left behind.
+// Checks the path and makes its temporary file (or takes standard output for "-", or opens the
+// device or pipe). Returns false with the failure; nothing is then left behind.
 bool BeginPendingFile(PendingFile& file, const std::string& path, const OutputRules& rules,
                       OutputFailure& failure);
 
