@@ -151,6 +151,21 @@ bool ParseCommand(const CommandSpec& command, const std::vector<std::string>& ar
     return true;
 }
 
+bool ReadCommandLine(const CommandSpec& command, const std::vector<std::string>& arguments,
+                     ParsedCommand& parsed, int& exitStatus) {
+    std::string error;
+    if (!ParseCommand(command, arguments, parsed, error)) {
+        exitStatus = ReportUsageError(command, error);
+        return false;
+    }
+    if (parsed.help) {
+        exitStatus = WriteStandardOutput(command.program, CommandHelp(command)) ? 0 : 1;
+        return false;
+    }
+    exitStatus = 0;
+    return true;
+}
+
 bool HasOption(const ParsedCommand& parsed, std::string_view name) {
     return LastValue(parsed, name) != nullptr;
 }

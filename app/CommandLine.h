@@ -49,6 +49,13 @@ struct ParsedCommand {
 bool ParseCommand(const CommandSpec& command, const std::vector<std::string>& arguments,
                   ParsedCommand& parsed, std::string& error);
 
+// What every mode does first: parses the arguments by the table, prints the help on standard
+// output for --help and the usage error for a fault. Returns true when the mode goes on;
+// otherwise exitStatus is what to end with (0 after the help, 1 when it could not be written,
+// 2 after a usage error).
+bool ReadCommandLine(const CommandSpec& command, const std::vector<std::string>& arguments,
+                     ParsedCommand& parsed, int& exitStatus);
+
 // Whether the option was given at all.
 bool HasOption(const ParsedCommand& parsed, std::string_view name);
 

@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "Messages.h"
+#include "ProcessRunner.h"
 
 namespace {
 
@@ -149,6 +150,29 @@ TEST(CommandLine, UsageErrorIsOneLineAndTheTryLine) {
     const CommandSpec program = {"glyphbake", "", "FONT OUT", "", {}};
     EXPECT_EQ(FormatUsageError(program, "bad value " + QuotedValue("1\n2") + " for --size"),
               "glyphbake: bad value \"1\\x0A2\" for --size\nTry 'glyphbake --help'.\n");
+}
+
+// A mode's first step: the help on standard output, a usage error on standard error, or on.
+TEST(CommandLine, ReadCommandLineEndsWithTheHelpOrTheUsageError) {
+    ParsedCommand parsed;
+    int exitStatus = -1;
+    bool goesOn = true;
+    std::string printed = CaptureStandardOutput([&] {
+        goesOn = ReadCommandLine(kCommand, {"in", "--help"}, parsed, exitStatus);
+    });
+    EXPECT_FALSE(goesOn);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(printed, CommandHelp(kCommand));
+
+    printed = CaptureStandardOutput(
+        [&] { goesOn = ReadCommandLine(kCommand, {"--to"}, parsed, exitStatus); });
+    EXPECT_FALSE(goesOn);
+    EXPECT_EQ(exitStatus, 2);
+    EXPECT_EQ(printed, "");
+
+    EXPECT_TRUE(ReadCommandLine(kCommand, {"in", "-f"}, parsed, exitStatus));
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(parsed.operands, std::vector<std::string>{"in"});
 }
 
 TEST(Messages, NameTheFileAndPlaceThenTheTextAndTheReason) {
