@@ -42,6 +42,17 @@ bool StatusOf(const std::string& path, bool dashIsStream, int standardStream, st
     return stat(path.c_str(), &status) == 0;
 }
 
+// The folder part of a path with its slash ("dir/" of "dir/x.fnt", "" of "x.fnt").
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The absolute path with every symbolic link resolved. A path that does not exist (yet) is the
 // real path of its folder with its own name after it; empty when not even the folder resolves.
 std::string RealPathOf(const std::string& path) {
@@ -54,25 +65,35 @@ std::string RealPathOf(const std::string& path) {
     if (!resolved.empty()) {
         return resolved;
     }
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    resolved = real(folder);
+    const std::string folder = FolderOf(path);
+    const std::string name = NameOf(path);
+    resolved = real(folder.empty() ? "." : folder);
     if (resolved.empty() || name.empty()) {
         return "";
     }
     return resolved + (resolved.ends_with('/') ? "" : "/") + name;
 }
 
-// The folder part of a path with its slash ("dir/" of "dir/x.fnt", "" of "x.fnt").
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// Renames the temporary over the output; without replaceExisting, only where no file is.
+// Returns 0 or the errno value.
+int RenameIntoPlace(const PendingFile& file) {
+    if (file.replaceExisting) {
+        return std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0 ? 0 : errno;
+    }
+    if (renameat2(AT_FDCWD, file.temporaryPath.c_str(), AT_FDCWD, file.path.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system that cannot rename without replacing: a file that appeared since the check
+    // is still not replaced, short of one made in this very moment.
+    struct stat existing {};
+    if (lstat(file.path.c_str(), &existing) == 0) {
+        return EEXIST;
+    }
+    return std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -235,32 +256,6 @@ bool WritePendingFile(PendingFile& file, std::string_view bytes, OutputFailure& 
     }
     return true;
 }
-
-namespace {
-
-// Renames the temporary over the output; without replaceExisting, only where no file is.
-// Returns 0 or the errno value.
-int RenameIntoPlace(const PendingFile& file) {
-    if (file.replaceExisting) {
-        return std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0 ? 0 : errno;
-    }
-    if (renameat2(AT_FDCWD, file.temporaryPath.c_str(), AT_FDCWD, file.path.c_str(),
-                  RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    // A file system that cannot rename without replacing: a file that appeared since the check
-    // is still not replaced, short of one made in this very moment.
-    struct stat existing {};
-    if (lstat(file.path.c_str(), &existing) == 0) {
-        return EEXIST;
-    }
-    return std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0 ? 0 : errno;
-}
-
-}  // namespace
 
 bool PlacePendingFile(PendingFile& file, OutputFailure& failure) {
     if (file.placed || file.descriptor < 0) {
