@@ -44,15 +44,6 @@ uint32_t ReadLittleEndian32(const std::string& bytes, size_t offset) {
     return value;
 }
 
-std::vector<std::string> DirectoryNames(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // DejaVu Sans opened with FreeType at one pixel size, closed again at the end of the test.
 struct FreeTypeFace {
     FT_Library library = nullptr;
