@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "ReadingFaults.h"
 #include "RecordStore.h"
 
 namespace font_internal {
@@ -370,8 +371,10 @@ bool ReadBlock(BinaryReader& reader) {
             // was filled twice over, and its page faults were most of the reading. Blocks of up
             // to one record for every code point are gathered.
             if (reader.knownSize >= 0 && size <= kGatheredCharsLimit &&
-                int64_t{size} <= reader.knownSize - reader.cursor.offset) {
-                Gather(reader.cursor, size);
+                int64_t{size} <= reader.knownSize - reader.cursor.offset &&
+                !Gather(reader.cursor, size)) {
+                // The file's size promised the bytes: it was cut short while it was read.
+                return Fail(reader, kWholeFile, kChangedWhileRead);
             }
             return ReadRecords<kCharSize>(
                 reader, blockStart, type, size,
@@ -414,9 +417,13 @@ DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input) {
         Fail(reader, 3,
              "version " + std::to_string(header[3]) + " is not read, only version " +
                  std::to_string(kVersion));
-    } else {
-        while (ReadBlock(reader)) {
-        }
+    } else if (!WithinMemory([&] {
+                   while (ReadBlock(reader)) {
+                   }
+               })) {
+        // What was stored before stays; the reason is short enough to need no memory.
+        reader.fault.reason = kOutOfMemory;
+        reader.fault.position = reader.cursor.offset;
     }
     FinishReading(reader.store);
     return reader.fault;

@@ -2,11 +2,13 @@
 
 #include "Descriptor.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "BinaryReader.h"
 #include "DescriptorInput.h"
+#include "ReadingFaults.h"
 #include "TextReader.h"
 #include "TextSlices.h"
 #include "XmlReader.h"
@@ -21,50 +23,80 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
         case DescriptorForm::kText:
             break;
     }
-    ReadDescriptorText(font, bytes);
-    return DescriptorFault{};
+    return font_internal::ReadTextInMemory(font, bytes, font_internal::kLongestLine, 0);
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault) {
     return ReadDescriptorFile(font, path, fault, TextReadPlan{});
 }
 
-bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault,
-                        const TextReadPlan& plan) {
-    fault = DescriptorFault{};
-    font_internal::OpenedDescriptor opened;
-    if (!font_internal::OpenDescriptor(path, opened)) {
-        return false;
-    }
+namespace {
+
+// Reads the opened text descriptor by the reader that suits it: a pipe as it comes, a small
+// file whole, a large one in slices or in order.
+bool ReadTextFile(BitmapFont& font, font_internal::OpenedDescriptor& opened,
+                  const TextReadPlan& plan, DescriptorFault& fault) {
     const int file = opened.file.value;
-    switch (opened.start.form) {
-        case DescriptorForm::kXml:
-            fault = font_internal::ReadXmlInput(font, font_internal::InputOf(opened));
-            return true;
-        case DescriptorForm::kBinary:
-            fault = font_internal::ReadBinaryInput(font, font_internal::InputOf(opened));
-            return true;
-        case DescriptorForm::kText:
-            break;
-    }
     if (!opened.regular) {
         // A pipe or device cannot be read twice: it is applied as it comes, starting with the
         // bytes that told its form.
-        return font_internal::ReadTextStream(font, file, opened.start.bytes);
+        return font_internal::ReadTextStream(font, file, opened.start, plan.lineLimit, fault);
     }
     if (opened.size <= plan.wholeFileLimit) {
         // A file of ordinary size is read whole, in as few reads as it takes, and applied from
         // memory: no read blocks to fill and no second reading of the file.
-        ReadDescriptorText(font, font_internal::ReadWholeFile(opened));
+        const std::string bytes = font_internal::ReadWholeFile(opened);
+        fault = font_internal::ReadTextInMemory(font, bytes, plan.lineLimit,
+                                                opened.start.foldedLineFeeds);
+        if (!fault.broken() && font_internal::EndedBeforeItsSize(opened)) {
+            fault = font_internal::FaultOf(DescriptorForm::kText, font_internal::kChangedWhileRead,
+                                           font_internal::kWholeFile);
+        }
         return true;
     }
     const unsigned threads = font_internal::ReadThreads(plan);
     if (threads >= 2 &&
         font_internal::ReadTextInSlices(font, font_internal::PositionalInput{{}, file}, opened.size,
-                                        plan, threads)) {
+                                        plan, threads, fault)) {
         return true;
     }
-    return font_internal::ReadTextFileInOrder(font, file);
+    return font_internal::ReadTextFileInOrder(font, file, opened.size, plan.lineLimit, fault);
+}
+
+}  // namespace
+
+bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault,
+                        const TextReadPlan& plan) {
+    fault = DescriptorFault{};
+    font_internal::OpenedDescriptor opened;
+    bool readable = true;
+    // Every reader stops by itself when memory runs out; this is for what lies between them.
+    const bool withinMemory = font_internal::WithinMemory([&] {
+        if (!font_internal::OpenDescriptor(path, opened)) {
+            fault.systemError = opened.error;
+            readable = false;
+            return;
+        }
+        switch (opened.start.form) {
+            case DescriptorForm::kXml:
+                fault = font_internal::ReadXmlInput(font, font_internal::InputOf(opened));
+                return;
+            case DescriptorForm::kBinary:
+                fault = font_internal::ReadBinaryInput(font, font_internal::InputOf(opened));
+                return;
+            case DescriptorForm::kText:
+                break;
+        }
+        readable = ReadTextFile(font, opened, plan, fault);
+        if (!readable) {
+            fault.systemError = errno;
+        }
+    });
+    if (!withinMemory) {
+        fault = font_internal::FaultOf(opened.start.form, font_internal::kOutOfMemory,
+                                       font_internal::kWholeFile);
+    }
+    return readable;
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path) {
@@ -73,6 +105,9 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path) {
 }
 
 std::string DescribeDescriptorFault(const std::string& path, const DescriptorFault& fault) {
+    if (fault.position < 0) {
+        return path + ": " + fault.reason;
+    }
     if (fault.form == DescriptorForm::kBinary) {
         return path + ": byte " + std::to_string(fault.position) + ": " + fault.reason;
     }

@@ -63,12 +63,15 @@ void FoldBlankLines(SniffedStart& start) {
         return;
     }
     int64_t lineEnds = 0;
+    int64_t lineFeeds = 0;
     for (size_t index = from; index <= lastLineEnd; ++index) {
         lineEnds += bytes[index] == '\n' || (bytes[index] == '\r' && bytes[index + 1] != '\n');
+        lineFeeds += bytes[index] == '\n';
     }
     bytes[from] = '\n';
     bytes.erase(from + 1, lastLineEnd - from);
     start.foldedLineEnds += lineEnds - 1;
+    start.foldedLineFeeds += lineFeeds - 1;
 }
 
 // Calls readPart(done), which reads the bytes from done on, until size bytes are read,
@@ -141,13 +144,21 @@ FileDescriptor::~FileDescriptor() {
 bool OpenDescriptor(const std::string& path, OpenedDescriptor& opened) {
     opened.file.value = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status;
-    if (opened.file.value < 0 || fstat(opened.file.value, &status) != 0 ||
-        S_ISDIR(status.st_mode)) {
+    if (opened.file.value < 0 || fstat(opened.file.value, &status) != 0) {
+        opened.error = errno;
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        opened.error = EISDIR;
         return false;
     }
     opened.regular = S_ISREG(status.st_mode);
     opened.size = opened.regular ? static_cast<int64_t>(status.st_size) : -1;
-    return SniffDescriptorForm(opened.file.value, opened.start);
+    if (!SniffDescriptorForm(opened.file.value, opened.start)) {
+        opened.error = errno;
+        return false;
+    }
+    return true;
 }
 
 ByteInput InputOf(const OpenedDescriptor& opened) {
@@ -168,6 +179,11 @@ std::string ReadWholeFile(OpenedDescriptor& opened) {
     }
     bytes.resize(have);
     return bytes;
+}
+
+bool EndedBeforeItsSize(const OpenedDescriptor& opened) {
+    const off_t readTo = lseek(opened.file.value, 0, SEEK_CUR);
+    return opened.regular && readTo >= 0 && static_cast<int64_t>(readTo) < opened.size;
 }
 
 bool RewindFile(int file) {
@@ -208,15 +224,15 @@ bool Refill(InputCursor& cursor) {
     return got > 0;
 }
 
-void Gather(InputCursor& cursor, size_t size) {
+bool Gather(InputCursor& cursor, size_t size) {
     if (cursor.pending.size() >= size || cursor.file < 0) {
-        return;
+        return true;
     }
     std::vector<char> gathered;
     try {
         gathered.resize(size);
     } catch (const std::exception&) {
-        return;
+        return true;
     }
     std::memcpy(gathered.data(), cursor.pending.data(), cursor.pending.size());
     const size_t have = cursor.pending.size();
@@ -225,7 +241,9 @@ void Gather(InputCursor& cursor, size_t size) {
     cursor.pending = std::string_view(cursor.block.data(), have + got);
     if (have + got < size) {
         cursor.file = -1;  // The file ended early after all: nothing follows.
+        return false;
     }
+    return true;
 }
 
 size_t ReadBytes(InputCursor& cursor, unsigned char* out, size_t size) {

@@ -45,8 +45,9 @@ int64_t ReadSome(int file, char* buffer, size_t size);
 // The first bytes of an open file, read until they tell its form.
 struct SniffedStart {
     DescriptorForm form = DescriptorForm::kText;
-    std::string bytes;  // Every byte read, with long runs of leading blank lines folded.
-    int64_t foldedLineEnds = 0;
+    std::string bytes;            // Every byte read, with long runs of leading blank lines folded.
+    int64_t foldedLineEnds = 0;   // The XML line ends folded away (LF, CR LF, a lone CR).
+    int64_t foldedLineFeeds = 0;  // The LFs folded away: the text form's lines.
 };
 
 // Reads from the file's current position until the bytes tell the form (see
@@ -72,10 +73,12 @@ struct OpenedDescriptor {
     bool regular = false;  // A regular file: its size is known and it can be read again.
     int64_t size = -1;     // The file's size when it is regular.
     SniffedStart start;
+    int error = 0;  // Why the file could not be opened or read: the system's error number.
 };
 
 // Opens the descriptor at path and reads its first bytes until they tell its form. Returns
-// false when the file cannot be opened, is a directory, or its very first read fails.
+// false, with the reason in opened.error, when the file cannot be opened, is a directory, or
+// its very first read fails.
 bool OpenDescriptor(const std::string& path, OpenedDescriptor& opened);
 
 // The opened descriptor as an input: the bytes that told its form, then the rest of the file.
@@ -85,6 +88,10 @@ ByteInput InputOf(const OpenedDescriptor& opened);
 // bytes, the first ones included (taken from opened). A file that grows while it is read is
 // read to its new end.
 std::string ReadWholeFile(OpenedDescriptor& opened);
+
+// Whether reading the opened regular file in order, to its end, stopped before the size that
+// the file had when it was opened: the file was cut short while it was read.
+bool EndedBeforeItsSize(const OpenedDescriptor& opened);
 
 // Moves the open file back to its start; false when it cannot be.
 bool RewindFile(int file);
@@ -118,8 +125,9 @@ inline InputCursor CursorOf(const ByteInput& input) {
 bool Refill(InputCursor& cursor);
 
 // Reads on until pending holds size bytes, in one block of that size; when that memory is not
-// there, pending stays as it was. The caller has made sure that the file holds the bytes.
-void Gather(InputCursor& cursor, size_t size);
+// there, pending stays as it was. The caller has made sure, by the file's size, that the file
+// holds the bytes: false when it ends before them after all (it was cut short meanwhile).
+bool Gather(InputCursor& cursor, size_t size);
 
 // Passes over size bytes of pending, which holds them.
 inline void Consume(InputCursor& cursor, size_t size) {

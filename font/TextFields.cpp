@@ -14,6 +14,18 @@ void SplitFields(std::string_view line, char separator, std::vector<std::string>
     });
 }
 
+namespace font_internal {
+
+std::string LongLineReason(int64_t limit) {
+    constexpr int64_t kMebibyte = int64_t{1} << 20;
+    const std::string size = limit > 0 && limit % kMebibyte == 0
+                                 ? std::to_string(limit / kMebibyte) + " MiB"
+                                 : std::to_string(limit) + " bytes";
+    return "line longer than " + size + "; reading stopped";
+}
+
+}  // namespace font_internal
+
 int32_t ParseInteger(std::string_view text) {
     return font_internal::ReadInteger(text);
 }

@@ -6,9 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace font_internal {
+
+// A line of more than this many bytes before its LF is never held: reading stops before it, as
+// at a fault of the other forms. No descriptor needs such a line, and without a limit endless
+// input without a line end (/dev/zero) would take all memory.
+inline constexpr int64_t kLongestLine = int64_t{1} << 28;
+
+// The reason given for a line longer than limit bytes: "line longer than 256 MiB; reading
+// stopped" for the usual limit.
+std::string LongLineReason(int64_t limit);
 
 // Calls visit(piece) for every non-empty piece of text split on separator outside double
 // quotes, in order, until visit returns false. A quote flips the in-quotes state and stays in

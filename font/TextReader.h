@@ -4,11 +4,14 @@
 // from a pipe or from a file read in order. ApplyLine is here, inline, for the reader in
 // slices too, which applies the same lines.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "BitmapFont.h"
+#include "Descriptor.h"
 #include "DescriptorInput.h"
 #include "RecordStore.h"
 #include "TextFastPath.h"
@@ -137,14 +140,39 @@ void ApplyLine(Reader& reader, std::string_view line) {
     }
 }
 
-// Applies the lines of an open file as they come, starting with the bytes already read from
-// it: the reader of a pipe, which cannot be read twice. Returns false, with the font untouched,
-// when the very first read fails with nothing already read.
-bool ReadTextStream(BitmapFont& font, int file, std::string_view already);
+// Appends bytes to the line being put together, which the caller has checked stays within
+// limit bytes. A line that outgrows a few megabytes is given room for the limit at once: room
+// that is never written takes no memory, and growing by doubling would hold the old copy and a
+// new one of up to twice the limit at the same time.
+inline void AppendToLine(std::string& line, std::string_view bytes, int64_t limit) {
+    constexpr size_t kRoomAtOnceAbove = size_t{16} << 20;
+    const size_t needed = line.size() + bytes.size();
+    if (needed > line.capacity() && needed > kRoomAtOnceAbove &&
+        static_cast<int64_t>(needed) <= limit) {
+        line.reserve(static_cast<size_t>(limit));
+    }
+    line.append(bytes);
+}
 
-// Reads an open regular file from its start in two passes, the first counting the kerning
-// lines so that the list is sized once. Returns false, with the font untouched, when the file
-// cannot be read from its start.
-bool ReadTextFileInOrder(BitmapFont& font, int file);
+// Applies text in memory to the font, reading it twice: the first pass counts the kerning lines
+// so that the list is sized once. Stops before a line of more than lineLimit bytes; the fault
+// that comes back numbers its lines from lineOffset + 1.
+DescriptorFault ReadTextInMemory(BitmapFont& font, std::string_view text, int64_t lineLimit,
+                                 int64_t lineOffset);
+
+// Applies the lines of an open file as they come, starting with the bytes already read from it
+// (start): the reader of a pipe, which cannot be read twice. Returns false, with the font
+// untouched, when the very first read fails with nothing already read; otherwise true, with the
+// fault of a line longer than lineLimit or of memory that ran out, if any.
+bool ReadTextStream(BitmapFont& font, int file, const SniffedStart& start, int64_t lineLimit,
+                    DescriptorFault& fault);
+
+// Reads an open regular file of size bytes (as it was opened) from its start in two passes, the
+// first counting the kerning lines so that the list is sized once. Returns false, with the font
+// untouched, when the file cannot be read from its start; otherwise true, with a fault when a
+// line is longer than lineLimit, memory ran out, or the file changed meanwhile: the passes did
+// not find the same lines, or the file ended before its size.
+bool ReadTextFileInOrder(BitmapFont& font, int file, int64_t size, int64_t lineLimit,
+                         DescriptorFault& fault);
 
 }  // namespace font_internal

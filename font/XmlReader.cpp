@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ReadingFaults.h"
 #include "RecordStore.h"
 
 namespace font_internal {
@@ -80,6 +81,16 @@ struct XmlReader {
     std::string reason;  // Set when a handler stops the parser.
 };
 
+// Runs a handler's work; memory that runs out in it stops the parser with that reason. No
+// exception may pass through expat, which is C.
+template <typename Work>
+void HandleWithinMemory(XmlReader& reader, Work&& work) {
+    if (!WithinMemory(work)) {
+        reader.reason = kOutOfMemory;  // Short enough to be stored in place.
+        XML_StopParser(reader.parser, XML_FALSE);
+    }
+}
+
 // Calls visit(name, value) for each attribute of a start tag; expat hands them over as
 // alternating names and values, ended by a null.
 template <typename Visit>
@@ -113,8 +124,8 @@ void ApplyIntegers(const IntegerKey<Record> (&keys)[kCount], const XML_Char** at
     });
 }
 
-void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char** attributes) {
-    XmlReader& reader = *static_cast<XmlReader*>(userData);
+// Applies an element by its start tag.
+void ApplyElement(XmlReader& reader, const XML_Char* name, const XML_Char** attributes) {
     BitmapFont& font = reader.store.font;
     const bool insidePages = !reader.openPages.empty() && reader.openPages.back();
     const Element element = ClassifyElement(name);
@@ -172,6 +183,11 @@ void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char**
     }
 }
 
+void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char** attributes) {
+    XmlReader& reader = *static_cast<XmlReader*>(userData);
+    HandleWithinMemory(reader, [&] { ApplyElement(reader, name, attributes); });
+}
+
 void XMLCALL EndElement(void* userData, const XML_Char* name) {
     static_cast<void>(name);
     XmlReader& reader = *static_cast<XmlReader*>(userData);
@@ -205,8 +221,10 @@ int XMLCALL RefuseExternalEntity(XML_Parser parser, const XML_Char* context, con
 void XMLCALL StopAtSkippedEntity(void* userData, const XML_Char* name, int isParameterEntity) {
     static_cast<void>(isParameterEntity);
     XmlReader& reader = *static_cast<XmlReader*>(userData);
-    reader.reason = std::string("undefined entity ") + name;
-    XML_StopParser(reader.parser, XML_FALSE);
+    HandleWithinMemory(reader, [&] {
+        reader.reason = std::string("undefined entity ") + name;
+        XML_StopParser(reader.parser, XML_FALSE);
+    });
 }
 
 struct ParserFree {
@@ -223,7 +241,7 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
     const std::unique_ptr<XML_ParserStruct, ParserFree> owned(XML_ParserCreate("UTF-8"));
     XML_Parser parser = owned.get();
     if (parser == nullptr) {
-        fault.reason = "out of memory";
+        fault.reason = kOutOfMemory;
         return fault;
     }
     XmlReader reader{parser, RecordStore{font}, {}, {}};
@@ -275,12 +293,16 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
     }
     FinishReading(reader.store);
     if (!whole) {
-        if (reader.reason.empty()) {
-            reader.reason = XML_ErrorString(XML_GetErrorCode(parser));
-        }
-        fault.reason = reader.reason;
         fault.position =
             static_cast<int64_t>(XML_GetCurrentLineNumber(parser)) + input.foldedLineEnds;
+        // Expat's reason is copied; when even that memory is not there, the fault says so.
+        const bool stored = WithinMemory([&] {
+            fault.reason = !reader.reason.empty() ? std::move(reader.reason)
+                                                  : XML_ErrorString(XML_GetErrorCode(parser));
+        });
+        if (!stored) {
+            fault.reason = kOutOfMemory;
+        }
     }
     return fault;
 }
