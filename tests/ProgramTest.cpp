@@ -1,9 +1,11 @@
 // The command line, run as a real process: exact standard output bytes and exit statuses.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,25 +75,42 @@ TEST_F(Program, ReportAndHelpPathsPrintExactBytes) {
     }
 }
 
+// The fixed line stays as it is, on standard output; the system's reason follows it on
+// standard error.
 TEST_F(Program, DescriptorThatCannotBeOpenedEndsWithMinusOne) {
+    std::filesystem::create_symlink("loop-b", dir_.path() / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir_.path() / "loop-b");
     const struct {
         std::vector<std::string> arguments;
         std::string name;
+        std::string reason;
     } cases[] = {
-        {{"missing.fnt", "--dump"}, "missing.fnt"},
-        {{"missing.fnt"}, "missing.fnt"},
+        {{"missing.fnt", "--dump"}, "missing.fnt", "No such file or directory"},
+        {{"missing.fnt"}, "missing.fnt", "No such file or directory"},
         // A switch that differs in any byte is a file name.
-        {{"--HELP"}, "--HELP"},
-        {{"-help", "--dump"}, "-help"},
-        {{"/h"}, "/h"},
-        {{"--dump "}, "--dump "},
-        {{"."}, "."},  // A directory opens but cannot be read.
+        {{"--HELP"}, "--HELP", "No such file or directory"},
+        {{"-help", "--dump"}, "-help", "No such file or directory"},
+        {{"/h"}, "/h", "No such file or directory"},
+        {{"--dump "}, "--dump ", "No such file or directory"},
+        {{"."}, ".", "Is a directory"},  // A directory opens but cannot be read.
+        {{"loop-a", "--dump"}, "loop-a", "Too many levels of symbolic links"},
+        {{"other.fnt/x"}, "other.fnt/x", "Not a directory"},
     };
     for (const auto& testCase : cases) {
         const ProcessResult result = Run(testCase.arguments);
         const std::string shown = ::testing::PrintToString(testCase.arguments);
         EXPECT_EQ(result.exitStatus, 255) << shown;
         EXPECT_EQ(result.standardOutput, "Error: Cano not open " + testCase.name + "\r\n") << shown;
+        EXPECT_EQ(result.standardError,
+                  "glyphview: " + testCase.name + ": " + testCase.reason + "\n")
+            << shown;
+    }
+    // The superuser may read any file, so a refusal shows only for others.
+    if (geteuid() != 0) {
+        chmod(dir_.Write("locked.fnt", "info size=4\n").c_str(), 0);
+        const ProcessResult result = Run({"locked.fnt", "--dump"});
+        EXPECT_EQ(result.exitStatus, 255);
+        EXPECT_EQ(result.standardError, "glyphview: locked.fnt: Permission denied\n");
     }
 
     std::filesystem::remove(dir_.path() / "bmfont_vegur.fnt");
@@ -100,6 +119,7 @@ TEST_F(Program, DescriptorThatCannotBeOpenedEndsWithMinusOne) {
         const ProcessResult result = Run(arguments);
         EXPECT_EQ(result.exitStatus, 255);
         EXPECT_EQ(result.standardOutput, "Error: Cano not open bmfont_vegur.fnt\r\n");
+        EXPECT_EQ(result.standardError, "glyphview: bmfont_vegur.fnt: No such file or directory\n");
     }
 }
 
@@ -251,7 +271,15 @@ TEST_F(Program, PathsWithoutAWindowLoadNoDisplayLibrary) {
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         const ProcessResult result = RunProcess(argv, options);
         const std::string shown = ::testing::PrintToString(arguments);
-        EXPECT_EQ(result.standardError.find("glyphview:"), std::string::npos) << shown;
+        // Nothing from glyphview but the reason a missing file cannot be opened.
+        const std::string cause = "glyphview: missing.fnt: No such file or directory\n";
+        const size_t causeAt = result.standardError.find(cause);
+        EXPECT_EQ(causeAt != std::string::npos, arguments[0] == "missing.fnt") << shown;
+        std::string others = result.standardError;
+        if (causeAt != std::string::npos) {
+            others.erase(causeAt, cause.size());
+        }
+        EXPECT_EQ(others.find("glyphview:"), std::string::npos) << shown;
         // The dynamic linker's own account of every file it opened.
         EXPECT_NE(result.standardError.find("libc.so"), std::string::npos) << shown;
         EXPECT_EQ(result.standardError.find("SDL"), std::string::npos) << shown;

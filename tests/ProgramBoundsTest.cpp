@@ -1,0 +1,238 @@
+// The program on endless and huge input, on memory that runs out and on a file that changes
+// while it is read, as real processes: the fault line, the exit status, the report of what was
+// read before the fault, and the peak memory.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChangingFile.h"
+#include "FontFields.h"
+#include "ProcessRunner.h"
+
+namespace {
+
+// Under AddressSanitizer a process reserves terabytes of address space and holds shadow memory
+// beside its own: an address space limit stops it at its start, and its peak says nothing about
+// the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The peak that endless or huge input may cost: a line held up to its limit, and the rest.
+constexpr long kPeakLimitKib = 600'000'000 / 1024;
+
+// The font that a --dump report shows, read back from it: the header's fields, the glyph table
+// and the pairs. Fields the report leaves out stay as a new font has them.
+BitmapFont FontOfReport(const std::string& report) {
+    BitmapFont font;
+    size_t start = 0;
+    int headerLine = 0;
+    while (start < report.size()) {
+        const size_t end = std::min(report.find("\r\n", start), report.size());
+        const std::string line = report.substr(start, end - start);
+        start = end + 2;
+        if (headerLine < 14) {
+            const std::string value = line.substr(std::min(line.find("= ") + 2, line.size()));
+            const auto number = [&] { return static_cast<int32_t>(std::stol(value)); };
+            switch (headerLine++) {
+                case 0:
+                    font.pageFile = value;
+                    break;
+                case 1:
+                    font.face = value;
+                    break;
+                case 2:
+                    font.charset = value;
+                    break;
+                case 3:
+                    font.unicode = number();
+                    break;
+                case 4:
+                    font.pageId = number();
+                    break;
+                case 5:
+                    font.size = number();
+                    break;
+                case 6:
+                    font.lineHeight = number();
+                    break;
+                case 7:
+                    font.base = number();
+                    break;
+                case 8:
+                    font.scaleW = number();
+                    break;
+                case 9:
+                    font.scaleH = number();
+                    break;
+                case 10:
+                    font.charsCount = number();
+                    break;
+                case 11:
+                    font.charsCountReal = number();
+                    break;
+                case 12:
+                    font.kerningsCount = number();
+                    break;
+                default:
+                    font.kerningsCountReal = number();
+                    break;
+            }
+            continue;
+        }
+        GlyphInfo glyph;
+        KerningPair pair;
+        int index = 0;
+        if (std::sscanf(line.c_str(),
+                        "%d: id=%d,xy(%d,%d),wh(%d,%d),ofs(%d,%d),xadd=%d,page=%d,chnl=%d", &index,
+                        &glyph.id, &glyph.x, &glyph.y, &glyph.width, &glyph.height, &glyph.xoffset,
+                        &glyph.yoffset, &glyph.xadvance, &glyph.page, &glyph.chnl) == 11) {
+            font.glyphs.push_back(glyph);
+        } else if (std::sscanf(line.c_str(), "%d: kerning %d,%d amount=%d", &index, &pair.first,
+                               &pair.second, &pair.amount) == 4) {
+            font.kernings.push_back(pair);
+        } else {
+            ADD_FAILURE() << "a report line of no known shape: " << line;
+        }
+    }
+    return font;
+}
+
+ProcessResult RunShell(const TempDir& dir, const std::string& command) {
+    RunOptions options;
+    options.workingDirectory = dir.path();
+    options.timeoutSeconds = 120;
+    return RunProcess({"/bin/bash", "-c", command, GLYPHVIEW_BINARY}, options);
+}
+
+// Endless input and a line of gigabytes: the reading stops where the line passes 256 MiB, what
+// came before it is reported, and the peak stays far below the input.
+TEST(ProgramBounds, EndlessAndHugeLinesStopAtTheLimit) {
+    TempDir dir;
+    std::filesystem::resize_file(dir.Write("sparse.fnt", ""), uintmax_t{2} << 30);
+    std::filesystem::resize_file(dir.Write("lines-then-sparse.fnt", "info size=5\n"),
+                                 uintmax_t{2} << 30);
+    const struct {
+        std::string command;
+        std::string place;
+        std::string before;  // The text read before the long line.
+    } cases[] = {
+        {"exec \"$0\" /dev/zero --dump", "/dev/zero:1", ""},
+        {"exec \"$0\" /dev/stdin --dump < /dev/zero", "/dev/stdin:1", ""},
+        {"{ printf 'info size=5\\n'; cat /dev/zero; } | \"$0\" /dev/stdin --dump", "/dev/stdin:2",
+         "info size=5\n"},
+        {"exec \"$0\" sparse.fnt --dump", "sparse.fnt:1", ""},
+        {"exec \"$0\" lines-then-sparse.fnt --dump", "lines-then-sparse.fnt:2", "info size=5\n"},
+    };
+    for (const auto& testCase : cases) {
+        const ProcessResult result = RunShell(dir, testCase.command);
+        EXPECT_EQ(result.signal, 0) << testCase.command;
+        EXPECT_EQ(result.exitStatus, 1) << testCase.command;
+        EXPECT_EQ(result.standardError,
+                  "glyphview: " + testCase.place + ": line longer than 256 MiB; reading stopped\n")
+            << testCase.command;
+        EXPECT_EQ(FontFields(FontOfReport(result.standardOutput)),
+                  FontFields(ReadText(testCase.before)))
+            << testCase.command;
+        std::printf("%s: peak %ld KiB\n", testCase.command.c_str(), result.peakKib);
+        if (!kSanitized) {
+            EXPECT_LT(result.peakKib, kPeakLimitKib) << testCase.command;
+        }
+    }
+}
+
+// Where the address space is limited below what endless input used to take, it stops all
+// the same, by the limit on a line rather than by running out.
+TEST(ProgramBounds, EndlessInputStopsUnderAnAddressSpaceLimit) {
+    if (kSanitized) {
+        GTEST_SKIP() << "AddressSanitizer does not start under an address space limit";
+    }
+    TempDir dir;
+    const ProcessResult result =
+        RunShell(dir, "ulimit -v 1000000 && exec \"$0\" /dev/zero --dump > /dev/null");
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError,
+              "glyphview: /dev/zero:1: line longer than 256 MiB; reading stopped\n");
+}
+
+// A value too large for the memory there is, in each form: the reading stops with a fault line
+// and status 1 instead of an abort, and the report of what was read still comes.
+TEST(ProgramBounds, MemoryThatRunsOutIsAFaultNotAnAbort) {
+    if (kSanitized) {
+        GTEST_SKIP() << "AddressSanitizer does not start under an address space limit";
+    }
+    TempDir dir;
+    // 100 MiB of one value, which is held while it is read and copied into the font: more than
+    // twice over what the limit leaves.
+    const std::string value = "head -c 104857600 /dev/zero | tr '\\0' a";
+    const struct {
+        std::string input;
+        std::string prefix;
+        std::string suffix;
+    } cases[] = {
+        {"printf 'info face='; " + value + "; printf '\\n'",
+         "glyphview: /dev/stdin:1: ", "out of memory\n"},
+        {"printf '<font><info face=\"'; " + value + "; printf '\"/></font>'",
+         "glyphview: /dev/stdin:1: ", "out of memory\n"},
+        // An info block of nearly 4 GiB whose font name never ends.
+        {"printf 'BMF\\003\\001\\360\\377\\377\\377'; head -c 14 /dev/zero; " + value,
+         "glyphview: /dev/stdin: byte ", ": out of memory\n"},
+    };
+    for (const auto& testCase : cases) {
+        const std::string command =
+            "ulimit -v 120000 && { " + testCase.input + "; } | \"$0\" /dev/stdin --dump";
+        const ProcessResult result = RunShell(dir, command);
+        EXPECT_EQ(result.signal, 0) << testCase.input;
+        EXPECT_EQ(result.exitStatus, 1) << testCase.input;
+        EXPECT_TRUE(result.standardError.starts_with(testCase.prefix)) << result.standardError;
+        EXPECT_TRUE(result.standardError.ends_with(testCase.suffix)) << result.standardError;
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+            << result.standardError;
+        EXPECT_TRUE(result.standardOutput.starts_with("filename    = ")) << testCase.input;
+    }
+}
+
+// Another process cuts the file short and writes it back while glyphview reports it: each
+// report is of some state of the file, or glyphview says that the file changed.
+TEST(ProgramBounds, FileChangingWhileReadGivesAStateOrTheFault) {
+    // Larger than the whole-file limit, so that it is read in slices.
+    const ChangingContent content = MakeChangingContent(150000);
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "changing.fnt";
+    ChangingWriter writer;
+    StartChangingWriter(writer, path, content, 99);
+    int states = 0;
+    int changes = 0;
+    long peakKib = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (states + changes < 4 || std::chrono::steady_clock::now() < end) {
+        const ProcessResult result = RunShell(dir, "exec \"$0\" changing.fnt --dump");
+        peakKib = std::max(peakKib, result.peakKib);
+        if (result.exitStatus == 1) {
+            ASSERT_EQ(result.standardError, "glyphview: changing.fnt: changed while being read\n");
+            ++changes;
+            continue;
+        }
+        ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+        ASSERT_EQ(result.standardError, "");
+        ASSERT_EQ(DescribeNoStateOf(FontOfReport(result.standardOutput), content), "");
+        ++states;
+    }
+    StopChangingWriter(writer, path, content);
+    std::printf("%d reports of a state, %d that saw the file change; peak %ld KiB\n", states,
+                changes, peakKib);
+    if (!kSanitized) {
+        EXPECT_LT(peakKib, kPeakLimitKib);
+    }
+}
+
+}  // namespace
