@@ -47,7 +47,7 @@ void WriteWhole(const std::filesystem::path& path, const std::string& text) {
 }
 
 // The header lines alone, as a font whose tables and counts are left out.
-std::string HeaderFields(BitmapFont font) {
+std::string HeaderFields(BitmapFont& font) {
     font.glyphs.clear();
     font.kernings.clear();
     font.charsCountReal = 0;
@@ -55,17 +55,40 @@ std::string HeaderFields(BitmapFont font) {
     return FontFields(font);
 }
 
-// The records that the line, cut anywhere short of its LF or whole, gives: the cut that ends
-// a state of the file inside it.
-template <typename Record, typename Take>
-std::vector<Record> RecordsOfCuts(const std::string& line, Take&& take) {
-    std::vector<Record> records;
+// The pairs that the kerning line, cut anywhere or whole, gives: the cut that ends a state of the
+// file inside it.
+std::vector<KerningPair> PairsOfCuts(const std::string& line) {
+    std::vector<KerningPair> pairs;
     for (size_t length = 1; length <= line.size(); ++length) {
-        BitmapFont font;
-        ReadDescriptorText(font, std::string_view(line).substr(0, length));
-        take(font, records);
+        BitmapFont cut;
+        ReadDescriptorText(cut, std::string_view(line).substr(0, length));
+        if (cut.kerningsCountReal == 1) {
+            pairs.push_back(cut.kernings.front());
+        }
     }
-    return records;
+    return pairs;
+}
+
+// The glyphs that the char line, cut anywhere or whole, gives. They are read into one font with
+// room for every id, so that no cut makes a table of its own; the id a cut stores at is the one
+// its id field holds so far.
+std::vector<GlyphInfo> GlyphsOfCuts(const std::string& line) {
+    BitmapFont cut;
+    cut.glyphs.resize(kTopId + 1);
+    std::vector<GlyphInfo> glyphs;
+    constexpr std::string_view kIdField = "char id=";
+    for (size_t length = 1; length <= line.size(); ++length) {
+        const std::string_view text = std::string_view(line).substr(0, length);
+        ReadDescriptorText(cut, text);
+        if (cut.charsCountReal == 1) {
+            const std::string_view id =
+                text.size() > kIdField.size() ? text.substr(kIdField.size()) : "";
+            const auto index = static_cast<size_t>(ParseInteger(id.substr(0, id.find(' '))));
+            glyphs.push_back(cut.glyphs[index]);
+            cut.glyphs[index] = GlyphInfo{};
+        }
+    }
+    return glyphs;
 }
 
 }  // namespace
@@ -157,7 +180,7 @@ void StopChangingWriter(ChangingWriter& writer, const std::filesystem::path& pat
     WriteWhole(path, content.text);
 }
 
-std::string DescribeNoStateOf(const BitmapFont& font, const ChangingContent& content) {
+std::string DescribeNoStateOf(BitmapFont font, const ChangingContent& content) {
     using std::to_string;
     if (font.kernings.size() != static_cast<size_t>(font.kerningsCountReal)) {
         return "the list holds " + to_string(font.kernings.size()) + " pairs, the count says " +
@@ -178,11 +201,6 @@ std::string DescribeNoStateOf(const BitmapFont& font, const ChangingContent& con
     }
     if (records > static_cast<int64_t>(content.lines.size())) {
         return to_string(records) + " records, more than the file holds";
-    }
-    BitmapFont header;
-    ReadDescriptorText(header, kHeader);
-    if (HeaderFields(font) != HeaderFields(header)) {
-        return "the header lines read differently";
     }
     // Every record but the last is whole; the last may be cut anywhere.
     const auto last = static_cast<size_t>(records - 1);
@@ -207,17 +225,7 @@ std::string DescribeNoStateOf(const BitmapFont& font, const ChangingContent& con
     }
     int64_t cutId = -1;  // The id the last record stored at, when it is a char record.
     if (lastIsChar) {
-        const std::vector<GlyphInfo> cuts = RecordsOfCuts<GlyphInfo>(
-            content.lines[last], [](const BitmapFont& cut, std::vector<GlyphInfo>& found) {
-                if (cut.charsCountReal == 1) {
-                    for (const GlyphInfo& glyph : cut.glyphs) {
-                        if (glyph != GlyphInfo{} || cut.glyphs.size() == 1) {
-                            found.push_back(glyph);
-                        }
-                    }
-                }
-            });
-        for (const GlyphInfo& glyph : cuts) {
+        for (const GlyphInfo& glyph : GlyphsOfCuts(content.lines[last])) {
             if (static_cast<size_t>(glyph.id) < font.glyphs.size() &&
                 font.glyphs[static_cast<size_t>(glyph.id)] == glyph) {
                 cutId = glyph.id;
@@ -227,12 +235,7 @@ std::string DescribeNoStateOf(const BitmapFont& font, const ChangingContent& con
             return "the last char record, " + to_string(last) + ", is no cut of its line";
         }
     } else {
-        const std::vector<KerningPair> cuts = RecordsOfCuts<KerningPair>(
-            content.lines[last], [](const BitmapFont& cut, std::vector<KerningPair>& found) {
-                if (cut.kerningsCountReal == 1) {
-                    found.push_back(cut.kernings.front());
-                }
-            });
+        const std::vector<KerningPair> cuts = PairsOfCuts(content.lines[last]);
         if (std::find(cuts.begin(), cuts.end(), font.kernings[pairs]) == cuts.end()) {
             return "the last pair, of record " + to_string(last) + ", is no cut of its line";
         }
@@ -249,6 +252,11 @@ std::string DescribeNoStateOf(const BitmapFont& font, const ChangingContent& con
         if (signedId != cutId && signedId < lowestWholeId && font.glyphs[id] != GlyphInfo{}) {
             return "glyph " + to_string(id) + " was never in the file";
         }
+    }
+    BitmapFont header;
+    ReadDescriptorText(header, kHeader);
+    if (HeaderFields(font) != HeaderFields(header)) {
+        return "the header lines read differently";
     }
     return {};
 }

@@ -45,5 +45,6 @@ void StopChangingWriter(ChangingWriter& writer, const std::filesystem::path& pat
                         const ChangingContent& content);
 
 // Empty when the font is the one that the plain reader gives for some beginning of the content
-// (a state the file was in); otherwise what is wrong with it.
-std::string DescribeNoStateOf(const BitmapFont& font, const ChangingContent& content);
+// (a state the file was in); otherwise what is wrong with it. The font is taken by value, its
+// tables cleared on the way: callers that are done with theirs move it in.
+std::string DescribeNoStateOf(BitmapFont font, const ChangingContent& content);

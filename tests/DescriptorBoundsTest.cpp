@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChangingFile.h"
@@ -232,8 +233,10 @@ TEST(DescriptorChangingFile, TheStateCheckTellsStatesFromMadeUpFonts) {
     for (int round = 0; round < 300; ++round) {
         const size_t length =
             round < 100 ? static_cast<size_t>(round) : random() % (content.text.size() + 1);
-        const BitmapFont state = ReadText(std::string_view(content.text).substr(0, length));
-        EXPECT_EQ(DescribeNoStateOf(state, content), "") << length << " bytes";
+        EXPECT_EQ(
+            DescribeNoStateOf(ReadText(std::string_view(content.text).substr(0, length)), content),
+            "")
+            << length << " bytes";
     }
     const BitmapFont whole = ReadText(content.text);
     ASSERT_EQ(DescribeNoStateOf(whole, content), "");
@@ -284,16 +287,18 @@ TEST(DescriptorChangingFile, EveryReadingGivesAStateOfTheFileOrSaysItChanged) {
             ++changes[planIndex];
             continue;
         }
-        ASSERT_EQ(DescribeNoStateOf(font, content), "") << "plan " << planIndex;
+        const int32_t records = font.charsCountReal + font.kerningsCountReal;
+        ASSERT_EQ(DescribeNoStateOf(std::move(font), content), "") << "plan " << planIndex;
         ++states[planIndex];
-        wholes[planIndex] += font.charsCountReal + font.kerningsCountReal == 150000;
+        wholes[planIndex] += records == 150000;
     }
     StopChangingWriter(writer, path, content);
     for (size_t index = 0; index < std::size(plans); ++index) {
-        std::printf("plan %zu: %lld states (%lld of the whole file), %lld readings that saw the "
-                    "file change\n",
-                    index, static_cast<long long>(states[index]),
-                    static_cast<long long>(wholes[index]), static_cast<long long>(changes[index]));
+        std::printf(
+            "plan %zu: %lld states (%lld of the whole file), %lld readings that saw the "
+            "file change\n",
+            index, static_cast<long long>(states[index]), static_cast<long long>(wholes[index]),
+            static_cast<long long>(changes[index]));
     }
     // Once it stands still, every plan reads the whole file.
     for (const TextReadPlan& plan : plans) {
@@ -302,7 +307,7 @@ TEST(DescriptorChangingFile, EveryReadingGivesAStateOfTheFileOrSaysItChanged) {
         ASSERT_TRUE(ReadDescriptorFile(font, path.string(), fault, plan));
         EXPECT_FALSE(fault.broken());
         EXPECT_EQ(font.charsCountReal + font.kerningsCountReal, 150000);
-        EXPECT_EQ(DescribeNoStateOf(font, content), "");
+        EXPECT_EQ(DescribeNoStateOf(std::move(font), content), "");
     }
 }
 
