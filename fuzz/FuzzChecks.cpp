@@ -384,6 +384,50 @@ std::string CheckDescriptorPaths(std::string_view input) {
         }
     }
 
+    // With a limit of a few dozen bytes on a line, taken from the second byte, the first longer
+    // line stops the reading in order and in slices alike, what came before it kept.
+    TextReadPlan limited{0, sliceBytes, 64, 1};
+    limited.lineLimit = input.size() < 2 ? 1 : static_cast<unsigned char>(input[1]) % 64 + 1;
+    size_t lineStart = 0;
+    int64_t longLine = 0;
+    for (int64_t line = 1; lineStart < input.size(); ++line) {
+        const size_t lineEnd = std::min(input.find('\n', lineStart), input.size());
+        if (static_cast<int64_t>(lineEnd - lineStart) > limited.lineLimit) {
+            longLine = line;
+            break;
+        }
+        lineStart = lineEnd + 1;
+    }
+    BitmapFont cut;
+    ReadDescriptorText(cut, input.substr(0, std::min(lineStart, input.size())));
+    const std::string expectedFault =
+        longLine == 0 ? ""
+                      : "line longer than " + std::to_string(limited.lineLimit) +
+                            " bytes; reading stopped at " + std::to_string(longLine);
+    const auto describeFault = [](const DescriptorFault& fault) {
+        return fault.broken() ? fault.reason + " at " + std::to_string(fault.position) : "";
+    };
+    BitmapFont inOrder;
+    const DescriptorFault orderFault = ReadDescriptorTextInOrder(inOrder, input, limited);
+    if (std::string failure = DescribeFontDifference(inOrder, cut); !failure.empty()) {
+        return "lines limited to " + std::to_string(limited.lineLimit) + " bytes: " + failure;
+    }
+    if (describeFault(orderFault) != expectedFault) {
+        return "lines limited to " + std::to_string(limited.lineLimit) + " bytes: fault \"" +
+               describeFault(orderFault) + "\", expected \"" + expectedFault + "\"";
+    }
+    BitmapFont slicedLimited;
+    DescriptorFault sliceFault;
+    if (ReadDescriptorTextInSlices(slicedLimited, input, limited, sliceFault)) {
+        if (std::string failure = DescribeFontDifference(slicedLimited, cut); !failure.empty()) {
+            return "limited lines read in slices: " + failure;
+        }
+        if (describeFault(sliceFault) != expectedFault) {
+            return "limited lines read in slices: fault \"" + describeFault(sliceFault) +
+                   "\", expected \"" + expectedFault + "\"";
+        }
+    }
+
     return {};
 }
 

@@ -16,7 +16,9 @@ std::string CheckDescriptorReport(std::string_view input);
 // Reads the input as a descriptor three ways (as it is, with every quote-free line padded past
 // the short-line fast path, with CR LF line ends), and once more in slices of a few bytes, as
 // a large file is read, and checks all give the same font, and that a second reading into the
-// same font changes nothing. (Reading a file costs more than the rest of a
+// same font changes nothing. With a limit of a few dozen bytes on a line, checks that reading in
+// order and in slices both stop before the first longer line, with the font of the lines before
+// it and the fault of that line. (Reading a file costs more than the rest of a
 // check; the tests compare files with the reading in memory, files large enough for slices
 // among them.)
 std::string CheckDescriptorPaths(std::string_view input);

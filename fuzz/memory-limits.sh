@@ -60,6 +60,7 @@ awk 'BEGIN { print "<font>"; for (i = 0; i < 1000000; i++)
     done
     printf ']>\n<font><info face="&j;"/></font>\n'
 } > entity-bomb.xml
+truncate -s 2G sparse-2g.fnt
 printf 'common scaleW=256 scaleH=256\npage id=0 file="none.png"\n' > page-256.fnt
 printf 'common scaleW=16384 scaleH=16384\npage id=0 file="none.png"\n' > page-2p28.fnt
 printf 'common scaleW=2147483647 scaleH=2147483647\npage id=0 file="none.png"\n' > page-2p31.fnt
@@ -85,6 +86,14 @@ for file in million-kernings.xml bare-kernings.xml bare-kernings.bin long-face.x
     printf '%-24s %12s %12s %12s\n' "$file --dump" "$(stat -c %s "$file")" "$kib" \
         "$((kib - base))"
 done
+# Stopped at the limit on a line: status 1 is what they end with.
+kib=$(peak "$binary" /dev/zero --dump || true)
+printf '%-24s %12s %12s %12s\n' "/dev/zero --dump" endless "$kib" "$((kib - base))"
+kib=$(peak "$binary" /dev/stdin --dump < /dev/zero || true)
+printf '%-24s %12s %12s %12s\n' "stdin < /dev/zero --dump" endless "$kib" "$((kib - base))"
+kib=$(peak "$binary" sparse-2g.fnt --dump || true)
+printf '%-24s %12s %12s %12s\n' "sparse-2g --dump" "$(stat -c %s sparse-2g.fnt)" "$kib" \
+    "$((kib - base))"
 for name in page-256 page-2p28 page-2p31 pages-5x2p26; do
     kib=$(SDL_VIDEODRIVER=dummy peak timeout 3 "$binary" "$name.fnt" || true)
     printf '%-24s %12s %12s %12s\n' "$name demo" "$(stat -c %s "$name.fnt")" "$kib" \

@@ -3,7 +3,8 @@
 # then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then valgrind's
 # memcheck on the command-line paths, a check of the setup scripts' output, the Debian packages
 # built, unpacked and run, the example program built against the installed library, and a
-# bounded run of every fuzz target.
+# bounded run of every fuzz target, beside which a minute's soak of the sanitizer build reads a
+# file that another process keeps cutting short and writing back.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -30,5 +31,26 @@ scripts/check-package.sh build/ci
 echo "== library: the example program against the installed font reader"
 scripts/check-library.sh build/ci
 
+echo "== soak: a file cut short and written back while it is read, for a minute, beside the fuzzers"
+soakLog=build/asan/soak.log
+GLYPHVIEW_SOAK_SECONDS=60 build/asan/tests/font_tests \
+    --gtest_filter='DescriptorChangingFile.EveryReadingGivesAStateOfTheFileOrSaysItChanged' \
+    > "$soakLog" 2>&1 &
+soak=$!
+trap 'kill "$soak" 2> /dev/null || true' EXIT
+
 echo "== fuzz: every target for a minute"
-fuzz/ci.sh 60
+fuzzStatus=0
+fuzz/ci.sh 60 || fuzzStatus=$?
+
+soakStatus=0
+wait "$soak" || soakStatus=$?
+trap - EXIT
+if [ "$soakStatus" -ne 0 ]; then
+    echo "== soak: FAILED; the end of its log ($soakLog):" >&2
+    tail -n 40 "$soakLog" >&2
+else
+    echo "== soak: passed"
+    grep '^plan ' "$soakLog" || true
+fi
+[ "$fuzzStatus" -eq 0 ] && [ "$soakStatus" -eq 0 ]
