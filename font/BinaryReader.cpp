@@ -364,24 +364,28 @@ bool ReadBlock(BinaryReader& reader) {
             return ReadCommon(reader, blockStart, size);
         case kPages:
             return ReadPages(reader, blockStart, size);
-        case kChars:
+        case kChars: {
             font.charsCount = static_cast<int32_t>(size / kCharSize);
             // A chars block that the file holds is read whole before its records are stored,
             // so that the glyph table is sized once for its largest id: grown read by read it
             // was filled twice over, and its page faults were most of the reading. Blocks of up
             // to one record for every code point are gathered.
-            if (reader.knownSize >= 0 && size <= kGatheredCharsLimit &&
-                int64_t{size} <= reader.knownSize - reader.cursor.offset &&
-                !Gather(reader.cursor, size)) {
-                // The file's size promised the bytes: it was cut short while it was read.
-                return Fail(reader, kWholeFile, kChangedWhileRead);
-            }
-            return ReadRecords<kCharSize>(
+            const bool cutShort = reader.knownSize >= 0 && size <= kGatheredCharsLimit &&
+                                  int64_t{size} <= reader.knownSize - reader.cursor.offset &&
+                                  !Gather(reader.cursor, size);
+            const bool whole = ReadRecords<kCharSize>(
                 reader, blockStart, type, size,
                 [&](const unsigned char* records, size_t count) {
                     ReserveGlyphs(font, records, count);
                 },
                 [&](const auto* record) { StoreGlyph(reader.store, DecodeGlyph(record)); });
+            if (cutShort) {
+                // The file's size promised the block, whose records that came are kept: the
+                // file was cut short while it was read.
+                return Fail(reader, kWholeFile, kChangedWhileRead);
+            }
+            return whole;
+        }
         case kKernings: {
             const int64_t pairs = size / kKerningSize;
             font.kerningsCount = static_cast<int32_t>(pairs);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "BinaryReader.h"
 #include "ChangingFile.h"
 #include "Descriptor.h"
 #include "FontFields.h"
@@ -224,6 +225,35 @@ TEST(DescriptorChangingFile, FileShorterThanItsSizeIsReadAgainOrSaidToHaveChange
     EXPECT_FALSE(fault.broken());
     EXPECT_EQ(FontFields(grown), FontFields(ReadText(text)));
     close(file);
+}
+
+// The binary reader reads a chars block whole where the file's size says it is there: a file
+// that no longer holds it was cut short after it was opened, which is not the file's own fault.
+TEST(DescriptorChangingFile, BinaryBlockThatTheSizePromisedIsSaidToHaveChanged) {
+    std::string bytes("BMF\x03\x04\x28\x00\x00\x00", 9);  // A chars block of two records...
+    bytes += std::string("\x41\x00\x00\x00", 4) + std::string(16, '\x01');  // ...holding one.
+    TempDir dir;
+    const std::string path = dir.Write("cut.bin", bytes).string();
+    const struct {
+        int64_t knownSize;
+        std::string fault;
+    } cases[] = {
+        {static_cast<int64_t>(bytes.size()) + 20, "changed while being read @-1"},
+        {static_cast<int64_t>(bytes.size()),
+         "chars block of 40 bytes runs past the end of the file @4"},
+    };
+    for (const auto& testCase : cases) {
+        const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        BitmapFont font;
+        const DescriptorFault fault = font_internal::ReadBinaryInput(
+            font, font_internal::ByteInput{{}, file, testCase.knownSize, 0});
+        close(file);
+        EXPECT_EQ(FaultText(fault), testCase.fault) << testCase.knownSize;
+        ASSERT_EQ(font.glyphs.size(), 0x42u) << testCase.knownSize;
+        EXPECT_EQ(font.glyphs[0x41].x, 0x0101);
+        EXPECT_EQ(font.charsCountReal, 1);
+    }
 }
 
 // The check of the soak below: it takes every state of the file and nothing else.
