@@ -4,6 +4,7 @@
 #include <glyphview/Descriptor.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
         BitmapFont font;
         DescriptorFault fault;
         if (!ReadDescriptorFile(font, path, fault)) {
-            std::fprintf(stderr, "font_summary: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "font_summary: cannot read %s: %s\n", path.c_str(),
+                         std::strerror(fault.systemError));
             status = 1;
             continue;
         }
