@@ -182,8 +182,16 @@ DescriptorFault ReadTextInMemory(BitmapFont& font, std::string_view text, int64_
                                  int64_t lineOffset) {
     const TwoPasses passes =
         ReadLines(font, [&](auto&& onLine) { return ForEachTextLine(text, lineLimit, onLine); });
-    return FaultOfLines(passes.applied, passes.outOfMemory, passes.failedLine, lineLimit,
-                        lineOffset);
+    // The reason of a long line is a text of its own: the entries in memory throw nothing, even
+    // when that cannot be had.
+    DescriptorFault fault;
+    if (!WithinMemory([&] {
+            fault = FaultOfLines(passes.applied, passes.outOfMemory, passes.failedLine, lineLimit,
+                                 lineOffset);
+        })) {
+        fault = FaultOf(DescriptorForm::kText, kOutOfMemory, lineOffset + passes.applied.lines + 1);
+    }
+    return fault;
 }
 
 bool ReadTextStream(BitmapFont& font, int file, const SniffedStart& start, int64_t lineLimit,
