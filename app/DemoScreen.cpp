@@ -26,9 +26,13 @@ std::string ByteRun(char first, char last) {
 
 void RunDemo(BitmapFont& font, const std::string& fileName) {
     OpenScreen(640, 480, 32, 1, 0, 0);
-    LoadPageImage(font, fileName);
+    const bool pageMade = LoadPageImage(font, fileName);
     SetColors(kForeground, kBackground);
     ClearScreen();  // Also wipes a line that the page loading printed.
+    if (!pageMade) {
+        // After the clear: without a window it clears the terminal, which would wipe the cause.
+        ReportPageImageCause(font, fileName);
+    }
 
     {
         // Nearly all printable ASCII: line 2 leaves out the quote and the full stop.

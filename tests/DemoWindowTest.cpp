@@ -19,9 +19,9 @@
 #include <stb_image.h>
 
 #include "BitmapFont.h"
-#include "Bmp.h"
 #include "Descriptor.h"
 #include "DescriptorFormWriter.h"
+#include "GraphicsScreen.h"
 #include "Image.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
@@ -512,7 +512,7 @@ TEST_F(DemoWindow, BundledSampleShowsOnlyGlyphsOnTheBackground) {
     ASSERT_TRUE(ReadDescriptorFile(font, (sample / "bmfont_vegur.fnt").string()));
     std::unique_ptr<Image> page = MakeImage(font.scaleW, font.scaleH);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(DecodeBmpFile((sample / "bmfont_vegur_0.bmp").string(), page.get()));
+    ASSERT_TRUE(LoadBmp((sample / "bmfont_vegur_0.bmp").string(), page.get()));
     const std::vector<uint32_t> expected = ExpectedScreen(
         font.glyphs, font.size, &page->pixels, font.scaleW, font.scaleH, "bmfont_vegur.fnt");
     // Legible: every line drew something, and the picture holds more than the background.
@@ -525,7 +525,8 @@ TEST_F(DemoWindow, BundledSampleShowsOnlyGlyphsOnTheBackground) {
 }
 
 // SDL is loaded when the window is first asked for; when it cannot be, glyphview says which
-// library and why, and goes on as without a display, although one is there.
+// library and why, and goes on as without a display, although one is there; the line that says
+// why no page image is made repeats the reason after the console is cleared.
 TEST_F(DemoWindow, SdlThatCannotBeLoadedFallsBackToTheConsole) {
     TempDir dir;
     dir.Write("bmfont_vegur.fnt", DescriptorText(MakeTestFont()));
@@ -535,12 +536,13 @@ TEST_F(DemoWindow, SdlThatCannotBeLoadedFallsBackToTheConsole) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
-    EXPECT_TRUE(result.standardError.starts_with(
-        "glyphview: cannot load /nonexistent/libSDL2-2.0.so.0: /nonexistent/libSDL2-2.0.so.0: "
-        "cannot open shared object file: No such file or directory\n"))
-        << result.standardError;
-    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
-        << result.standardError;
+    const std::string reason =
+        "cannot load /nonexistent/libSDL2-2.0.so.0: /nonexistent/libSDL2-2.0.so.0: cannot open "
+        "shared object file: No such file or directory";
+    EXPECT_EQ(result.standardError,
+              "glyphview: " + reason +
+                  "\nglyphview: bmfont_vegur.fnt: cannot make the page image: no window: " +
+                  reason + "\n");
 }
 
 // ---- Pages of every format, several pages, packed fonts, negative sizes -------------------
