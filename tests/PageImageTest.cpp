@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -507,6 +508,100 @@ TEST(PageIdsToMake, PagesStopWhereTogetherTheyWouldPass2To28Pixels) {
             font.pageFiles[static_cast<size_t>(id)] = PageFile{true, "p.png"};
         }
         EXPECT_EQ(PageIdsToMake(font), testCase.made);
+    }
+}
+
+// ---- Why no page image is made ------------------------------------------------------------
+
+TEST(PageImageWithoutScreen, TheCauseIsTheMissingWindow) {
+    BitmapFont font;
+    font.scaleW = 16;
+    font.scaleH = 16;
+    const std::string cause = PageImageCause(font);
+    EXPECT_TRUE(cause.starts_with("no window: ")) << cause;
+    EXPECT_GT(cause.size(), std::string("no window: ").size()) << "the screen says why";
+}
+
+TEST_F(PageImageTest, TheCauseNamesThePageSize) {
+    const struct {
+        int32_t scaleW;
+        int32_t scaleH;
+        std::string cause;
+    } cases[] = {
+        {16, 16, ""},
+        {16384, 16384, ""},
+        {256, 0, "its size is 256x0; a common line must give scaleW and scaleH of at least 1"},
+        {0, 0, "its size is 0x0; a common line must give scaleW and scaleH of at least 1"},
+        {-5, 5, "its size is -5x5; a common line must give scaleW and scaleH of at least 1"},
+        {16385, 16384, "its size 16385x16384 is more than 2^28 pixels"},
+        {2147483647, 2147483647, "its size 2147483647x2147483647 is more than 2^28 pixels"},
+    };
+    for (const auto& testCase : cases) {
+        font_.scaleW = testCase.scaleW;
+        font_.scaleH = testCase.scaleH;
+        EXPECT_EQ(PageImageCause(font_), testCase.cause)
+            << testCase.scaleW << "x" << testCase.scaleH;
+    }
+    // The line names the descriptor as given; nothing is written when a page can be made.
+    font_.scaleH = 0;
+    EXPECT_EQ(CaptureStandardError([this] { ReportPageImageCause(font_, "fonts/x.fnt"); }),
+              "glyphview: fonts/x.fnt: cannot make the page image: its size is 2147483647x0; a "
+              "common line must give scaleW and scaleH of at least 1\n");
+    font_.scaleW = 4;
+    font_.scaleH = 4;
+    EXPECT_EQ(CaptureStandardError([this] { ReportPageImageCause(font_, "fonts/x.fnt"); }), "");
+}
+
+// ---- The memory pages take ----------------------------------------------------------------
+
+// Runs glyphview on the descriptor in a window of SDL's dummy driver until its standard error
+// holds the text, which the last page to load writes (no key ever comes to end the wait after
+// it), and returns the run's peak memory in KiB; -1 when the text does not come.
+long PeakWhileLoadingPages(const TempDir& dir, const std::string& file, const std::string& text) {
+    RunOptions options;
+    options.workingDirectory = dir.path();
+    options.setEnvironment = {"SDL_VIDEODRIVER=dummy"};
+    BackgroundProcess process = StartProcess({GLYPHVIEW_BINARY, file}, options);
+    const std::filesystem::path standardError = process.outputDirectory / "stderr";
+    bool seen = false;
+    for (int wait = 0; wait < 3000 && !seen; ++wait) {
+        seen = ReadFileBytes(standardError).find(text) != std::string::npos;
+        if (!seen) {
+            usleep(10000);
+        }
+    }
+    kill(process.pid, SIGTERM);
+    const ProcessResult result = WaitProcess(process, 10);
+    return seen ? result.peakKilobytes : -1;
+}
+
+// A page whose file does not load has nothing to draw, so it takes no memory: 256 missing pages
+// of 1024 x 1024 (a 7 KB descriptor) or one of 16384 x 16384 would otherwise hold 1 GiB.
+TEST(PageMemory, PagesThatDoNotLoadTakeNone) {
+    TempDir dir;
+    dir.Write("small.fnt", "common scaleW=16 scaleH=16\npage id=0 file=\"none.png\"\n");
+    std::string manyPages = "common scaleW=1024 scaleH=1024 pages=256\n";
+    for (int id = 0; id < 256; ++id) {
+        manyPages +=
+            "page id=" + std::to_string(id) + " file=\"m" + std::to_string(id) + ".png\"\n";
+    }
+    ASSERT_LT(manyPages.size(), 8000u);
+    dir.Write("many.fnt", manyPages);
+    dir.Write("large.fnt", "common scaleW=16384 scaleH=16384\npage id=0 file=\"none.png\"\n");
+    const long small = PeakWhileLoadingPages(dir, "small.fnt", "cannot load the page image: ");
+    ASSERT_GT(small, 0) << "the page line never came";
+    const struct {
+        const char* file;
+        const char* lastLine;
+    } cases[] = {
+        {"many.fnt", "cannot load the page image of page 255: "},
+        {"large.fnt", "cannot load the page image: "},
+    };
+    for (const auto& testCase : cases) {
+        const long peak = PeakWhileLoadingPages(dir, testCase.file, testCase.lastLine);
+        ASSERT_GT(peak, 0) << testCase.file << ": the page line never came";
+        EXPECT_LT(peak - small, 16 * 1024) << testCase.file << ": " << peak << " KiB against "
+                                           << small << " KiB for one small page";
     }
 }
 

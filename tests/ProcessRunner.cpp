@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,8 +135,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const RunOptions&
         }
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.peakKilobytes = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -229,19 +232,21 @@ ProcessResult WaitProcess(BackgroundProcess& process, int timeoutSeconds) {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
+    struct rusage usage {};
     for (;;) {
-        const pid_t done = waitpid(process.pid, &status, WNOHANG);
+        const pid_t done = wait4(process.pid, &status, WNOHANG, &usage);
         if (done == process.pid) {
             break;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(process.pid, SIGKILL);
-            waitpid(process.pid, &status, 0);
+            wait4(process.pid, &status, 0, &usage);
             result.timedOut = true;
             break;
         }
         usleep(10000);
     }
+    result.peakKilobytes = usage.ru_maxrss;
     process.pid = -1;
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
