@@ -519,5 +519,5 @@ std::string CheckBmp(std::string_view input) {
             }
         }
     }
-    return {};
+    return CheckPageFrontDoor(input, "page.bmp");
 }

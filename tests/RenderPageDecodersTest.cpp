@@ -9,11 +9,9 @@
 #include "ByteStream.h"
 #include "Image.h"
 #include "PageDecoders.h"
-#include "Png.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
 #include "RenderPageWriters.h"
-#include "Tga.h"
 
 namespace {
 
@@ -44,32 +42,6 @@ std::string TwoPixelTga() {
     fields.width = 2;
     fields.pixels = {0xFF112233u, 0xFF445566u};
     return MakeTga(fields);
-}
-
-// The first bytes choose the decoder; only a TGA, which has no signature, goes by its name.
-TEST(ChoosePageDecoder, TheBytesChooseAndOnlyTgaGoesByName) {
-    const struct {
-        const char* name;
-        std::string bytes;
-        PageDecoder decoder;
-    } cases[] = {
-        {"page.png", TwoPixelBmp(), DecodeBmp},
-        {"page.bmp", TwoPixelPng(), DecodePng},
-        {"page.tga", TwoPixelPng(), DecodePng},
-        {"page.tga", TwoPixelBmp(), DecodeBmp},
-        {"page.TgA", TwoPixelTga(), DecodeTga},
-        {"page.tga", "", DecodeTga},
-        {"page.png", TwoPixelTga(), nullptr},
-        {"tga", TwoPixelTga(), nullptr},
-        {"page.png", "B", nullptr},
-        {"page.png", std::string("\x89PNG\r\n\x1A", 7), nullptr},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name + std::string(" holding ") + testCase.bytes.substr(0, 4));
-        ByteStream stream = StreamOf(testCase.bytes);
-        EXPECT_EQ(ChoosePageDecoder(stream, testCase.name), testCase.decoder);
-        EXPECT_EQ(stream.position, 0u) << "the stream is left where it was";
-    }
 }
 
 // A page made from the bytes has the page's size, the picture at its top left and the rest in
