@@ -227,8 +227,9 @@ bool ReadBmpHeader(HeaderFields& cursor, BmpHeader* header, std::string& reason)
         reason = cursor.shortRead ? "the BMP ends inside its header" : "bad BMP size or planes";
         return false;
     }
-    // A header is a claim: a picture larger than any page may be is refused before anything is
-    // read or made for it, so that a page file named after it can still be tried.
+    // A header is a claim: a picture larger than any image may be is refused before anything is
+    // read or made for it, as PNG and TGA pictures are, and the page lookup goes on to its next
+    // file.
     const int64_t rows = header->height < 0 ? -header->height : header->height;
     if (header->width * rows > kMaxImagePixels) {
         reason = "BMP of " + std::to_string(header->width) + "x" + std::to_string(rows) +

@@ -94,9 +94,9 @@ bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uin
     ScreenState& state = State();
     if (width < 1 || height < 1 || width > kMaxScreenSide || height > kMaxScreenSide ||
         depth != 32 || pages < 1) {
-        state.failure = "no screen of " + std::to_string(width) + "x" + std::to_string(height) +
-                        " pixels, " + std::to_string(depth) + " bits and " + std::to_string(pages) +
-                        " pages is offered";
+        state.failure = "no screen is offered for width " + std::to_string(width) + ", height " +
+                        std::to_string(height) + ", depth " + std::to_string(depth) +
+                        " and pages " + std::to_string(pages);
         return false;
     }
     CloseScreen();
