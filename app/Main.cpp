@@ -1,11 +1,13 @@
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BitmapFont.h"
 #include "Console.h"
 #include "DemoScreen.h"
 #include "DumpReport.h"
 #include "LoadDescriptor.h"
+#include "Modes.h"
 
 namespace {
 
@@ -14,11 +16,16 @@ constexpr std::string_view kDefaultFile = "bmfont_vegur.fnt";
 
 }  // namespace
 
-// The command line: [INPUT.fnt] [--dump]. Arguments are compared as whole byte strings; the
-// help switches count only in the first place, "--dump" in the first or second.
+// The command line: a mode switch in the first place, or else [INPUT.fnt] [--dump]. Arguments
+// are compared as whole byte strings; the help switches count only in the first place,
+// "--dump" in the first or second.
 int main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     const std::string_view second = argc > 2 ? argv[2] : "";
+    if (const Mode* mode = FindMode(first)) {
+        const std::vector<std::string> arguments(argv + 2, argv + argc);
+        EndProgram(mode->run(arguments));
+    }
     // A broken XML or binary descriptor ends the run with 1 instead of 0, once what was read
     // before the fault has been shown.
     int exitCode = 0;

@@ -126,9 +126,32 @@ bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& page
     return false;
 }
 
-std::string LargestPageError(int32_t size) {
+int32_t MaxPageCount(int32_t pageWidth, int32_t pageHeight) {
+    if (pageWidth < 1 || pageHeight < 1) {
+        return 0;
+    }
+    return static_cast<int32_t>(
+        std::min<int64_t>(kBakeMaxPages, kBakeMaxPagePixels / (int64_t{pageWidth} * pageHeight)));
+}
+
+int64_t PageAreaLimit(const BakeOptions& options) {
+    if (options.pageWidth > 0 && options.pageHeight > 0) {
+        return int64_t{MaxPageCount(options.pageWidth, options.pageHeight)} * options.pageWidth *
+               options.pageHeight;
+    }
+    return int64_t{kBakeMaxPageSide} * kBakeMaxPageSide;
+}
+
+std::string OutgrownPagesError(const BakeOptions& options) {
+    const std::string atSize = " at size " + std::to_string(options.size);
+    if (options.pageWidth > 0 && options.pageHeight > 0) {
+        return "the glyphs do not fit " +
+               std::to_string(MaxPageCount(options.pageWidth, options.pageHeight)) + " pages of " +
+               std::to_string(options.pageWidth) + "x" + std::to_string(options.pageHeight) +
+               atSize;
+    }
     return "the glyphs do not fit the largest page (" + std::to_string(kBakeMaxPageSide) + "x" +
-           std::to_string(kBakeMaxPageSide) + ") at size " + std::to_string(size);
+           std::to_string(kBakeMaxPageSide) + ")" + atSize;
 }
 
 bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error) {
@@ -147,10 +170,7 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
     int32_t height = options.pageHeight;
     int32_t pages = 1;
     if (width > 0 && height > 0) {
-        // As many pages as glyphview holds at this size, and no more than a page id can name.
-        const int32_t maxPages = static_cast<int32_t>(
-            std::min<int64_t>(kBakeMaxPages, kBakeMaxPagePixels / (int64_t{width} * height)));
-        pages = PackPages(rects, width, height, options.spacing, maxPages);
+        pages = PackPages(rects, width, height, options.spacing, MaxPageCount(width, height));
         if (pages == 0) {
             // Either one glyph is too large for any page, or all need more pages than allowed.
             std::vector<PackRect> alone(1);
@@ -159,15 +179,14 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
                 alone[0] = PackRect{rect.width, rect.height, 0, 0, 0};
                 eachFits = eachFits && PackPages(alone, width, height, options.spacing, 1) == 1;
             }
-            const std::string pageSize = std::to_string(width) + "x" + std::to_string(height);
-            error = eachFits ? "the glyphs do not fit " + std::to_string(maxPages) + " pages of " +
-                                   pageSize + " at size " + std::to_string(options.size)
-                             : "the glyphs do not fit a " + pageSize + " page at size " +
+            error = eachFits ? OutgrownPagesError(options)
+                             : "the glyphs do not fit a " + std::to_string(width) + "x" +
+                                   std::to_string(height) + " page at size " +
                                    std::to_string(options.size);
             return false;
         }
     } else if (!ChoosePageSize(rects, options.spacing, width, height)) {
-        error = LargestPageError(options.size);
+        error = OutgrownPagesError(options);
         return false;
     }
     font.scaleW = width;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "GlyphBake.h"
 
 namespace {
@@ -156,67 +157,65 @@ std::string BakeUsage() {
            "  --help             this text\n";
 }
 
+const CommandSpec& BakeCommand() {
+    // The help of each option is BakeUsage's, which keeps its own layout.
+    static constexpr OptionSpec kOptions[] = {
+        {"size", 0, "PX", ""},           {"chars", 0, "RANGES", ""},    {"page", 0, "WxH", ""},
+        {"image", 0, "FORMAT", ""},      {"padding", 0, "N", ""},       {"spacing", 0, "N", ""},
+        {"foreground", 0, "RRGGBB", ""}, {"backdrop", 0, "RRGGBB", ""}, {"format", 0, "FORM", ""},
+        {"help", 'h', "", ""},
+    };
+    static constexpr CommandSpec kCommand = {"glyphbake", "", "FONT.ttf OUT.fnt",
+                                             "Renders the font into OUT.fnt and its pages.",
+                                             kOptions};
+    return kCommand;
+}
+
 bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& args,
                         std::string& error) {
-    std::vector<std::string> files;
-    for (size_t index = 0; index < args.size(); ++index) {
-        const std::string& arg = args[index];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return true;
-        }
-        if (!arg.starts_with("--")) {
-            files.push_back(arg);
-            continue;
-        }
-        // Both "--size 24" and "--size=24".
-        std::string name = arg;
-        std::string value;
-        const size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        } else if (index + 1 < args.size()) {
-            value = args[++index];
-        } else {
-            error = "option " + arg + " needs a value";
-            return false;
-        }
+    ParsedCommand parsed;
+    if (!ParseCommand(BakeCommand(), args, parsed, error)) {
+        return false;
+    }
+    if (parsed.help) {
+        options.help = true;
+        return true;
+    }
+    for (const GivenOption& given : parsed.options) {
+        const std::string_view name = given.name;
+        const std::string& value = given.value;
         bool ok = true;
-        if (name == "--size") {
+        if (name == "size") {
             ok = ReadInRange(value, 1, kBakeMaxPixelSize, options.size);
-        } else if (name == "--chars") {
+        } else if (name == "chars") {
             if (!ParseCharRanges(value, options.chars, error)) {
                 return false;
             }
-        } else if (name == "--page") {
+        } else if (name == "page") {
             ok = ReadPageSize(value, options.pageWidth, options.pageHeight);
-        } else if (name == "--image") {
+        } else if (name == "image") {
             ok = ReadImageFormat(value, options.image);
-        } else if (name == "--padding") {
+        } else if (name == "padding") {
             ok = ReadInRange(value, 0, kBakeMaxPadding, options.padding);
-        } else if (name == "--spacing") {
+        } else if (name == "spacing") {
             ok = ReadInRange(value, 0, kBakeMaxSpacing, options.spacing);
-        } else if (name == "--foreground") {
+        } else if (name == "foreground") {
             ok = ReadColour(value, options.foreground);
-        } else if (name == "--backdrop") {
+        } else if (name == "backdrop") {
             ok = ReadColour(value, options.backdrop);
-        } else if (name == "--format") {
+        } else if (name == "format") {
             ok = ReadFormat(value, options.format);
-        } else {
-            error = "unknown option " + name;
-            return false;
         }
         if (!ok) {
-            error = "bad value \"" + value + "\" for " + name;
+            error = "bad value " + QuotedValue(value) + " for --" + std::string(name);
             return false;
         }
     }
-    if (files.size() != 2) {
+    if (parsed.operands.size() != 2) {
         error = "expected a font file and an output .fnt file";
         return false;
     }
-    options.fontPath = files[0];
-    options.outPath = files[1];
+    options.fontPath = parsed.operands[0];
+    options.outPath = parsed.operands[1];
     return true;
 }

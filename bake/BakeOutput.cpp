@@ -1,11 +1,6 @@
 // The output files of glyphbake: the BMP pages and the descriptor, written all or nothing.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,54 +14,6 @@ void AppendField(std::string& line, const char* key, int32_t value) {
     line += key;
     line += '=';
     line += std::to_string(value);
-}
-
-// A temporary file that is removed unless it was renamed into place.
-struct TempFile {
-    std::string path;
-    bool placed = false;
-
-    TempFile() = default;
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (!path.empty() && !placed) {
-            std::remove(path.c_str());
-        }
-    }
-};
-
-// Creates the file (it must not exist yet) and writes every byte. On failure returns the errno
-// value and tells through created whether a file was made that must be removed.
-int WriteNewFile(const std::string& path, const std::string& bytes, bool& created) {
-    created = false;
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        return errno;
-    }
-    created = true;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            const int failure = count < 0 ? errno : EIO;
-            close(descriptor);
-            return failure;
-        }
-        written += static_cast<size_t>(count);
-    }
-    // A full disk may only show when the data is flushed at close.
-    if (close(descriptor) != 0) {
-        return errno;
-    }
-    return 0;
-}
-
-std::string WriteError(const std::string& path, int failure) {
-    return "cannot write " + path + ": " + std::strerror(failure);
 }
 
 }  // namespace
@@ -216,40 +163,39 @@ bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error)
 }
 
 bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& make,
-                       std::string& error) {
-    std::vector<TempFile> temps(count);
-    std::vector<std::string> paths(count);
-    const std::string suffix = ".tmp" + std::to_string(getpid());
+                       std::string& error, const OutputRules& rules) {
+    // Each file stays pending until all are in place: a failure, or an interruption, removes
+    // every temporary and every file that this run already put in place (a page without its
+    // descriptor is no font).
+    std::vector<PendingFile> pending(count);
+    OutputFailure failure;
     for (size_t index = 0; index < count; ++index) {
         const OutputFile file = make(index);
         if (file.path.empty()) {
             error = "cannot encode the page image";
             return false;
         }
-        paths[index] = file.path;
-        const std::string tempPath = file.path + suffix;
-        bool created = false;
-        const int failure = WriteNewFile(tempPath, file.bytes, created);
-        // Only a temporary that this run made is removed, never one that was there before.
-        if (created) {
-            temps[index].path = tempPath;
-        }
-        if (failure != 0) {
-            error = WriteError(file.path, failure);
+        if (!BeginPendingFile(pending[index], file.path, rules, failure) ||
+            !WritePendingFile(pending[index], file.bytes, failure)) {
+            error = BakeOutputError(failure);
             return false;
         }
     }
-    for (size_t index = 0; index < count; ++index) {
-        if (std::rename(temps[index].path.c_str(), paths[index].c_str()) != 0) {
-            error = WriteError(paths[index], errno);
-            // A page without its descriptor is no font: what this run already put in place
-            // goes again.
-            for (size_t placed = 0; placed < index; ++placed) {
-                std::remove(paths[placed].c_str());
-            }
+    for (PendingFile& file : pending) {
+        if (!PlacePendingFile(file, failure)) {
+            error = BakeOutputError(failure);
             return false;
         }
-        temps[index].placed = true;
+    }
+    for (PendingFile& file : pending) {
+        KeepPendingFile(file);
     }
     return true;
+}
+
+std::string BakeOutputError(const OutputFailure& failure) {
+    if (failure.fault == OutputFault::kCannotWrite) {
+        return "cannot write " + failure.path + ": " + std::strerror(failure.errorNumber);
+    }
+    return DescribeOutputFailure(failure);
 }

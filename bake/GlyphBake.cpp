@@ -7,11 +7,29 @@
 #include <vector>
 
 #include "GlyphBake.h"
+#include "Messages.h"
 
 namespace {
 
 void WriteText(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// One line on standard error, "glyphbake: " first.
+void PrintError(const std::string& text) {
+    WriteText(stderr, FormatMessage("glyphbake", {}, text));
+}
+
+// Refuses, before anything is written, an output that is the font itself by any name.
+bool CheckOutputs(const std::vector<std::string>& paths, const OutputRules& rules) {
+    OutputFailure failure;
+    for (const std::string& path : paths) {
+        if (!CheckOutputPath(path, rules, failure)) {
+            PrintError(BakeOutputError(failure));
+            return false;
+        }
+    }
+    return true;
 }
 
 // Flushes standard output; a message that could not be written turns a finished run into a
@@ -32,7 +50,7 @@ int RunGlyphBake(const std::vector<std::string>& args) {
     BakeOptions options;
     std::string error;
     if (!ParseBakeArguments(options, args, error)) {
-        WriteText(stderr, "glyphbake: " + error + "\nTry \"glyphbake --help\".\n");
+        WriteText(stderr, FormatUsageError(BakeCommand(), error));
         return 2;
     }
     if (options.help) {
@@ -42,9 +60,17 @@ int RunGlyphBake(const std::vector<std::string>& args) {
     BakedFont font;
     font.image = options.image;
     std::string pagePath;
-    if (!DerivePagePath(options.outPath, font.pageFile, pagePath, error, options.image) ||
-        !RenderFont(font, options, error) || !LayOutPage(font, options, error)) {
-        WriteText(stderr, "glyphbake: " + error + "\n");
+    // glyphbake replaces its own earlier outputs, but never the font it reads.
+    const OutputRules rules = {{options.fontPath}, true, false};
+    if (!DerivePagePath(options.outPath, font.pageFile, pagePath, error, options.image)) {
+        PrintError(error);
+        return 1;
+    }
+    if (!CheckOutputs({options.outPath}, rules)) {
+        return 1;
+    }
+    if (!RenderFont(font, options, error) || !LayOutPage(font, options, error)) {
+        PrintError(error);
         return 1;
     }
     std::vector<std::string> pagePaths = {pagePath};
@@ -61,9 +87,12 @@ int RunGlyphBake(const std::vector<std::string>& args) {
         font.pageFile = font.pageFiles.front();
         pagePath = pagePaths.front();
     }
+    if (!CheckOutputs(pagePaths, rules)) {
+        return 1;
+    }
     std::string descriptor;
     if (!FormatDescriptorAs(font, options.format, descriptor, error)) {
-        WriteText(stderr, "glyphbake: " + error + "\n");
+        PrintError(error);
         return 1;
     }
     // Each page is painted and encoded only when its turn comes; the pages go into place
@@ -84,17 +113,16 @@ int RunGlyphBake(const std::vector<std::string>& args) {
         }
         return bytes.empty() ? OutputFile{} : OutputFile{pagePaths[index], std::move(bytes)};
     };
-    if (!WriteFilesInPlace(pagePaths.size() + 1, makeFile, error)) {
-        WriteText(stderr, "glyphbake: " + error + "\n");
+    if (!WriteFilesInPlace(pagePaths.size() + 1, makeFile, error, rules)) {
+        PrintError(error);
         return 1;
     }
     if (font.skippedGlyphs > 0) {
-        WriteText(stderr, "glyphbake: " + std::to_string(font.skippedGlyphs) +
-                              " characters could not be rendered and were left out\n");
+        PrintError(std::to_string(font.skippedGlyphs) +
+                   " characters could not be rendered and were left out");
     }
     if (font.kerningSkipped) {
-        WriteText(stderr,
-                  "glyphbake: too many characters to look up kerning pairs; none written\n");
+        PrintError("too many characters to look up kerning pairs; none written");
     }
     const std::string pages = font.pageCount == 1 ? pagePath
                                                   : std::to_string(font.pageCount) + " pages " +

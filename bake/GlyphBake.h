@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
+#include "SafeOutput.h"
+
 // The largest code point a descriptor id can name; glyphview stores nothing above it.
 constexpr int32_t kBakeMaxCodePoint = 0x10FFFF;
 // Limits that keep one bake in memory: a 4096x4096 page is 64 MiB of pixels, and a glyph of
@@ -128,6 +131,10 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
 // The usage text that --help prints, one option per line.
 std::string BakeUsage();
 
+// The command line's table: the options ParseBakeArguments takes, and the program's name for
+// its usage errors.
+const CommandSpec& BakeCommand();
+
 // The page pixel for a coverage value: the mask colour for 0, otherwise foreground blended over
 // backdrop by coverage/255, moved off the mask colour by one step of blue if it lands on it.
 uint32_t CoveragePixel(uint32_t foreground, uint32_t backdrop, uint8_t coverage);
@@ -149,8 +156,18 @@ int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageH
 bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& pageWidth,
                     int32_t& pageHeight);
 
-// The message for glyphs whose rectangles at this pixel size outgrow the largest page.
-std::string LargestPageError(int32_t size);
+// The most pages of this size that one bake makes: no more than a page id can name, and no more
+// pixels in all than glyphview holds. 0 for a page without pixels.
+int32_t MaxPageCount(int32_t pageWidth, int32_t pageHeight);
+
+// The most glyph pixels that the options' pages hold together: every page of the asked size that
+// one bake may make, or the one largest page when no size is asked for. Rendering stops once
+// the glyphs' rectangles alone need more, before their bitmaps take the memory.
+int64_t PageAreaLimit(const BakeOptions& options);
+
+// The message for glyphs whose rectangles at this pixel size outgrow every page they may use:
+// the largest page, or as many pages of the asked size as one bake makes.
+std::string OutgrownPagesError(const BakeOptions& options);
 
 // Packs the font's glyphs onto the page that the options ask for, or the smallest that holds
 // them, and sets scaleW, scaleH and every glyph's rectangle. When a page size is asked for and
@@ -220,13 +237,19 @@ struct PageChannels {
 PageChannels ChannelsOf(const BakedFont& font);
 
 // Writes every file to a temporary name beside it and renames them into place only once all
-// were written. Returns false with a message, and no temporary file left, when one fails.
+// were written. Returns false with a message, and no file of this run left, when one fails;
+// SIGINT, SIGTERM and SIGHUP meanwhile remove them too.
 bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error);
 
 // The same for count files that make(index) produces one at a time, so that only one of them is
-// held in memory; make returns a file without a path when its bytes cannot be made.
+// held in memory; make returns a file without a path when its bytes cannot be made. The rules
+// name the inputs that no file may be.
 bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& make,
-                       std::string& error);
+                       std::string& error, const OutputRules& rules = OutputRules{{}, true, false});
+
+// The message for an output that is not written: "cannot write PATH: REASON", or why it is
+// refused ("PATH: would overwrite the input FONT; nothing written").
+std::string BakeOutputError(const OutputFailure& failure);
 
 // Renders the chosen characters of the font file with FreeType at options.size into font
 // (glyphs, metrics, kerning; no page layout yet). Returns false with a message when the font

@@ -3,9 +3,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -112,10 +118,18 @@ constexpr size_t kMaxKernedChars = 8192;
 }  // namespace
 
 bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error) {
-    if (std::FILE* probe = std::fopen(options.fontPath.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        error = "cannot open font " + options.fontPath;
+    // FreeType says only that it could not open the file; the system tells why.
+    const int probe = open(options.fontPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    const int reason = probe < 0                    ? errno
+                       : fstat(probe, &status) != 0 ? errno
+                       : S_ISDIR(status.st_mode)    ? EISDIR
+                                                    : 0;
+    if (probe >= 0) {
+        close(probe);
+    }
+    if (reason != 0) {
+        error = "cannot open font " + options.fontPath + ": " + std::strerror(reason);
         return false;
     }
     FT_Library rawLibrary = nullptr;
@@ -179,7 +193,7 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
     std::sort(chosen.begin(), chosen.end(),
               [](const CharGlyph& left, const CharGlyph& right) { return left.code < right.code; });
 
-    const int64_t pageArea = static_cast<int64_t>(kBakeMaxPageSide) * kBakeMaxPageSide;
+    const int64_t pageArea = PageAreaLimit(options);
     int64_t totalArea = 0;
     std::vector<CharGlyph> rendered;
     for (const CharGlyph& candidate : chosen) {
@@ -199,7 +213,7 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
         totalArea += (static_cast<int64_t>(bitmap.width) + padded) *
                      (static_cast<int64_t>(bitmap.rows) + padded);
         if (totalArea > pageArea) {
-            error = LargestPageError(options.size);
+            error = OutgrownPagesError(options);
             return false;
         }
         BakedGlyph glyph;

@@ -13,8 +13,16 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/glyphviewConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/glyphviewConfigVersion.cmake
         DESTINATION ${GLYPHVIEW_CMAKE_DIR} COMPONENT development)
 
-file(RELATIVE_PATH GLYPHVIEW_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/glyphview.pc.in ${CMAKE_CURRENT_BINARY_DIR}/glyphview.pc
-               @ONLY)
+# glyphview.pc names the prefix it is installed under, filled in when it is installed: the
+# package's /usr gives -I/usr/include, which pkg-config leaves out as a folder the compiler
+# searches anyway, and `cmake --install --prefix` gives that folder. A prefix found from the
+# file's own place (${pcfiledir}/../..) would escape that filtering; `pkg-config
+# --define-prefix` still moves an installed tree.
+set(GLYPHVIEW_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/glyphview.pc.in
+               ${CMAKE_CURRENT_BINARY_DIR}/glyphview.pc.unprefixed @ONLY)
+install(CODE "configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/glyphview.pc.unprefixed\"
+                             \"${CMAKE_CURRENT_BINARY_DIR}/glyphview.pc\" @ONLY)"
+        COMPONENT development)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/glyphview.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

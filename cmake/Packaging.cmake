@@ -17,17 +17,29 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright COMPONENT runtime)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/glyphview-dev RENAME copyright
         COMPONENT development)
+install(FILES examples/CMakeLists.txt examples/FontSummary.cpp
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/glyphview-dev/examples COMPONENT development)
 install(FILES sample/bmfont_vegur.fnt sample/bmfont_vegur_0.bmp sample/LICENSE-DejaVu.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/glyphview/sample COMPONENT runtime)
 
 set(CPACK_PACKAGE_NAME glyphview)
 set(CPACK_PACKAGE_VENDOR "The glyphview developers")
 set(CPACK_PACKAGE_CONTACT "The glyphview developers <glyphview@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and reporter for BMFont bitmap fonts")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "glyphview reads a BMFont bitmap font descriptor and prints a report of everything in it, "
-    "or shows the font at work in a window. glyphbake bakes a TrueType or OpenType font into "
-    "such a font.")
+# Each package's description is its own summary line and then its text, in lines that fit a
+# terminal. CPACK_PACKAGE_DESCRIPTION_SUMMARY stays unset: CPack would put it before both.
+string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
+    "viewer and reporter for BMFont bitmap fonts\n"
+    "glyphview reads a BMFont bitmap font descriptor in its text, XML or binary\n"
+    "form and prints a report of everything in it, or shows the font at work in\n"
+    "a window. glyphbake bakes a TrueType or OpenType font into such a font.")
+string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "C++ library that reads BMFont bitmap font descriptors\n"
+    "The reader that glyphview uses, as a static library for other programs: it\n"
+    "reads a BMFont descriptor in its text, XML or binary form into one record,\n"
+    "and never prints or ends the process. Headers for C++17 and later, a CMake\n"
+    "package (glyphview::font) and a pkg-config file (glyphview); an example\n"
+    "program with the CMakeLists.txt that builds it is in\n"
+    "/usr/share/doc/glyphview-dev/examples.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -48,6 +60,4 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME glyphview-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libexpat1-dev")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-    "reader of BMFont bitmap font descriptors, for other programs\n The library glyphview reads fonts with, for text, XML and binary descriptors.")
 include(CPack)

@@ -22,8 +22,20 @@ struct GlyphInfo {
     int32_t page = 0;
     int32_t chnl = 0;
 
-    friend bool operator==(const GlyphInfo&, const GlyphInfo&) = default;
+    // Field by field, written out rather than defaulted so that the header serves C++17 too.
+    friend bool operator==(const GlyphInfo& left, const GlyphInfo& right) {
+        return left.id == right.id && left.x == right.x && left.y == right.y &&
+               left.width == right.width && left.height == right.height &&
+               left.xoffset == right.xoffset && left.yoffset == right.yoffset &&
+               left.xadvance == right.xadvance && left.page == right.page &&
+               left.chnl == right.chnl;
+    }
+    friend bool operator!=(const GlyphInfo& left, const GlyphInfo& right) {
+        return !(left == right);
+    }
 };
+// A field added to the record must join its comparison too.
+static_assert(sizeof(GlyphInfo) == 10 * sizeof(int32_t), "GlyphInfo's operator== lacks a field");
 
 // One kerning pair: the right character's glyph moves by amount when kerning is applied.
 struct KerningPair {
@@ -31,15 +43,27 @@ struct KerningPair {
     int32_t second = 0;
     int32_t amount = 0;
 
-    friend bool operator==(const KerningPair&, const KerningPair&) = default;
+    // Field by field, written out rather than defaulted so that the header serves C++17 too.
+    friend bool operator==(const KerningPair& left, const KerningPair& right) {
+        return left.first == right.first && left.second == right.second &&
+               left.amount == right.amount;
+    }
+    friend bool operator!=(const KerningPair& left, const KerningPair& right) {
+        return !(left == right);
+    }
 };
+static_assert(sizeof(KerningPair) == 3 * sizeof(int32_t), "KerningPair's operator== lacks a field");
 
 // A page line's file, kept under the line's page id.
 struct PageFile {
     bool named = false;  // Whether a page line gave this id.
     std::string file;    // As pageFile holds it, quotes removed.
 
-    friend bool operator==(const PageFile&, const PageFile&) = default;
+    // Field by field, written out rather than defaulted so that the header serves C++17 too.
+    friend bool operator==(const PageFile& left, const PageFile& right) {
+        return left.named == right.named && left.file == right.file;
+    }
+    friend bool operator!=(const PageFile& left, const PageFile& right) { return !(left == right); }
 };
 
 // The in-memory font. Fields keep the descriptor's own key names. A default-constructed font
@@ -73,6 +97,11 @@ struct BitmapFont {
     std::string padding;
     std::string spacing;
     int32_t outline = 0;
+    // The distance field the pages hold, for fonts drawn by distance rather than as bitmaps: its
+    // type as read ("sdf", "psdf" or "msdf"; empty for a bitmap font) and its range in page
+    // pixels. The report does not show them.
+    std::string fieldType;
+    int32_t distanceRange = 0;
     int32_t charsCount = 0;
     int32_t kerningsCount = 0;
     int32_t charsCountReal = 0;

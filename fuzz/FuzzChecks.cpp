@@ -10,11 +10,11 @@
 #include "Bmp.h"
 #include "ByteStream.h"
 #include "Descriptor.h"
-#include "DescriptorSlices.h"
 #include "DumpReport.h"
 #include "FuzzSupport.h"
 #include "GraphicsScreen.h"
 #include "Image.h"
+#include "TextSlices.h"
 
 namespace {
 

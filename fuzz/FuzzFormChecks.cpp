@@ -388,6 +388,7 @@ const std::vector<Keyword>& Keywords() {
           {"count", 'i'}}},
         {"kernings", {{"count", 'i'}}},
         {"kerning", {{"first", 'i'}, {"second", 'i'}, {"amount", 'i'}, {"x", 'i'}}},
+        {"distanceField", {{"fieldType", 'f'}, {"distanceRange", 'i'}, {"size", 'i'}}},
     };
     return keywords;
 }

@@ -78,6 +78,7 @@ constexpr IntegerField kIntegerFields[] = {
     {"smooth", &BitmapFont::smooth},
     {"aa", &BitmapFont::aa},
     {"outline", &BitmapFont::outline},
+    {"distanceRange", &BitmapFont::distanceRange},
     {"charsCount", &BitmapFont::charsCount},
     {"kerningsCount", &BitmapFont::kerningsCount},
     {"charsCountReal", &BitmapFont::charsCountReal},
@@ -88,7 +89,7 @@ constexpr IntegerField kIntegerFields[] = {
 constexpr TextField kTextFields[] = {
     {"pageFile", &BitmapFont::pageFile}, {"face", &BitmapFont::face},
     {"charset", &BitmapFont::charset},   {"padding", &BitmapFont::padding},
-    {"spacing", &BitmapFont::spacing},
+    {"spacing", &BitmapFont::spacing},   {"fieldType", &BitmapFont::fieldType},
 };
 
 std::string GlyphText(const GlyphInfo& glyph) {

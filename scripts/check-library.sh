@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs a release build into a temporary prefix, then builds the example program of
-# examples/ against the installed font reader twice, once through its CMake package
-# (find_package(glyphview CONFIG)) and once through pkg-config, and runs both on the sample.
+# Installs a release build into a temporary prefix and builds the example program exactly as the
+# README shows it: the README's program and CMakeLists.txt must be the installed example's, and
+# its build commands run as they stand, with the prefix in place of /usr and nothing added (no
+# -std flag, no compiler or linker flags from the environment). Then the installed example is
+# built as a strict C++17 program through pkg-config, and through CMake asked for C++11, which
+# the installed target must raise to the C++17 its headers need.
 #
 #   scripts/check-library.sh BUILD_DIR      (e.g. build/ci)
 set -euo pipefail
@@ -15,26 +18,99 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > /dev/null
-expected="$root/sample/bmfont_vegur.fnt: text form, face \"DejaVu Sans\", size 26, line height 30"
+examples=$prefix/share/doc/glyphview-dev/examples
+sample=$prefix/share/glyphview/sample/bmfont_vegur.fnt
+expected="$sample: text form, face \"DejaVu Sans\", size 26, line height 30"
 status=0
-
-cmake -S "$root/examples" -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log"
-cmake --build "$work/example" > "$work/build.log"
-summary=$("$work/example/font_summary" "$root/sample/bmfont_vegur.fnt")
-if [ "$(head -n 1 <<< "$summary")" = "$expected" ]; then
-    echo "check-library: the example builds against the CMake package and reads the sample"
-else
-    echo "check-library: the CMake-built example printed: $summary" >&2
+fail() {
+    echo "check-library: $*" >&2
     status=1
+}
+
+# The fenced blocks of the README's part on the package and the library, in order, each into
+# block.NUMBER.LANGUAGE.
+mkdir "$work/readme"
+awk -v directory="$work/readme" '
+    /^## / { inside = ($0 == "## Package, library and licence") }
+    inside && /^```/ {
+        if (open) { open = 0; close(file); next }
+        open = 1
+        count++
+        language = substr($0, 4)
+        file = directory "/block." count "." (language == "" ? "text" : language)
+        printf "" > file
+        next
+    }
+    open { print >> file }
+' "$root/README.md"
+block() {
+    ls "$work/readme"/block.*."$1" 2> /dev/null || true
+}
+program=$(block cpp)
+lists=$(block cmake)
+if [ "$(wc -w <<< "$program")" -ne 1 ] || [ "$(wc -w <<< "$lists")" -ne 1 ]; then
+    fail "the README's library part shows no single C++ program and CMakeLists.txt"
+    exit 1
+fi
+cmp -s "$program" "$examples/FontSummary.cpp" ||
+    fail "the README's program is not the installed examples/FontSummary.cpp"
+cmp -s "$lists" "$examples/CMakeLists.txt" ||
+    fail "the README's CMakeLists.txt is not the installed examples/CMakeLists.txt"
+listsNumber=$(basename "$lists" | cut -d . -f 2)
+commands=$work/readme/block.$((listsNumber + 1)).sh
+if [ ! -f "$commands" ]; then
+    fail "the README shows no build commands after its CMakeLists.txt"
+    exit 1
 fi
 
-# shellcheck disable=SC2046
-c++ -std=c++20 -o "$work/font_summary_pc" "$root/examples/FontSummary.cpp" \
-    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs glyphview)
-if [ "$("$work/font_summary_pc" "$root/sample/bmfont_vegur.fnt" | head -n 1)" = "$expected" ]; then
-    echo "check-library: the example builds through pkg-config and reads the sample"
+# The README's commands, for the packages at /usr, run against the temporary prefix: only where
+# to find glyphview changes.
+sed "s|/usr/share/|$prefix/share/|g" "$commands" > "$work/commands.sh"
+mkdir "$work/user"
+if (cd "$work/user" && env -u CXXFLAGS -u CPPFLAGS -u LDFLAGS -u CXX \
+    CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
+    bash -euo pipefail "$work/commands.sh") > "$work/commands.log" 2>&1; then
+    summaries=$(grep -c -x -F "$expected" "$work/commands.log" || true)
+    if [ "$summaries" -eq 2 ]; then
+        echo "check-library: the README's example builds through CMake and pkg-config as shown"
+    else
+        fail "the README's commands printed $summaries summaries of the sample, not 2:"
+        cat "$work/commands.log" >&2
+    fi
 else
-    echo "check-library: the example built through pkg-config failed" >&2
-    status=1
+    fail "the README's commands failed:"
+    cat "$work/commands.log" >&2
+fi
+
+# pkg-config: the flags that reach the compiler, and no folder that climbs out of the prefix.
+flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs glyphview)
+case "$flags" in
+    *..*) fail "pkg-config gives a folder through '..': $flags" ;;
+esac
+[ "$flags" = "-I$prefix/include -L$prefix/lib -lglyphview_font -pthread -lexpat " ] ||
+    fail "pkg-config gives: $flags"
+
+# A strict C++17 program through pkg-config.
+# shellcheck disable=SC2046
+if c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -o "$work/font_summary_17" \
+    "$examples/FontSummary.cpp" \
+    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs glyphview) \
+    2> "$work/cxx17.log" &&
+    [ "$("$work/font_summary_17" "$sample" | head -n 1)" = "$expected" ]; then
+    echo "check-library: the headers serve a strict C++17 program"
+else
+    fail "the example as strict C++17 failed:"
+    cat "$work/cxx17.log" >&2
+fi
+
+# CMake asked for C++11: the installed target raises the standard to what its headers need.
+if cmake -S "$examples" -B "$work/cxx11" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_STANDARD=11 \
+    > "$work/cxx11.log" 2>&1 && cmake --build "$work/cxx11" --verbose >> "$work/cxx11.log" 2>&1 &&
+    grep -q -E -- "-std=(gnu|c)\+\+17" "$work/cxx11.log" &&
+    [ "$("$work/cxx11/font_summary" "$sample" | head -n 1)" = "$expected" ]; then
+    echo "check-library: the CMake target raises a C++11 program to C++17"
+else
+    fail "the example through CMake asked for C++11 failed:"
+    cat "$work/cxx11.log" >&2
 fi
 exit "$status"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "DescriptorSlices.h"
 #include "FontFields.h"
 #include "ProcessRunner.h"
+#include "TextSlices.h"
 
 namespace {
 
@@ -291,6 +291,39 @@ TEST(Descriptor, PageFileLosesOnlyTheQuotesThatAreThere) {
         EXPECT_EQ(font.pageFile, testCase.expected) << "field [" << testCase.field << "]";
         EXPECT_EQ(font.pageId, 3);
     }
+}
+
+TEST(Descriptor, DistanceFieldLineGivesItsTypeAndRange) {
+    const struct {
+        const char* text;
+        const char* fieldType;
+        int32_t distanceRange;
+    } cases[] = {
+        {"distanceField fieldType=msdf distanceRange=4", "msdf", 4},
+        {"distanceField fieldType=\"sdf\" distanceRange=\"8\"", "sdf", 0},
+        {"distanceField distanceRange=12px fieldType=psdf", "psdf", 12},
+        {"distanceField fieldType=msdf distanceRange=4\ndistanceField distanceRange=2", "msdf", 2},
+        {"distanceField fieldType=msdf\ndistanceField fieldType=", "", 0},
+        {"distanceField type=msdf range=4", "", 0},
+        {"distancefield fieldType=msdf distanceRange=4", "", 0},
+        {"info fieldType=msdf distanceRange=4", "", 0},
+    };
+    for (const auto& testCase : cases) {
+        const BitmapFont font = ReadText(testCase.text);
+        EXPECT_EQ(font.fieldType, testCase.fieldType) << testCase.text;
+        EXPECT_EQ(font.distanceRange, testCase.distanceRange) << testCase.text;
+    }
+    // A header line like the others: read in slices, the later line still wins.
+    std::string text;
+    for (int line = 0; line < 400; ++line) {
+        text += "char id=" + std::to_string(line) + " x=1\ndistanceField fieldType=t" +
+                std::to_string(line) + " distanceRange=" + std::to_string(line) + "\n";
+    }
+    const std::string plain = FontFields(ReadText(text));
+    ASSERT_NE(plain.find("fieldType=t399\n"), std::string::npos);
+    BitmapFont sliced;
+    ASSERT_TRUE(ReadDescriptorTextInSlices(sliced, text, TextReadPlan{0, 97, 64, 4}));
+    EXPECT_EQ(FontFields(sliced), plain);
 }
 
 TEST(Descriptor, PageLinesAreKeptByTheirId) {

@@ -192,6 +192,13 @@ TEST(DescriptorXml, FollowsTheTextFormsRulesForEveryElement) {
          "<!DOCTYPE font [<!ENTITY n \"Dino\"><!ENTITY m \"&n; &n;\">]>"
          "<font><info face=\"&m;\"/></font>",
          "info face=\"Dino Dino\""},
+        {"the distance field at any depth, its type as it stands",
+         "<font><x><distanceField fieldType=\"msdf\" distanceRange=\"4\"/></x>"
+         "<distanceField distanceRange=\"6px\"/></font>",
+         "distanceField fieldType=msdf distanceRange=4\ndistanceField distanceRange=6"},
+        {"a quoted distance field type keeps its quotes in XML",
+         "<font><distanceField fieldType=\"&quot;sdf&quot;\"/></font>",
+         "distanceField fieldType=\"\"sdf\"\""},
         {"a name with a prefix is another name",
          "<font><x:info size=\"3\"/><info:x size=\"4\"/></font>", ""},
         {"names are compared case for case",

@@ -44,6 +44,8 @@ inline std::string FontFields(const BitmapFont& font) {
     field("padding", font.padding);
     field("spacing", font.spacing);
     field("outline", to_string(font.outline));
+    field("fieldType", font.fieldType);
+    field("distanceRange", to_string(font.distanceRange));
     field("charsCount", to_string(font.charsCount));
     field("kerningsCount", to_string(font.kerningsCount));
     field("charsCountReal", to_string(font.charsCountReal));

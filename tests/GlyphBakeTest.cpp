@@ -44,15 +44,6 @@ uint32_t ReadLittleEndian32(const std::string& bytes, size_t offset) {
     return value;
 }
 
-std::vector<std::string> DirectoryNames(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // DejaVu Sans opened with FreeType at one pixel size, closed again at the end of the test.
 struct FreeTypeFace {
     FT_Library library = nullptr;
@@ -750,6 +741,10 @@ TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
          {kDejaVuSans, "@/out.fnt", "--size", "1024", "--chars", "all"},
          1,
          "do not fit the largest page"},
+        {"pages beyond the pixels glyphview holds",
+         {kDejaVuSans, "@/out.fnt", "--size", "400", "--chars", "all", "--page", "4096x4096"},
+         1,
+         "do not fit 16 pages of 4096x4096 at size 400"},
         {"no such characters",
          {kDejaVuSans, "@/out.fnt", "--chars", "0x10FFFD"},
          1,
@@ -1180,6 +1175,40 @@ TEST(GlyphBakePacking, GlyphsThatDoNotFitGoOnFurtherPagesOfTheSameSize) {
     EXPECT_EQ(PackPages(whole, 40, 32, 0, 256), 0);
 }
 
+TEST(GlyphBakePacking, PagesOfTheAskedSizeStopAtWhatGlyphviewHolds) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        int32_t maxPages;  // 256 page ids, 2^28 pixels in all.
+    };
+    const Case cases[] = {
+        {1, 1, 256},      {64, 64, 256},    {1024, 1024, 256}, {2048, 1024, 128}, {2048, 2048, 64},
+        {4096, 2048, 32}, {4096, 4096, 16}, {3000, 3000, 29},  {0, 64, 0},        {64, 0, 0},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(std::to_string(testCase.width) + "x" + std::to_string(testCase.height));
+        EXPECT_EQ(MaxPageCount(testCase.width, testCase.height), testCase.maxPages);
+        BakeOptions options;
+        options.pageWidth = testCase.width;
+        options.pageHeight = testCase.height;
+        options.size = 300;
+        if (testCase.maxPages > 0) {
+            EXPECT_EQ(PageAreaLimit(options),
+                      int64_t{testCase.maxPages} * testCase.width * testCase.height);
+            EXPECT_EQ(OutgrownPagesError(options),
+                      "the glyphs do not fit " + std::to_string(testCase.maxPages) + " pages of " +
+                          std::to_string(testCase.width) + "x" + std::to_string(testCase.height) +
+                          " at size 300");
+        }
+    }
+    // Without an asked size, the one largest page is all there is.
+    BakeOptions options;
+    options.size = 300;
+    EXPECT_EQ(PageAreaLimit(options), int64_t{kBakeMaxPageSide} * kBakeMaxPageSide);
+    EXPECT_EQ(OutgrownPagesError(options),
+              "the glyphs do not fit the largest page (4096x4096) at size 300");
+}
+
 // Two glyphs, one on each of two pages, with a padding of 1.
 BakedFont TwoPageFont() {
     BakedFont font;
@@ -1439,6 +1468,46 @@ TEST(GlyphBakeRun, GlyphsThatDoNotFitThePageGoOnFurtherPages) {
         EXPECT_EQ(LoadPageFile((bake->directory.path() / name).string(), image.get()).status,
                   DecodeStatus::kComplete);
     }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(DirectoryNames(bake->directory.path()), expectedNames);
+}
+
+TEST(GlyphBakeRun, GlyphsBeyondTheLargestPageGoOnAsManyPagesAsTheyNeed) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    // At 800 pixels printable ASCII takes more than one 4096x4096 page holds.
+    const std::unique_ptr<Bake> bake = BakeDejaVu({"--size", "800", "--page", "2048x2048"});
+    ASSERT_EQ(bake->result.exitStatus, 0) << bake->result.standardError;
+    const BitmapFont& font = bake->font;
+    EXPECT_EQ(font.charsCountReal, 95);
+    EXPECT_EQ(font.scaleW, 2048);
+    EXPECT_EQ(font.scaleH, 2048);
+    ASSERT_GT(font.pages, 4);
+    ASSERT_LE(font.pages, MaxPageCount(2048, 2048));
+    EXPECT_EQ(font.pagesCountReal, font.pages);
+    int64_t area = 0;
+    std::vector<std::string> expectedNames = {"f.fnt"};
+    for (int32_t page = 0; page < font.pages; ++page) {
+        SCOPED_TRACE(page);
+        const std::string name = "f_" + std::to_string(page) + ".bmp";
+        expectedNames.push_back(name);
+        EXPECT_EQ(font.pageFiles[static_cast<size_t>(page)], (PageFile{true, name}));
+        std::vector<PackRect> onPage;
+        for (const GlyphInfo& glyph : font.glyphs) {
+            if (glyph.id != 0 && glyph.width > 0 && glyph.page == page) {
+                onPage.push_back({glyph.width, glyph.height, glyph.x, glyph.y, glyph.page});
+                area += int64_t{glyph.width} * glyph.height;
+            }
+        }
+        EXPECT_FALSE(onPage.empty());
+        ExpectSoundLayout(onPage, 2048, 2048, 1);
+        const std::string bytes = ReadFileBytes(bake->directory.path() / name);
+        ASSERT_EQ(bytes.size(), 54u + 4u * 2048 * 2048);
+        EXPECT_EQ(ReadLittleEndian32(bytes, 18), 2048u);
+        EXPECT_EQ(ReadLittleEndian32(bytes, 22), 2048u);
+    }
+    EXPECT_GT(area, int64_t{kBakeMaxPageSide} * kBakeMaxPageSide);
     std::sort(expectedNames.begin(), expectedNames.end());
     EXPECT_EQ(DirectoryNames(bake->directory.path()), expectedNames);
 }

@@ -62,5 +62,8 @@ private:
 // and returns the bytes it wrote.
 std::string CaptureStandardOutput(const std::function<void()>& body);
 
+// The names in a directory, hidden ones too, sorted.
+std::vector<std::string> DirectoryNames(const std::filesystem::path& directory);
+
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);

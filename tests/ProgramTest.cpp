@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Modes.h"
 #include "ProcessRunner.h"
 
 namespace {
@@ -143,6 +144,41 @@ TEST_F(Program, ReportOfManyLinesIsComplete) {
         lineCount += byte == '\n';
     }
     EXPECT_EQ(lineCount, 14u + 100000u);
+}
+
+// A mode switch counts only in the first place: --version prints the version and ignores what
+// follows, as the help switches do; elsewhere, or not yet a mode, a switch is what the fixed
+// form makes of it.
+TEST_F(Program, ModeSwitchesCountOnlyInTheFirstPlace) {
+    const std::string version = std::string("glyphview ") + GLYPHVIEW_VERSION + "\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"}, {"--version", "--dump"}, {"--version", "x.fnt"}}) {
+        const ProcessResult result = Run(arguments);
+        const std::string shown = ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << shown;
+        EXPECT_EQ(result.standardOutput, version) << shown;
+        EXPECT_EQ(result.standardError, "") << shown;
+    }
+    const ProcessResult second = Run({"--dump", "--version"});
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(second.standardOutput, HeaderOfSize(1));
+    const ProcessResult demo = Run({"other.fnt", "--version"});
+    EXPECT_EQ(demo.exitStatus, 0);
+    EXPECT_EQ(demo.standardOutput.find("glyphview "), std::string::npos) << demo.standardOutput;
+    for (const char* name :
+         {"--check", "--convert", "--render", "--show", "--Version", "--version "}) {
+        if (FindMode(name) != nullptr) {
+            continue;  // A mode by now, with tests of its own.
+        }
+        const ProcessResult result = Run({name, "--dump"});
+        EXPECT_EQ(result.exitStatus, 255) << name;
+        EXPECT_EQ(result.standardOutput, std::string("Error: Cano not open ") + name + "\r\n");
+    }
+
+    const ProcessResult full =
+        RunProcess({"/bin/sh", "-c", "exec \"$0\" --version > /dev/full", GLYPHVIEW_BINARY});
+    EXPECT_EQ(full.exitStatus, 1);
+    EXPECT_EQ(full.standardError, "glyphview: write error: No space left on device\n");
 }
 
 // Standard output that cannot be written: the report is lost, so the program says so on standard

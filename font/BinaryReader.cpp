@@ -1,23 +1,21 @@
 // The binary form of the descriptor (version 3): a 4-byte header, "BMF" and the version, then
 // blocks of a type byte, a 32-bit little-endian size and that many bytes, in any order. The
-// bytes are streamed through a small bounded reader: a block's size is a claim, and nothing is
-// allocated for it before the bytes are there.
+// bytes are streamed through the bounded cursor of the input: a block's size is a claim, and
+// nothing is allocated for it before the bytes are there.
+
+#include "BinaryReader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "Descriptor.h"
-#include "DescriptorStore.h"
+#include "RecordStore.h"
 
-namespace descriptor_store {
+namespace font_internal {
 namespace {
 
-constexpr size_t kReadSize = 1 << 20;
 constexpr uint8_t kVersion = 3;
 constexpr size_t kBlockHeaderSize = 5;
 constexpr size_t kInfoFieldsSize = 14;  // The fields before the font name.
@@ -28,104 +26,25 @@ constexpr uint32_t kGatheredCharsLimit = (kMaxGlyphId + 1u) * kCharSize;
 
 enum BlockType : uint8_t { kInfo = 1, kCommon = 2, kPages = 3, kChars = 4, kKernings = 5 };
 
-// The bytes of the input in order: those in memory first, then the file's, a block at a time.
-struct ByteStream {
-    std::string_view pending;  // Bytes at hand, not yet read.
-    int file = -1;
-    std::vector<char> block;
-    int64_t offset = 0;  // Offset in the input of pending's first byte.
-};
-
-// Makes bytes available in pending; false at the end of the input.
-bool Refill(ByteStream& stream) {
-    if (!stream.pending.empty()) {
-        return true;
-    }
-    if (stream.file < 0) {
-        return false;
-    }
-    // A gathered block of up to twice the usual size goes on serving, a larger one is let go.
-    if (stream.block.size() < kReadSize || stream.block.size() > 2 * kReadSize) {
-        stream.block = std::vector<char>(kReadSize);
-    }
-    const size_t got = ReadFully(stream.file, stream.block.data(), stream.block.size());
-    stream.pending = std::string_view(stream.block.data(), got);
-    if (got == 0) {
-        stream.file = -1;  // Nothing follows the end.
-    }
-    return got > 0;
-}
-
-// Reads on until pending holds size bytes, in one block of that size; when that memory is not
-// there, pending stays as it was. The caller has made sure that the file holds the bytes.
-void Gather(ByteStream& stream, size_t size) {
-    if (stream.pending.size() >= size || stream.file < 0) {
-        return;
-    }
-    std::vector<char> gathered;
-    try {
-        gathered.resize(size);
-    } catch (const std::exception&) {
-        return;
-    }
-    std::memcpy(gathered.data(), stream.pending.data(), stream.pending.size());
-    const size_t have = stream.pending.size();
-    const size_t got = ReadFully(stream.file, gathered.data() + have, size - have);
-    stream.block = std::move(gathered);
-    stream.pending = std::string_view(stream.block.data(), have + got);
-    if (have + got < size) {
-        stream.file = -1;  // The file ended early after all: nothing follows.
-    }
-}
-
-void Consume(ByteStream& stream, size_t size) {
-    stream.pending.remove_prefix(size);
-    stream.offset += static_cast<int64_t>(size);
-}
-
-// Copies up to size bytes into out; returns how many the input still had.
-size_t ReadBytes(ByteStream& stream, unsigned char* out, size_t size) {
-    size_t done = 0;
-    while (done < size && Refill(stream)) {
-        const size_t part = std::min(size - done, stream.pending.size());
-        std::memcpy(out + done, stream.pending.data(), part);
-        Consume(stream, part);
-        done += part;
-    }
-    return done;
-}
-
-// Passes over up to size bytes; returns how many the input still had.
-uint64_t SkipBytes(ByteStream& stream, uint64_t size) {
-    uint64_t done = 0;
-    while (done < size && Refill(stream)) {
-        const size_t part =
-            static_cast<size_t>(std::min<uint64_t>(size - done, stream.pending.size()));
-        Consume(stream, part);
-        done += part;
-    }
-    return done;
-}
-
 enum class NameEnd { kZero, kBlockEnd, kInputEnd };
 
 // Reads a zero-terminated name of at most left bytes (the zero included) into name, counting
 // down left.
-NameEnd ReadName(ByteStream& stream, uint64_t& left, std::string& name) {
+NameEnd ReadName(InputCursor& cursor, uint64_t& left, std::string& name) {
     name.clear();
     while (left > 0) {
-        if (!Refill(stream)) {
+        if (!Refill(cursor)) {
             return NameEnd::kInputEnd;
         }
-        const size_t window = static_cast<size_t>(std::min<uint64_t>(left, stream.pending.size()));
-        const void* zero = std::memchr(stream.pending.data(), '\0', window);
+        const size_t window = static_cast<size_t>(std::min<uint64_t>(left, cursor.pending.size()));
+        const void* zero = std::memchr(cursor.pending.data(), '\0', window);
         const size_t part =
             zero != nullptr
-                ? static_cast<size_t>(static_cast<const char*>(zero) - stream.pending.data())
+                ? static_cast<size_t>(static_cast<const char*>(zero) - cursor.pending.data())
                 : window;
-        name.append(stream.pending.data(), part);
+        name.append(cursor.pending.data(), part);
         const size_t used = zero != nullptr ? part + 1 : part;
-        Consume(stream, used);
+        Consume(cursor, used);
         left -= used;
         if (zero != nullptr) {
             return NameEnd::kZero;
@@ -266,7 +185,7 @@ void ReserveGlyphs(BitmapFont& font, const unsigned char* records, size_t count)
 }
 
 struct BinaryReader {
-    ByteStream stream;
+    InputCursor cursor;
     RecordStore store;
     int64_t knownSize = -1;
     DescriptorFault fault;
@@ -305,7 +224,7 @@ bool RunsPastTheEnd(BinaryReader& reader, int64_t blockStart, uint8_t type, uint
 bool ReadInfo(BinaryReader& reader, int64_t blockStart, uint32_t size) {
     unsigned char fields[kInfoFieldsSize] = {};
     const size_t wanted = std::min<size_t>(size, kInfoFieldsSize);
-    const size_t got = ReadBytes(reader.stream, fields, wanted);
+    const size_t got = ReadBytes(reader.cursor, fields, wanted);
     ApplyInfoFields(reader.store.font, fields, got);
     if (got < wanted) {
         return RunsPastTheEnd(reader, blockStart, kInfo, size);
@@ -316,9 +235,9 @@ bool ReadInfo(BinaryReader& reader, int64_t blockStart, uint32_t size) {
                         std::to_string(kInfoFieldsSize) + " bytes of fields");
     }
     uint64_t left = size - kInfoFieldsSize;
-    const int64_t nameStart = reader.stream.offset;
+    const int64_t nameStart = reader.cursor.offset;
     std::string name;
-    switch (ReadName(reader.stream, left, name)) {
+    switch (ReadName(reader.cursor, left, name)) {
         case NameEnd::kZero:
             SetQuotedText(reader.store.font.face, name);
             break;
@@ -328,14 +247,14 @@ bool ReadInfo(BinaryReader& reader, int64_t blockStart, uint32_t size) {
             return RunsPastTheEnd(reader, blockStart, kInfo, size);
     }
     // Bytes after the name belong to later versions of the block.
-    return SkipBytes(reader.stream, left) == left ||
+    return SkipBytes(reader.cursor, left) == left ||
            RunsPastTheEnd(reader, blockStart, kInfo, size);
 }
 
 bool ReadCommon(BinaryReader& reader, int64_t blockStart, uint32_t size) {
     unsigned char fields[kCommonSize] = {};
     const size_t wanted = std::min<size_t>(size, kCommonSize);
-    const size_t got = ReadBytes(reader.stream, fields, wanted);
+    const size_t got = ReadBytes(reader.cursor, fields, wanted);
     ApplyCommonFields(reader.store.font, fields, got);
     if (got < wanted) {
         return RunsPastTheEnd(reader, blockStart, kCommon, size);
@@ -346,7 +265,7 @@ bool ReadCommon(BinaryReader& reader, int64_t blockStart, uint32_t size) {
                         std::to_string(kCommonSize) + " bytes of fields");
     }
     const uint64_t left = size - kCommonSize;
-    return SkipBytes(reader.stream, left) == left ||
+    return SkipBytes(reader.cursor, left) == left ||
            RunsPastTheEnd(reader, blockStart, kCommon, size);
 }
 
@@ -357,8 +276,8 @@ bool ReadPages(BinaryReader& reader, int64_t blockStart, uint32_t size) {
     int32_t pageId = 0;
     std::string name;
     while (left > 0) {
-        const int64_t nameStart = reader.stream.offset;
-        switch (ReadName(reader.stream, left, name)) {
+        const int64_t nameStart = reader.cursor.offset;
+        switch (ReadName(reader.cursor, left, name)) {
             case NameEnd::kZero:
                 font.pageId = pageId;
                 font.pageFile = name;
@@ -382,26 +301,26 @@ bool ReadPages(BinaryReader& reader, int64_t blockStart, uint32_t size) {
 template <size_t kRecordSize, typename Prepare, typename Apply>
 bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_t size,
                  Prepare&& prepare, Apply&& apply) {
-    ByteStream& stream = reader.stream;
+    InputCursor& cursor = reader.cursor;
     uint64_t records = size / kRecordSize;
     while (records > 0) {
-        if (!Refill(stream)) {
+        if (!Refill(cursor)) {
             return RunsPastTheEnd(reader, blockStart, type, size);
         }
         // Whole records at hand are decoded where they lie; one split across two reads is
         // put together first.
         const size_t atHand =
-            static_cast<size_t>(std::min<uint64_t>(records, stream.pending.size() / kRecordSize));
-        const auto* bytes = reinterpret_cast<const unsigned char*>(stream.pending.data());
+            static_cast<size_t>(std::min<uint64_t>(records, cursor.pending.size() / kRecordSize));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(cursor.pending.data());
         prepare(bytes, atHand);
         for (size_t index = 0; index < atHand; ++index) {
             apply(bytes + index * kRecordSize);
         }
-        Consume(stream, atHand * kRecordSize);
+        Consume(cursor, atHand * kRecordSize);
         records -= atHand;
-        if (records > 0 && stream.pending.size() < kRecordSize) {
+        if (records > 0 && cursor.pending.size() < kRecordSize) {
             unsigned char record[kRecordSize];
-            if (ReadBytes(stream, record, kRecordSize) < kRecordSize) {
+            if (ReadBytes(cursor, record, kRecordSize) < kRecordSize) {
                 return RunsPastTheEnd(reader, blockStart, type, size);
             }
             prepare(record, 1);
@@ -410,8 +329,8 @@ bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_
         }
     }
     const size_t rest = size % kRecordSize;
-    const int64_t restStart = stream.offset;
-    if (SkipBytes(stream, rest) < rest) {
+    const int64_t restStart = cursor.offset;
+    if (SkipBytes(cursor, rest) < rest) {
         return RunsPastTheEnd(reader, blockStart, type, size);
     }
     if (rest > 0) {
@@ -423,9 +342,9 @@ bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_
 }
 
 bool ReadBlock(BinaryReader& reader) {
-    const int64_t blockStart = reader.stream.offset;
+    const int64_t blockStart = reader.cursor.offset;
     unsigned char header[kBlockHeaderSize];
-    const size_t got = ReadBytes(reader.stream, header, kBlockHeaderSize);
+    const size_t got = ReadBytes(reader.cursor, header, kBlockHeaderSize);
     if (got == 0) {
         return false;  // The input ends between blocks: nothing is wrong.
     }
@@ -451,8 +370,8 @@ bool ReadBlock(BinaryReader& reader) {
             // was filled twice over, and its page faults were most of the reading. Blocks of up
             // to one record for every code point are gathered.
             if (reader.knownSize >= 0 && size <= kGatheredCharsLimit &&
-                int64_t{size} <= reader.knownSize - reader.stream.offset) {
-                Gather(reader.stream, size);
+                int64_t{size} <= reader.knownSize - reader.cursor.offset) {
+                Gather(reader.cursor, size);
             }
             return ReadRecords<kCharSize>(
                 reader, blockStart, type, size,
@@ -465,7 +384,7 @@ bool ReadBlock(BinaryReader& reader) {
             font.kerningsCount = static_cast<int32_t>(pairs);
             // The list is sized once for the pairs that the input can still hold.
             if (reader.knownSize >= 0) {
-                const int64_t room = std::max<int64_t>(reader.knownSize - reader.stream.offset, 0);
+                const int64_t room = std::max<int64_t>(reader.knownSize - reader.cursor.offset, 0);
                 ReserveKernings(font, reader.store.kerningRecords +
                                           std::min<int64_t>(pairs, room / kKerningSize));
             }
@@ -475,7 +394,7 @@ bool ReadBlock(BinaryReader& reader) {
         }
         default:
             // Blocks of other types are skipped by their size.
-            return SkipBytes(reader.stream, size) == size ||
+            return SkipBytes(reader.cursor, size) == size ||
                    RunsPastTheEnd(reader, blockStart, type, size);
     }
 }
@@ -483,11 +402,10 @@ bool ReadBlock(BinaryReader& reader) {
 }  // namespace
 
 DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input) {
-    BinaryReader reader{ByteStream{input.already, input.file, {}, 0}, RecordStore{font},
-                        input.knownSize, DescriptorFault{}};
+    BinaryReader reader{CursorOf(input), RecordStore{font}, input.knownSize, DescriptorFault{}};
     reader.fault.form = DescriptorForm::kBinary;
     unsigned char header[4] = {};
-    const size_t got = ReadBytes(reader.stream, header, sizeof header);
+    const size_t got = ReadBytes(reader.cursor, header, sizeof header);
     if (got < 3 || std::memcmp(header, "BMF", 3) != 0) {
         Fail(reader, 0, "no \"BMF\" at the start");
     } else if (got < sizeof header) {
@@ -504,4 +422,8 @@ DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input) {
     return reader.fault;
 }
 
-}  // namespace descriptor_store
+}  // namespace font_internal
+
+DescriptorFault ReadDescriptorBinary(BitmapFont& font, std::string_view bytes) {
+    return font_internal::ReadBinaryInput(font, font_internal::MemoryInput(bytes));
+}

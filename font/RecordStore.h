@@ -1,8 +1,8 @@
 #pragma once
 
-// Shared by the readers of the three descriptor forms (text, XML, binary), and by nothing
-// outside font/: the key tables that map a key to its field, and the rules by which a glyph, a
-// kerning pair and a page are stored and counted. Every form fills the record through these, so
+// The shared record store of the descriptor readers, used by nothing outside font/: the key
+// tables that map a key to its field, and the rules by which a glyph, a kerning pair and a page
+// are stored and counted and the tables grow. Every form fills the record through these, so
 // that the same font reads the same whatever its form.
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "BitmapFont.h"
-#include "Descriptor.h"
+#include "TextFields.h"
 
-namespace descriptor_store {
+namespace font_internal {
 
 template <typename Record>
 struct IntegerKey {
@@ -52,6 +52,8 @@ inline constexpr IntegerKey<BitmapFont> kCommonKeys[] = {
     {"greenChnl", &BitmapFont::greenChnl},   {"blueChnl", &BitmapFont::blueChnl},
 };
 inline constexpr IntegerKey<BitmapFont> kPageKeys[] = {{"id", &BitmapFont::pageId}};
+inline constexpr IntegerKey<BitmapFont> kDistanceFieldKeys[] = {
+    {"distanceRange", &BitmapFont::distanceRange}};
 inline constexpr IntegerKey<BitmapFont> kCharsKeys[] = {{"count", &BitmapFont::charsCount}};
 inline constexpr IntegerKey<BitmapFont> kKerningsKeys[] = {{"count", &BitmapFont::kerningsCount}};
 inline constexpr IntegerKey<GlyphInfo> kCharKeys[] = {
@@ -86,14 +88,14 @@ inline bool SameText(std::string_view left, std::string_view right) {
     return true;
 }
 
-// Stores the value, read by ParseInteger, into record when key is one of keys; false when it
-// is not.
+// Stores the value, read as ParseInteger reads it, into record when key is one of keys; false
+// when it is not.
 template <typename Record, size_t kCount>
 bool StoreIntegerValue(const IntegerKey<Record> (&keys)[kCount], std::string_view key,
                        std::string_view value, Record& record) {
     for (const IntegerKey<Record>& candidate : keys) {
         if (SameText(candidate.name, key)) {
-            record.*candidate.field = ParseInteger(value);
+            record.*candidate.field = ReadInteger(value);
             return true;
         }
     }
@@ -222,39 +224,4 @@ inline void ReserveKernings(BitmapFont& font, int64_t pairsToCome) {
     }
 }
 
-// Where the bytes of a descriptor come from: first the bytes already read (all of them when
-// the descriptor is in memory), then, when file is not -1, the rest of the open file.
-struct ByteInput {
-    std::string_view already;
-    int file = -1;
-    // The whole input's size in bytes when it is known (memory, a regular file); -1 for a pipe.
-    // Only a hint for sizing tables, never trusted for reading.
-    int64_t knownSize = -1;
-    // Line ends that the first bytes stood for but no longer hold (see SniffDescriptorForm).
-    int64_t foldedLineEnds = 0;
-};
-
-// Reads up to size bytes of the open file into buffer, retrying after interruptions. Returns
-// the number read: less than size only at the end of the file or when reading fails, which
-// ends the input like its end.
-size_t ReadFully(int file, char* buffer, size_t size);
-
-// The first bytes of an open file, read until they tell its form.
-struct SniffedStart {
-    DescriptorForm form = DescriptorForm::kText;
-    std::string bytes;  // Every byte read, with long runs of leading blank lines folded.
-    int64_t foldedLineEnds = 0;
-};
-
-// Reads from the file's current position until the bytes tell the form (see
-// DetectDescriptorForm), keeping them so that the reader of a pipe can carry on with them. A
-// long run of blank lines before the first other byte is folded into a single LF and its line
-// ends counted, so that a pipe of blank lines costs no memory: no form gives such lines any
-// meaning but the XML line numbers. Returns false when the very first read fails.
-bool SniffDescriptorForm(int file, SniffedStart& start);
-
-// The XML and the binary reader, on bytes in memory or on an open file.
-DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input);
-DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input);
-
-}  // namespace descriptor_store
+}  // namespace font_internal

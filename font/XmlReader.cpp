@@ -2,6 +2,8 @@
 // line is applied as soon as its start tag is parsed, through the same key tables, so that a
 // document cut short or broken keeps everything before the fault.
 
+#include "XmlReader.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -10,10 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Descriptor.h"
-#include "DescriptorStore.h"
+#include "RecordStore.h"
 
-namespace descriptor_store {
+namespace font_internal {
 namespace {
 
 // Expat turns entity expansion off once the expanded text passes this many bytes and is more
@@ -26,7 +27,18 @@ constexpr float kMaximumAmplification = 100.0f;
 // How much of the file is handed to expat at a time.
 constexpr size_t kReadSize = 1 << 20;
 
-enum class Element { kOther, kInfo, kCommon, kPages, kPage, kChars, kChar, kKernings, kKerning };
+enum class Element {
+    kOther,
+    kInfo,
+    kCommon,
+    kPages,
+    kPage,
+    kChars,
+    kChar,
+    kKernings,
+    kKerning,
+    kDistanceField,
+};
 
 Element ClassifyElement(std::string_view name) {
     if (name == "char") {
@@ -52,6 +64,9 @@ Element ClassifyElement(std::string_view name) {
     }
     if (name == "kernings") {
         return Element::kKernings;
+    }
+    if (name == "distanceField") {
+        return Element::kDistanceField;
     }
     return Element::kOther;
 }
@@ -141,6 +156,15 @@ void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char**
             break;
         case Element::kKernings:
             ApplyIntegers(kKerningsKeys, attributes, font);
+            break;
+        case Element::kDistanceField:
+            ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
+                if (key == "fieldType") {
+                    font.fieldType = value;
+                } else {
+                    StoreIntegerValue(kDistanceFieldKeys, key, value, font);
+                }
+            });
             break;
         case Element::kPages:
         case Element::kOther:
@@ -261,4 +285,8 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
     return fault;
 }
 
-}  // namespace descriptor_store
+}  // namespace font_internal
+
+DescriptorFault ReadDescriptorXml(BitmapFont& font, std::string_view text) {
+    return font_internal::ReadXmlInput(font, font_internal::MemoryInput(text));
+}

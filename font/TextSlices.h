@@ -1,7 +1,8 @@
 #pragma once
 
-// How the program reads a text descriptor file, for the tests and fuzz checks that hold the
-// parallel reading against the plain one; nothing else needs to choose.
+// The text form read in slices on several threads, used by nothing outside font/ but the tests
+// and fuzz checks that hold the parallel reading against the plain one: the plan by which a text
+// descriptor file is read (nothing else needs to choose), and the reader in slices.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "BitmapFont.h"
 #include "Descriptor.h"
+#include "DescriptorInput.h"
 
 // A regular text file of up to wholeFileLimit bytes is read into memory at once and applied line
 // by line. A larger one is cut into slices of whole lines of about sliceBytes bytes (0: enough
@@ -34,3 +36,17 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
 // (wholeFileLimit is not looked at). Returns false, with the font untouched, where the slices
 // would cost more than the plain reading (which the caller then does).
 bool ReadDescriptorTextInSlices(BitmapFont& font, std::string_view text, const TextReadPlan& plan);
+
+namespace font_internal {
+
+// Reads the text in slices on up to threads threads, as the plan says. Returns false, with the
+// font untouched, when the slices would hold more than a plain reading costs (many char or
+// header lines, which are kept until the end) or the pairs cannot be counted in 31 bits; the
+// plain reader then reads.
+bool ReadTextInSlices(BitmapFont& font, const PositionalInput& source, int64_t size,
+                      const TextReadPlan& plan, unsigned threads);
+
+// How many threads read a large text file: the plan's number, or one per processor, up to 16.
+unsigned ReadThreads(const TextReadPlan& plan);
+
+}  // namespace font_internal

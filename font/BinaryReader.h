@@ -1,0 +1,16 @@
+#pragma once
+
+// The binary form's reader, used by nothing outside font/.
+
+#include "BitmapFont.h"
+#include "Descriptor.h"
+#include "DescriptorInput.h"
+
+namespace font_internal {
+
+// Reads a binary descriptor from the input into the font (see ReadDescriptorBinary); a wrong
+// version, a block that runs past the end or a cut-off record keeps what was read before the
+// fault, which comes back.
+DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input);
+
+}  // namespace font_internal

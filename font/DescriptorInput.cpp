@@ -1,0 +1,257 @@
+#include "DescriptorInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+namespace font_internal {
+namespace {
+
+// How much of a file the cursor reads at a time.
+constexpr size_t kCursorBlockSize = 1 << 20;
+
+bool IsXmlBlank(char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+// The form that the first bytes of a descriptor tell, or nothing while more bytes could still
+// change it (complete: there are no more bytes).
+std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete) {
+    constexpr std::string_view kBinaryMagic = "BMF";
+    if (bytes.size() > kBinaryMagic.size() && bytes.starts_with(kBinaryMagic)) {
+        return DescriptorForm::kBinary;  // The fourth byte is the version.
+    }
+    if (!complete && bytes.size() <= kBinaryMagic.size() && kBinaryMagic.starts_with(bytes)) {
+        return std::nullopt;
+    }
+    size_t index = 0;
+    if (bytes.starts_with(kByteOrderMark)) {
+        index = kByteOrderMark.size();
+    } else if (!complete && bytes.size() < kByteOrderMark.size() &&
+               kByteOrderMark.starts_with(bytes)) {
+        return std::nullopt;
+    }
+    while (index < bytes.size() && IsXmlBlank(bytes[index])) {
+        ++index;
+    }
+    const std::string_view rest = bytes.substr(index);
+    for (const std::string_view start : {std::string_view("<?xml"), std::string_view("<font")}) {
+        if (rest.starts_with(start)) {
+            return DescriptorForm::kXml;
+        }
+        if (!complete && rest.size() < start.size() && start.starts_with(rest)) {
+            return std::nullopt;
+        }
+    }
+    return DescriptorForm::kText;
+}
+
+// Folds the blank lines at the start of the bytes (after a byte-order mark), up to the last
+// LF, into one LF, counting the XML line ends they held beyond that one: LF, CR LF and a lone CR
+// each end a line.
+void FoldBlankLines(SniffedStart& start) {
+    std::string& bytes = start.bytes;
+    const size_t from = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    const size_t lastLineEnd = bytes.rfind('\n');
+    if (lastLineEnd == std::string::npos || lastLineEnd <= from) {
+        return;
+    }
+    int64_t lineEnds = 0;
+    for (size_t index = from; index <= lastLineEnd; ++index) {
+        lineEnds += bytes[index] == '\n' || (bytes[index] == '\r' && bytes[index + 1] != '\n');
+    }
+    bytes[from] = '\n';
+    bytes.erase(from + 1, lastLineEnd - from);
+    start.foldedLineEnds += lineEnds - 1;
+}
+
+// Calls readPart(done), which reads the bytes from done on, until size bytes are read,
+// retrying after interruptions. Returns the number read: less than size only at the end of the
+// input or when reading fails.
+template <typename ReadPart>
+size_t ReadUntilFull(size_t size, ReadPart&& readPart) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = readPart(done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace
+
+size_t ReadFully(int file, char* buffer, size_t size) {
+    return ReadUntilFull(size, [&](size_t done) { return read(file, buffer + done, size - done); });
+}
+
+int64_t ReadSome(int file, char* buffer, size_t size) {
+    ssize_t got;
+    do {
+        got = read(file, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool SniffDescriptorForm(int file, SniffedStart& start) {
+    // A pipe hands over what it holds; the form is nearly always plain after the first read.
+    constexpr size_t kReadSize = 64 << 10;
+    constexpr size_t kFoldAbove = 1 << 20;
+    bool anyRead = false;
+    for (;;) {
+        if (const std::optional<DescriptorForm> form = FormOfStart(start.bytes, false)) {
+            start.form = *form;
+            return true;
+        }
+        const size_t before = start.bytes.size();
+        start.bytes.resize(before + kReadSize);
+        const int64_t got = ReadSome(file, start.bytes.data() + before, kReadSize);
+        if (got < 0 && !anyRead) {
+            return false;
+        }
+        start.bytes.resize(before + static_cast<size_t>(std::max<int64_t>(got, 0)));
+        if (got <= 0) {
+            start.form = FormOfStart(start.bytes, true).value_or(DescriptorForm::kText);
+            return true;
+        }
+        anyRead = true;
+        if (start.bytes.size() > kFoldAbove) {
+            FoldBlankLines(start);
+        }
+    }
+}
+
+FileDescriptor::~FileDescriptor() {
+    if (value >= 0) {
+        close(value);
+    }
+}
+
+bool OpenDescriptor(const std::string& path, OpenedDescriptor& opened) {
+    opened.file.value = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (opened.file.value < 0 || fstat(opened.file.value, &status) != 0 ||
+        S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    opened.regular = S_ISREG(status.st_mode);
+    opened.size = opened.regular ? static_cast<int64_t>(status.st_size) : -1;
+    return SniffDescriptorForm(opened.file.value, opened.start);
+}
+
+ByteInput InputOf(const OpenedDescriptor& opened) {
+    return ByteInput{opened.start.bytes, opened.file.value, opened.size,
+                     opened.start.foldedLineEnds};
+}
+
+std::string ReadWholeFile(OpenedDescriptor& opened) {
+    std::string bytes = std::move(opened.start.bytes);
+    size_t have = bytes.size();
+    bytes.resize(std::max<size_t>(have, static_cast<size_t>(opened.size)) + 1);
+    for (;;) {
+        have += ReadFully(opened.file.value, bytes.data() + have, bytes.size() - have);
+        if (have < bytes.size()) {
+            break;  // The end: the byte beyond the size it had did not come.
+        }
+        bytes.resize(bytes.size() * 2);  // The file grew while it was read.
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+bool RewindFile(int file) {
+    return lseek(file, 0, SEEK_SET) == 0;
+}
+
+size_t ReadAt(const PositionalInput& input, int64_t offset, char* buffer, size_t size) {
+    if (input.file < 0) {
+        if (offset >= static_cast<int64_t>(input.memory.size())) {
+            return 0;
+        }
+        const size_t count = std::min(size, input.memory.size() - static_cast<size_t>(offset));
+        std::memcpy(buffer, input.memory.data() + offset, count);
+        return count;
+    }
+    return ReadUntilFull(size, [&](size_t done) {
+        return pread(input.file, buffer + done, size - done,
+                     static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    });
+}
+
+bool Refill(InputCursor& cursor) {
+    if (!cursor.pending.empty()) {
+        return true;
+    }
+    if (cursor.file < 0) {
+        return false;
+    }
+    // A gathered block of up to twice the usual size goes on serving, a larger one is let go.
+    if (cursor.block.size() < kCursorBlockSize || cursor.block.size() > 2 * kCursorBlockSize) {
+        cursor.block = std::vector<char>(kCursorBlockSize);
+    }
+    const size_t got = ReadFully(cursor.file, cursor.block.data(), cursor.block.size());
+    cursor.pending = std::string_view(cursor.block.data(), got);
+    if (got == 0) {
+        cursor.file = -1;  // Nothing follows the end.
+    }
+    return got > 0;
+}
+
+void Gather(InputCursor& cursor, size_t size) {
+    if (cursor.pending.size() >= size || cursor.file < 0) {
+        return;
+    }
+    std::vector<char> gathered;
+    try {
+        gathered.resize(size);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::memcpy(gathered.data(), cursor.pending.data(), cursor.pending.size());
+    const size_t have = cursor.pending.size();
+    const size_t got = ReadFully(cursor.file, gathered.data() + have, size - have);
+    cursor.block = std::move(gathered);
+    cursor.pending = std::string_view(cursor.block.data(), have + got);
+    if (have + got < size) {
+        cursor.file = -1;  // The file ended early after all: nothing follows.
+    }
+}
+
+size_t ReadBytes(InputCursor& cursor, unsigned char* out, size_t size) {
+    size_t done = 0;
+    while (done < size && Refill(cursor)) {
+        const size_t part = std::min(size - done, cursor.pending.size());
+        std::memcpy(out + done, cursor.pending.data(), part);
+        Consume(cursor, part);
+        done += part;
+    }
+    return done;
+}
+
+uint64_t SkipBytes(InputCursor& cursor, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size && Refill(cursor)) {
+        const size_t part =
+            static_cast<size_t>(std::min<uint64_t>(size - done, cursor.pending.size()));
+        Consume(cursor, part);
+        done += part;
+    }
+    return done;
+}
+
+}  // namespace font_internal
+
+DescriptorForm DetectDescriptorForm(std::string_view bytes) {
+    return font_internal::FormOfStart(bytes, true).value_or(DescriptorForm::kText);
+}

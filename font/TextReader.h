@@ -1,0 +1,150 @@
+#pragma once
+
+// The text form's reader, used by nothing outside font/: lines applied one by one, in memory,
+// from a pipe or from a file read in order. ApplyLine is here, inline, for the reader in
+// slices too, which applies the same lines.
+
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "BitmapFont.h"
+#include "DescriptorInput.h"
+#include "RecordStore.h"
+#include "TextFastPath.h"
+#include "TextFields.h"
+
+namespace font_internal {
+
+// The page line's file value is the whole field from its sixth byte on (after "file="), so
+// that a name holding "=" stays whole. Surrounding quotes are removed where they are there; an
+// unquoted name is kept as written.
+inline std::string_view PageFileName(std::string_view field) {
+    constexpr size_t kValueStart = 5;
+    return WithoutQuotes(field.size() > kValueStart ? field.substr(kValueStart) : "");
+}
+
+// The text reader's state: the record being filled, and whether the next line is the first.
+struct TextReader {
+    RecordStore store;
+    bool firstLine = true;
+};
+
+inline void StoreGlyph(TextReader& reader, const GlyphInfo& glyph) {
+    StoreGlyph(reader.store, glyph);
+}
+
+inline void StorePage(TextReader& reader) {
+    StorePage(reader.store);
+}
+
+inline void StoreKerning(TextReader& reader, const KerningPair& pair) {
+    StoreKerning(reader.store, pair);
+}
+
+inline void FinishReading(TextReader& reader) {
+    FinishReading(reader.store);
+}
+
+// Applies one line, without its line end, to the reader: a TextReader stores into its font at
+// once; another reader (one slice of a file read in parallel) takes the records through its own
+// StoreGlyph and StoreKerning and hands every header line to its DeferHeaderLine.
+template <typename Reader>
+void ApplyLine(Reader& reader, std::string_view line) {
+    const std::string_view whole = line;
+    if (reader.firstLine) {
+        reader.firstLine = false;
+        // A UTF-8 byte-order mark is no part of the first keyword.
+        if (line.starts_with(kByteOrderMark)) {
+            line.remove_prefix(kByteOrderMark.size());
+        }
+    }
+    if (ApplyShortPlainLine(reader, line)) {
+        return;
+    }
+    Keyword keyword = Keyword::kNone;
+    bool atKeyword = true;
+    bool deferred = false;
+    GlyphInfo glyph;
+    KerningPair pair;
+    BitmapFont* font = nullptr;
+    auto applyPiece = [&](std::string_view piece) {
+        if (atKeyword) {
+            atKeyword = false;
+            keyword = ClassifyKeyword(piece);
+            if (IsHeaderKeyword(keyword)) {
+                if constexpr (std::is_same_v<Reader, TextReader>) {
+                    font = &reader.store.font;
+                } else {
+                    deferred = DeferHeaderLine(reader, whole, line);
+                    return false;
+                }
+            }
+            return keyword != Keyword::kNone;
+        }
+        const KeyValue field = SplitField(piece);
+        switch (keyword) {
+            case Keyword::kChar:
+                StoreIntegerValue(kCharKeys, field.key, field.value, glyph);
+                break;
+            case Keyword::kKerning:
+                StoreIntegerValue(kKerningKeys, field.key, field.value, pair);
+                break;
+            case Keyword::kInfo:
+                if (!StoreIntegerValue(kInfoIntegerKeys, field.key, field.value, *font)) {
+                    StoreTextValue(kInfoTextKeys, field.key, field.value, *font);
+                }
+                break;
+            case Keyword::kCommon:
+                StoreIntegerValue(kCommonKeys, field.key, field.value, *font);
+                break;
+            case Keyword::kPage:
+                if (field.key == "file") {
+                    font->pageFile = PageFileName(piece);
+                } else {
+                    StoreIntegerValue(kPageKeys, field.key, field.value, *font);
+                }
+                break;
+            case Keyword::kChars:
+                StoreIntegerValue(kCharsKeys, field.key, field.value, *font);
+                break;
+            case Keyword::kKernings:
+                StoreIntegerValue(kKerningsKeys, field.key, field.value, *font);
+                break;
+            case Keyword::kDistanceField:
+                // The type is a name, not a text to show: quotes around it are no part of it.
+                if (field.key == "fieldType") {
+                    font->fieldType = WithoutQuotes(field.value);
+                } else {
+                    StoreIntegerValue(kDistanceFieldKeys, field.key, field.value, *font);
+                }
+                break;
+            case Keyword::kNone:
+                break;
+        }
+        return true;
+    };
+    ForEachPiece(line, ' ', applyPiece);
+    if (deferred) {
+        return;
+    }
+    if (keyword == Keyword::kChar) {
+        StoreGlyph(reader, glyph);
+    } else if (keyword == Keyword::kKerning) {
+        StoreKerning(reader, pair);
+    } else if (keyword == Keyword::kPage) {
+        StorePage(reader);
+    }
+}
+
+// Applies the lines of an open file as they come, starting with the bytes already read from
+// it: the reader of a pipe, which cannot be read twice. Returns false, with the font untouched,
+// when the very first read fails with nothing already read.
+bool ReadTextStream(BitmapFont& font, int file, std::string_view already);
+
+// Reads an open regular file from its start in two passes, the first counting the kerning
+// lines so that the list is sized once. Returns false, with the font untouched, when the file
+// cannot be read from its start.
+bool ReadTextFileInOrder(BitmapFont& font, int file);
+
+}  // namespace font_internal
