@@ -1,9 +1,11 @@
 #include "DemoScreen.h"
 
 #include <array>
+#include <string>
 
 #include "DrawText.h"
 #include "GraphicsScreen.h"
+#include "Messages.h"
 #include "PageImage.h"
 
 namespace {
@@ -29,9 +31,9 @@ void RunDemo(BitmapFont& font, const std::string& fileName) {
     const bool pageMade = LoadPageImage(font, fileName);
     SetColors(kForeground, kBackground);
     ClearScreen();  // Also wipes a line that the page loading printed.
-    if (!pageMade) {
+    if (const std::string cause = pageMade ? std::string() : PageImageCause(font); !cause.empty()) {
         // After the clear: without a window it clears the terminal, which would wipe the cause.
-        ReportPageImageCause(font, fileName);
+        PrintMessage("glyphview", MessagePlace{fileName}, "cannot make the page image: " + cause);
     }
 
     {

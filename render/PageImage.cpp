@@ -158,14 +158,6 @@ std::string PageImageCause(const BitmapFont& font) {
     return {};
 }
 
-void ReportPageImageCause(const BitmapFont& font, const std::string& descriptorPath) {
-    const std::string cause = PageImageCause(font);
-    if (!cause.empty()) {
-        std::fprintf(stderr, "glyphview: %s: cannot make the page image: %s\n",
-                     descriptorPath.c_str(), cause.c_str());
-    }
-}
-
 bool LoadPageImageFromBmp(BitmapFont& font, const std::string& bmpPath) {
     const int descriptor = open(bmpPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {

@@ -28,10 +28,6 @@ bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::st
 // line), or a page of more than 2^28 pixels. Empty when it can make one.
 std::string PageImageCause(const BitmapFont& font);
 
-// Writes the line "glyphview: FILE: cannot make the page image: CAUSE" on standard error, FILE
-// being the descriptor's path as given, when PageImageCause gives a cause; nothing otherwise.
-void ReportPageImageCause(const BitmapFont& font, const std::string& descriptorPath);
-
 // The page ids of a font of several pages that get an image: every id a page line named, in id
 // order, as long as all their scaleW x scaleH images together stay within 2^28 pixels. None for
 // a scale below 1.

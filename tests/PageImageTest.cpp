@@ -542,14 +542,6 @@ TEST_F(PageImageTest, TheCauseNamesThePageSize) {
         EXPECT_EQ(PageImageCause(font_), testCase.cause)
             << testCase.scaleW << "x" << testCase.scaleH;
     }
-    // The line names the descriptor as given; nothing is written when a page can be made.
-    font_.scaleH = 0;
-    EXPECT_EQ(CaptureStandardError([this] { ReportPageImageCause(font_, "fonts/x.fnt"); }),
-              "glyphview: fonts/x.fnt: cannot make the page image: its size is 2147483647x0; a "
-              "common line must give scaleW and scaleH of at least 1\n");
-    font_.scaleW = 4;
-    font_.scaleH = 4;
-    EXPECT_EQ(CaptureStandardError([this] { ReportPageImageCause(font_, "fonts/x.fnt"); }), "");
 }
 
 // ---- The memory pages take ----------------------------------------------------------------
