@@ -303,19 +303,25 @@ bool MakePixelFormat(HeaderFields& cursor, const BmpHeader& header, PixelFormat*
     return !cursor.shortRead;
 }
 
+// How many bytes of a stored row hold the pixels that land in the image.
+int64_t RowBytesInImage(const BmpHeader& header, const Image& image) {
+    return (std::min<int64_t>(image.width, header.width) * header.bits + 7) / 8;
+}
+
 // Converts the stored rows that the image has room for, noting in covered what each row
-// received. The pixel data starts at start + pixelOffset of the stream. Returns false when any
-// of the rows is cut short by the end of the file; every pixel whose bytes are present is written
-// all the same.
+// received. The pixel data starts at start + pixelOffset of the stream; rows of a file are read
+// into rowBuffer, which already has room for one. Returns false when any of the rows is cut short
+// by the end of the file; every pixel whose bytes are present is written all the same.
 bool CopyRows(ByteStream& stream, uint64_t start, const BmpHeader& header,
-              const PixelFormat& format, Image* image, std::vector<int32_t>& covered) {
+              const PixelFormat& format, Image* image, std::vector<uint8_t>& rowBuffer,
+              std::vector<int32_t>& covered) {
     // All sizes in 64 bits: a row of 2^31 - 1 pixels at 32 bits is about 8 GiB.
     const int64_t stride = (header.width * header.bits + 31) / 32 * 4;
     const bool topDown = header.height < 0;
     const int64_t rowCount = topDown ? -header.height : header.height;
     const int64_t columns = std::min<int64_t>(image->width, header.width);
     const int64_t rows = std::min<int64_t>(image->height, rowCount);
-    const int64_t bytesPerRow = (columns * header.bits + 7) / 8;
+    const int64_t bytesPerRow = RowBytesInImage(header, *image);
     const uint64_t dataStart = start + static_cast<uint64_t>(header.pixelOffset);
     const int64_t dataSize =
         stream.size > dataStart ? static_cast<int64_t>(stream.size - dataStart) : 0;
@@ -324,7 +330,6 @@ bool CopyRows(ByteStream& stream, uint64_t start, const BmpHeader& header,
     const int64_t storedRows = dataSize == 0 ? 0 : (dataSize - 1) / stride + 1;
 
     bool complete = true;
-    std::vector<uint8_t> rowBuffer;
     for (int64_t row = 0; row < rows; ++row) {
         const int64_t storedRow = topDown ? row : rowCount - 1 - row;
         const uint8_t* rowBytes = nullptr;
@@ -362,6 +367,7 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
     const uint8_t* headerBytes = nullptr;
     BmpHeader header;
     PixelFormat format;
+    std::vector<uint8_t> rowBuffer;
     std::vector<int32_t> covered;
     std::string reason;
     try {
@@ -374,19 +380,23 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
         if (!MakePixelFormat(cursor, header, &format)) {
             return Refused("the BMP ends inside its palette");
         }
+        // Everything the rows need is made before the image is touched: a file's rows are read
+        // into one buffer (bytes in memory are read where they lie).
+        if (stream.data == nullptr) {
+            ReserveViewBuffer(rowBuffer, static_cast<size_t>(RowBytesInImage(header, *image)));
+        }
         covered.assign(static_cast<size_t>(image->height), 0);
-        if (!ProvidePixels(*image)) {
-            return Refused("out of memory");
-        }
-        image->rule = DrawRule::kMaskColor;
-        const bool complete = CopyRows(stream, start, header, format, image, covered);
-        image->coveredColumns.swap(covered);
-        if (!complete) {
-            return DecodeResult{DecodeStatus::kEndedEarly, "the BMP ends early"};
-        }
     } catch (const std::bad_alloc&) {
-        // Only the header and row buffers are made in here, before any pixel is written.
         return Refused("out of memory");
+    }
+    if (!ProvidePixels(*image)) {
+        return Refused("out of memory");
+    }
+    image->rule = DrawRule::kMaskColor;
+    const bool complete = CopyRows(stream, start, header, format, image, rowBuffer, covered);
+    image->coveredColumns.swap(covered);
+    if (!complete) {
+        return DecodeResult{DecodeStatus::kEndedEarly, "the BMP ends early"};
     }
     return DecodeResult{DecodeStatus::kComplete, ""};
 }

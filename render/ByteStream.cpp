@@ -72,9 +72,13 @@ size_t ViewBytes(ByteStream& stream, size_t length, std::vector<uint8_t>& buffer
         stream.position += length;
         return length;
     }
+    ReserveViewBuffer(buffer, length);
+    *bytes = buffer.data();
+    return ReadBytes(stream, buffer.data(), length);
+}
+
+void ReserveViewBuffer(std::vector<uint8_t>& buffer, size_t length) {
     if (buffer.size() < length) {
         buffer.resize(length);
     }
-    *bytes = buffer.data();
-    return ReadBytes(stream, buffer.data(), length);
 }

@@ -36,3 +36,7 @@ bool SeekBytes(ByteStream& stream, uint64_t offset);
 // grows as needed). Returns how many there are, as ReadBytes does.
 size_t ViewBytes(ByteStream& stream, size_t length, std::vector<uint8_t>& buffer,
                  const uint8_t** bytes);
+
+// Makes room in buffer for a view of length bytes of a file, so that ViewBytes makes none then.
+// Throws std::bad_alloc when memory runs out.
+void ReserveViewBuffer(std::vector<uint8_t>& buffer, size_t length);

@@ -68,10 +68,6 @@ Canvas MakeCanvas(int32_t width, int32_t height, uint32_t color) {
     return canvas;
 }
 
-PixelTarget TargetOf(Canvas& canvas) {
-    return PixelTarget{canvas.pixels.data(), canvas.width, canvas.height};
-}
-
 bool RoundBlitPosition(float value, int32_t* rounded) {
     // Beyond 2^30 no region (at most 2^28 pixels on a side of any image, screens far smaller) can
     // reach a screen pixel, and the bound keeps later int64 sums and the int conversion exact.
@@ -218,15 +214,4 @@ void BlitImageRegion(PixelTarget target, int32_t x, int32_t y, const Image& imag
         case DrawWay::kWhiteByAlpha:
             return blendWhiteBy(std::integral_constant<uint32_t, 24>{});
     }
-}
-
-bool BlitImageAt(PixelTarget target, float x, float y, const Image* image, int32_t sx, int32_t sy,
-                 int32_t dx, int32_t dy, BlitChannel channel) {
-    int32_t left = 0;
-    int32_t top = 0;
-    if (image == nullptr || !RoundBlitPosition(x, &left) || !RoundBlitPosition(y, &top)) {
-        return false;
-    }
-    BlitImageRegion(target, left, top, *image, sx, sy, dx, dy, channel);
-    return true;
 }

@@ -81,7 +81,9 @@ struct Canvas {
 Canvas MakeCanvas(int32_t width, int32_t height, uint32_t color);
 
 // The canvas as a target to draw into; it stays valid while the canvas keeps its size.
-PixelTarget TargetOf(Canvas& canvas);
+inline PixelTarget TargetOf(Canvas& canvas) {
+    return PixelTarget{canvas.pixels.data(), canvas.width, canvas.height};
+}
 
 // Rounds a blit position half away from zero. Returns false for NaN, infinities and values so far
 // off any target that nothing could be drawn, so no float-to-int conversion goes out of range.
@@ -96,6 +98,16 @@ void BlitImageRegion(PixelTarget target, int32_t x, int32_t y, const Image& imag
                      BlitChannel channel = BlitChannel::kImageRule);
 
 // The same at a position given in floats, rounded half away from zero. Returns false, drawing
-// nothing, for a null image or a position that RoundBlitPosition refuses.
-bool BlitImageAt(PixelTarget target, float x, float y, const Image* image, int32_t sx, int32_t sy,
-                 int32_t dx, int32_t dy, BlitChannel channel = BlitChannel::kImageRule);
+// nothing, for a null image or a position that RoundBlitPosition refuses. Inline, since a glyph
+// is only a few pixels and a call more per glyph costs as much as some of them.
+inline bool BlitImageAt(PixelTarget target, float x, float y, const Image* image, int32_t sx,
+                        int32_t sy, int32_t dx, int32_t dy,
+                        BlitChannel channel = BlitChannel::kImageRule) {
+    int32_t left = 0;
+    int32_t top = 0;
+    if (image == nullptr || !RoundBlitPosition(x, &left) || !RoundBlitPosition(y, &top)) {
+        return false;
+    }
+    BlitImageRegion(target, left, top, *image, sx, sy, dx, dy, channel);
+    return true;
+}
