@@ -1,9 +1,11 @@
 #include "DemoScreen.h"
 
 #include <array>
+#include <string>
 
 #include "DrawText.h"
 #include "GraphicsScreen.h"
+#include "Messages.h"
 #include "PageImage.h"
 
 namespace {
@@ -26,9 +28,13 @@ std::string ByteRun(char first, char last) {
 
 void RunDemo(BitmapFont& font, const std::string& fileName) {
     OpenScreen(640, 480, 32, 1, 0, 0);
-    LoadPageImage(font, fileName);
+    const bool pageMade = LoadPageImage(font, fileName);
     SetColors(kForeground, kBackground);
     ClearScreen();  // Also wipes a line that the page loading printed.
+    if (const std::string cause = pageMade ? std::string() : PageImageCause(font); !cause.empty()) {
+        // After the clear: without a window it clears the terminal, which would wipe the cause.
+        PrintMessage("glyphview", MessagePlace{fileName}, "cannot make the page image: " + cause);
+    }
 
     {
         // Nearly all printable ASCII: line 2 leaves out the quote and the full stop.

@@ -8,6 +8,7 @@
 
 #include "BitmapFont.h"
 #include "Bmp.h"
+#include "ByteStream.h"
 #include "Descriptor.h"
 #include "DumpReport.h"
 #include "FuzzSupport.h"
@@ -487,7 +488,8 @@ std::string CheckSplitFields(std::string_view input) {
 
 std::string CheckBmp(std::string_view input) {
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
-    if (DecodeBmp(data, input.size(), nullptr)) {
+    ByteStream stream = MemoryStream(data, input.size());
+    if (DecodeBmp(stream, nullptr).status != DecodeStatus::kRefused) {
         return "DecodeBmp accepted a null image";
     }
     ScratchFile& scratch = BmpScratchFile();
@@ -509,7 +511,9 @@ std::string CheckBmp(std::string_view input) {
                 fromFile->pixels[index] = Untouched(column, row);
             }
         }
-        const bool memoryResult = DecodeBmp(data, input.size(), fromMemory.get());
+        stream = MemoryStream(data, input.size());
+        const bool memoryResult =
+            DecodeBmp(stream, fromMemory.get()).status == DecodeStatus::kComplete;
         if (haveFile) {
             const bool fileResult = LoadBmp(scratch.path, fromFile.get());
             if (fileResult != memoryResult) {
@@ -559,5 +563,5 @@ std::string CheckBmp(std::string_view input) {
             }
         }
     }
-    return {};
+    return CheckPageFrontDoor(input, "page.bmp");
 }

@@ -65,8 +65,8 @@ std::string CheckParseInteger(std::string_view input);
 std::string CheckSplitFields(std::string_view input);
 
 // Decodes the input as a BMP into images of several sizes, from memory and through LoadBmp on
-// a file, and checks both agree, that nothing outside the picture's overlap is written and that
-// every pixel decodes the same in images of every size.
+// a file, and checks both agree, that nothing outside the picture's overlap is written, that
+// every pixel decodes the same in images of every size, and the front door's pages.
 std::string CheckBmp(std::string_view input);
 
 // Decodes the input as a PNG page into images of several sizes, through the page loader on a
@@ -78,6 +78,12 @@ std::string CheckPngPage(std::string_view input);
 // The same for a TGA page, from a file and from memory; pictures stored without run-length
 // encoding are also checked pixel by pixel against their bytes.
 std::string CheckTgaPage(std::string_view input);
+
+// Makes pages of several sizes from the input through the front door (DecodePage, which takes
+// pixel memory only for a file it accepts) and checks that each is what decoding into an image
+// made beforehand gives (DecodePageInto): the same outcome and reason, no page of a refused
+// file, and the same pixels, rule and coverage. The name stands for the file's.
+std::string CheckPageFrontDoor(std::string_view input, std::string_view name);
 
 // Reads the input as a descriptor, gives it pages of every drawing rule (one page, or one per
 // page id named when two or more page lines are read), each covering a part of itself, and

@@ -12,6 +12,7 @@
 #include "FuzzChecks.h"
 #include "FuzzSupport.h"
 #include "Image.h"
+#include "PageDecoders.h"
 #include "PageImage.h"
 #include "Png.h"
 #include "Tga.h"
@@ -228,6 +229,41 @@ std::string CheckRulePixel(const Image& image, uint32_t pixel) {
 
 }  // namespace
 
+std::string CheckPageFrontDoor(std::string_view input, std::string_view name) {
+    const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+    for (const Size size : kSizes) {
+        std::unique_ptr<Image> made = MakeImage(size.width, size.height);
+        if (made == nullptr) {
+            return "MakeImage failed";
+        }
+        ByteStream into = MemoryStream(data, input.size());
+        const DecodeResult result = DecodePageInto(into, name, made.get());
+        ByteStream bytes = MemoryStream(data, input.size());
+        const DecodedPage page = DecodePage(bytes, name, size.width, size.height);
+        if (page.status != result.status || page.reason != result.reason) {
+            return Where("DecodePage gave another outcome than DecodePageInto (" + page.reason +
+                             " against " + result.reason + ")",
+                         size);
+        }
+        if (result.status != DecodeStatus::kComplete &&
+            result.status != DecodeStatus::kEndedEarly) {
+            if (page.image != nullptr) {
+                return Where("DecodePage made a page of a refused file", size);
+            }
+            continue;
+        }
+        if (page.image == nullptr || page.image->width != size.width ||
+            page.image->height != size.height) {
+            return Where("DecodePage made no page, or one of another size", size);
+        }
+        if (page.image->pixels != made->pixels || page.image->rule != made->rule ||
+            page.image->coveredColumns != made->coveredColumns) {
+            return Where("DecodePage made another page than DecodePageInto", size);
+        }
+    }
+    return {};
+}
+
 std::string CheckPngPage(std::string_view input) {
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
     const PictureClaim claim = ReadPngClaim(input);
@@ -266,7 +302,11 @@ std::string CheckPngPage(std::string_view input) {
         }
         return CheckRulePixel(image, pixel);
     };
-    return CheckDecoder(claim, decode, checkPixel, "DecodePng");
+    if (std::string failure = CheckDecoder(claim, decode, checkPixel, "DecodePng");
+        !failure.empty()) {
+        return failure;
+    }
+    return CheckPageFrontDoor(input, "page.png");
 }
 
 std::string CheckTgaPage(std::string_view input) {
@@ -315,5 +355,9 @@ std::string CheckTgaPage(std::string_view input) {
         }
         return CheckRulePixel(image, pixel);
     };
-    return CheckDecoder(claim, decode, checkPixel, "DecodeTga");
+    if (std::string failure = CheckDecoder(claim, decode, checkPixel, "DecodeTga");
+        !failure.empty()) {
+        return failure;
+    }
+    return CheckPageFrontDoor(input, "page.tga");
 }

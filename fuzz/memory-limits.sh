@@ -62,8 +62,21 @@ awk 'BEGIN { print "<font>"; for (i = 0; i < 1000000; i++)
 } > entity-bomb.xml
 truncate -s 2G sparse-2g.fnt
 printf 'common scaleW=256 scaleH=256\npage id=0 file="none.png"\n' > page-256.fnt
+# One page of 2^28 pixels whose file is not there.
 printf 'common scaleW=16384 scaleH=16384\npage id=0 file="none.png"\n' > page-2p28.fnt
 printf 'common scaleW=2147483647 scaleH=2147483647\npage id=0 file="none.png"\n' > page-2p31.fnt
+# 256 pages of 1024 x 1024 named in a 7 KB descriptor, none of whose files is there: a page
+# that does not load takes no memory.
+{
+    printf 'common scaleW=1024 scaleH=1024 pages=256\n'
+    for id in $(seq 0 255); do printf 'page id=%d file="m%d.png"\n' "$id" "$id"; done
+} > pages-256x1024-missing.fnt
+# A 54-byte BMP header claiming 30000 x 30000 at 32 bits, where the page's BMP is looked for: it
+# is refused by its header before the page takes any memory.
+printf 'common scaleW=16384 scaleH=16384\npage id=0 file="huge.png"\n' > bmp-header-30000.fnt
+printf 'BM\066\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000\060\165\000\000\060\165\000\000\001\000\040\000' \
+    > huge.bmp
+head -c 24 /dev/zero >> huge.bmp
 # Five pages of 2^26 pixels: the first four make 2^28 together, the fifth is not made.
 for id in 0 1 2 3 4; do printf 'page id=%d file="none.png"\n' "$id"; done |
     cat <(printf 'common scaleW=8192 scaleH=8192\n') - > pages-5x2p26.fnt
@@ -94,7 +107,7 @@ printf '%-24s %12s %12s %12s\n' "stdin < /dev/zero --dump" endless "$kib" "$((ki
 kib=$(peak "$binary" sparse-2g.fnt --dump || true)
 printf '%-24s %12s %12s %12s\n' "sparse-2g --dump" "$(stat -c %s sparse-2g.fnt)" "$kib" \
     "$((kib - base))"
-for name in page-256 page-2p28 page-2p31 pages-5x2p26; do
+for name in page-256 page-2p28 page-2p31 pages-5x2p26 pages-256x1024-missing bmp-header-30000; do
     kib=$(SDL_VIDEODRIVER=dummy peak timeout 3 "$binary" "$name.fnt" || true)
     printf '%-24s %12s %12s %12s\n' "$name demo" "$(stat -c %s "$name.fnt")" "$kib" \
         "$((kib - base))"

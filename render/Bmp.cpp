@@ -1,15 +1,11 @@
 #include "Bmp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,54 +19,15 @@ constexpr int64_t kOs2HeaderSize = 12;
 // The largest prefix the header, the masks after a 40-byte header and a 256-entry palette need.
 constexpr size_t kHeaderReadSize = 14 + 124 + 12 + 256 * 4;
 
-// Where the bytes come from: a buffer in memory, or an open file read with pread.
-struct ByteSource {
-    const uint8_t* data = nullptr;
-    int fileDescriptor = -1;
-    int64_t size = 0;
-};
-
-// Makes up to length bytes at offset reachable through *bytes; returns how many there are.
-// Memory is handed out in place, a file is read into the buffer.
-size_t ReadAt(const ByteSource& source, int64_t offset, size_t length, std::vector<uint8_t>& buffer,
-              const uint8_t** bytes) {
-    if (offset < 0 || offset >= source.size) {
-        return 0;
-    }
-    length =
-        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length), source.size - offset));
-    if (source.data != nullptr) {
-        *bytes = source.data + offset;
-        return length;
-    }
-    if (buffer.size() < length) {
-        buffer.resize(length);
-    }
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t got = pread(source.fileDescriptor, buffer.data() + done, length - done,
-                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;  // The file shrank or cannot be read: what arrived is all there is.
-        }
-        done += static_cast<size_t>(got);
-    }
-    *bytes = buffer.data();
-    return done;
-}
-
-// A bounds-checked little-endian reader over the header bytes; reads past the end give 0 and
-// mark the cursor as short.
-struct HeaderCursor {
+// The header bytes, as read through the stream, and bounds-checked little-endian fields in them;
+// fields past the end read as 0 and mark the header as short.
+struct HeaderFields {
     const uint8_t* bytes = nullptr;
     size_t size = 0;
     bool shortRead = false;
 };
 
-uint32_t ReadUnsigned(HeaderCursor& cursor, size_t offset, size_t width) {
+uint32_t ReadUnsigned(HeaderFields& cursor, size_t offset, size_t width) {
     if (offset > cursor.size || cursor.size - offset < width) {
         cursor.shortRead = true;
         return 0;
@@ -235,7 +192,7 @@ struct BmpHeader {
 
 // Reads and checks the file and info headers and the masks. Returns false, with the reason, for
 // anything this loader does not take, including a file that ends inside its headers.
-bool ReadBmpHeader(HeaderCursor& cursor, BmpHeader* header, std::string& reason) {
+bool ReadBmpHeader(HeaderFields& cursor, BmpHeader* header, std::string& reason) {
     if (ReadUnsigned(cursor, 0, 1) != 'B' || ReadUnsigned(cursor, 1, 1) != 'M') {
         reason = "not a BMP file";
         return false;
@@ -268,6 +225,15 @@ bool ReadBmpHeader(HeaderCursor& cursor, BmpHeader* header, std::string& reason)
     if (planes != 1 || header->width < 1 || header->height == 0 ||
         header->height == std::numeric_limits<int32_t>::min()) {
         reason = cursor.shortRead ? "the BMP ends inside its header" : "bad BMP size or planes";
+        return false;
+    }
+    // A header is a claim: a picture larger than any image may be is refused before anything is
+    // read or made for it, as PNG and TGA pictures are, and the page lookup goes on to its next
+    // file.
+    const int64_t rows = header->height < 0 ? -header->height : header->height;
+    if (header->width * rows > kMaxImagePixels) {
+        reason = "BMP of " + std::to_string(header->width) + "x" + std::to_string(rows) +
+                 " pixels, more than 2^28";
         return false;
     }
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
@@ -305,7 +271,7 @@ bool ReadBmpHeader(HeaderCursor& cursor, BmpHeader* header, std::string& reason)
 
 // Prepares the row conversion, palette included. Returns false when the file ends inside the
 // palette.
-bool MakePixelFormat(HeaderCursor& cursor, const BmpHeader& header, PixelFormat* format) {
+bool MakePixelFormat(HeaderFields& cursor, const BmpHeader& header, PixelFormat* format) {
     format->bits = header.bits;
     format->kind = ChooseRowKind(header.bits, header.redMask, header.greenMask, header.blueMask,
                                  header.alphaMask);
@@ -337,34 +303,41 @@ bool MakePixelFormat(HeaderCursor& cursor, const BmpHeader& header, PixelFormat*
     return !cursor.shortRead;
 }
 
-// Converts the stored rows that the image has room for, marking what each row received as
-// covered. Returns false when any of them is cut short by the end of the file; every pixel whose
-// bytes are present is written all the same.
-bool CopyRows(const ByteSource& source, const BmpHeader& header, const PixelFormat& format,
-              Image* image) {
+// How many bytes of a stored row hold the pixels that land in the image.
+int64_t RowBytesInImage(const BmpHeader& header, const Image& image) {
+    return (std::min<int64_t>(image.width, header.width) * header.bits + 7) / 8;
+}
+
+// Converts the stored rows that the image has room for, noting in covered what each row
+// received. The pixel data starts at start + pixelOffset of the stream; rows of a file are read
+// into rowBuffer, which already has room for one. Returns false when any of the rows is cut short
+// by the end of the file; every pixel whose bytes are present is written all the same.
+bool CopyRows(ByteStream& stream, uint64_t start, const BmpHeader& header,
+              const PixelFormat& format, Image* image, std::vector<uint8_t>& rowBuffer,
+              std::vector<int32_t>& covered) {
     // All sizes in 64 bits: a row of 2^31 - 1 pixels at 32 bits is about 8 GiB.
     const int64_t stride = (header.width * header.bits + 31) / 32 * 4;
     const bool topDown = header.height < 0;
     const int64_t rowCount = topDown ? -header.height : header.height;
     const int64_t columns = std::min<int64_t>(image->width, header.width);
     const int64_t rows = std::min<int64_t>(image->height, rowCount);
-    const int64_t bytesPerRow = (columns * header.bits + 7) / 8;
-    const int64_t dataSize = std::max<int64_t>(0, source.size - header.pixelOffset);
+    const int64_t bytesPerRow = RowBytesInImage(header, *image);
+    const uint64_t dataStart = start + static_cast<uint64_t>(header.pixelOffset);
+    const int64_t dataSize =
+        stream.size > dataStart ? static_cast<int64_t>(stream.size - dataStart) : 0;
     // Stored rows that begin inside the file. Checking against this count before multiplying
     // keeps row offsets of huge claimed pictures from overflowing.
     const int64_t storedRows = dataSize == 0 ? 0 : (dataSize - 1) / stride + 1;
 
     bool complete = true;
-    std::vector<uint8_t> rowBuffer;
     for (int64_t row = 0; row < rows; ++row) {
         const int64_t storedRow = topDown ? row : rowCount - 1 - row;
-        if (storedRow >= storedRows) {
-            complete = false;
-            continue;
-        }
         const uint8_t* rowBytes = nullptr;
-        const size_t present = ReadAt(source, header.pixelOffset + storedRow * stride,
-                                      static_cast<size_t>(bytesPerRow), rowBuffer, &rowBytes);
+        size_t present = 0;
+        if (storedRow < storedRows &&
+            SeekBytes(stream, dataStart + static_cast<uint64_t>(storedRow * stride))) {
+            present = ViewBytes(stream, static_cast<size_t>(bytesPerRow), rowBuffer, &rowBytes);
+        }
         if (present < static_cast<size_t>(bytesPerRow)) {
             complete = false;
         }
@@ -374,7 +347,7 @@ bool CopyRows(const ByteSource& source, const BmpHeader& header, const PixelForm
         if (count > 0) {
             DecodeRow(format, rowBytes, count,
                       image->pixels.data() + static_cast<size_t>(row) * image->width);
-            image->coveredColumns[static_cast<size_t>(row)] = static_cast<int32_t>(count);
+            covered[static_cast<size_t>(row)] = static_cast<int32_t>(count);
         }
     }
     return complete;
@@ -383,67 +356,47 @@ bool CopyRows(const ByteSource& source, const BmpHeader& header, const PixelForm
 DecodeResult Refused(std::string reason) {
     return DecodeResult{DecodeStatus::kRefused, std::move(reason)};
 }
+}  // namespace
 
-DecodeResult Decode(const ByteSource& source, Image* image) {
-    if (image == nullptr || image->width < 1 || image->height < 1 ||
-        image->pixels.size() < static_cast<size_t>(int64_t{image->width} * image->height)) {
+DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
+    if (!CanDecodeInto(image)) {
         return Refused("no image to decode into");
     }
+    const uint64_t start = stream.position;
     std::vector<uint8_t> headerBuffer;
     const uint8_t* headerBytes = nullptr;
-    const size_t headerSize = ReadAt(source, 0, kHeaderReadSize, headerBuffer, &headerBytes);
-    HeaderCursor cursor{headerBytes, headerSize, false};
     BmpHeader header;
     PixelFormat format;
+    std::vector<uint8_t> rowBuffer;
+    std::vector<int32_t> covered;
     std::string reason;
-    // Refused, or cut short before any pixel: the image is untouched.
-    if (!ReadBmpHeader(cursor, &header, reason)) {
-        return Refused(reason);
+    try {
+        const size_t headerSize = ViewBytes(stream, kHeaderReadSize, headerBuffer, &headerBytes);
+        HeaderFields cursor{headerBytes, headerSize, false};
+        // Refused, or cut short before any pixel: the image is untouched.
+        if (!ReadBmpHeader(cursor, &header, reason)) {
+            return Refused(reason);
+        }
+        if (!MakePixelFormat(cursor, header, &format)) {
+            return Refused("the BMP ends inside its palette");
+        }
+        // Everything the rows need is made before the image is touched: a file's rows are read
+        // into one buffer (bytes in memory are read where they lie).
+        if (stream.data == nullptr) {
+            ReserveViewBuffer(rowBuffer, static_cast<size_t>(RowBytesInImage(header, *image)));
+        }
+        covered.assign(static_cast<size_t>(image->height), 0);
+    } catch (const std::bad_alloc&) {
+        return Refused("out of memory");
     }
-    if (!MakePixelFormat(cursor, header, &format)) {
-        return Refused("the BMP ends inside its palette");
-    }
-    if (!ClearCoverage(*image)) {
+    if (!ProvidePixels(*image)) {
         return Refused("out of memory");
     }
     image->rule = DrawRule::kMaskColor;
-    if (!CopyRows(source, header, format, image)) {
+    const bool complete = CopyRows(stream, start, header, format, image, rowBuffer, covered);
+    image->coveredColumns.swap(covered);
+    if (!complete) {
         return DecodeResult{DecodeStatus::kEndedEarly, "the BMP ends early"};
     }
     return DecodeResult{DecodeStatus::kComplete, ""};
-}
-
-bool Succeeded(const DecodeResult& result) {
-    return result.status == DecodeStatus::kComplete;
-}
-
-}  // namespace
-
-bool DecodeBmp(const uint8_t* data, size_t size, Image* image) {
-    if (data == nullptr) {
-        size = 0;
-    }
-    static constexpr uint8_t kEmpty[1] = {0};
-    ByteSource source{data == nullptr ? kEmpty : data, -1, static_cast<int64_t>(size)};
-    return Succeeded(Decode(source, image));
-}
-
-bool DecodeBmpFile(const std::string& path, Image* image) {
-    const int fileDescriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fileDescriptor < 0) {
-        return false;
-    }
-    struct stat status {};
-    bool result = false;
-    if (fstat(fileDescriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-        ByteSource source{nullptr, fileDescriptor, static_cast<int64_t>(status.st_size)};
-        result = Succeeded(Decode(source, image));
-    }
-    close(fileDescriptor);
-    return result;
-}
-
-DecodeResult DecodeBmpOpenFile(int fileDescriptor, int64_t size, Image* image) {
-    ByteSource source{nullptr, fileDescriptor, std::max<int64_t>(size, 0)};
-    return Decode(source, image);
 }

@@ -51,3 +51,34 @@ bool SkipBytes(ByteStream& stream, uint64_t length) {
     stream.position += length;
     return true;
 }
+
+bool SeekBytes(ByteStream& stream, uint64_t offset) {
+    if (offset > stream.size) {
+        stream.position = stream.size;
+        return false;
+    }
+    stream.position = offset;
+    return true;
+}
+
+size_t ViewBytes(ByteStream& stream, size_t length, std::vector<uint8_t>& buffer,
+                 const uint8_t** bytes) {
+    if (stream.position >= stream.size) {
+        return 0;
+    }
+    length = static_cast<size_t>(std::min<uint64_t>(length, stream.size - stream.position));
+    if (stream.data != nullptr) {
+        *bytes = stream.data + stream.position;
+        stream.position += length;
+        return length;
+    }
+    ReserveViewBuffer(buffer, length);
+    *bytes = buffer.data();
+    return ReadBytes(stream, buffer.data(), length);
+}
+
+void ReserveViewBuffer(std::vector<uint8_t>& buffer, size_t length) {
+    if (buffer.size() < length) {
+        buffer.resize(length);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Bytes that a page decoder reads front to back: a buffer in memory, or an open file read with
 // pread, so a page file is never held whole in memory.
@@ -25,3 +26,17 @@ size_t ReadBytes(ByteStream& stream, void* out, size_t length);
 // Moves the position on by length bytes. Returns false when that passes the end; the position
 // then stays at the end.
 bool SkipBytes(ByteStream& stream, uint64_t length);
+
+// Moves the position to offset, counted from the start of the bytes. Returns false when that is
+// past the end; the position then stays at the end.
+bool SeekBytes(ByteStream& stream, uint64_t offset);
+
+// Makes up to length bytes from the position on reachable through *bytes and moves past them:
+// bytes in memory are handed out where they are, those of a file are read into buffer (which
+// grows as needed). Returns how many there are, as ReadBytes does.
+size_t ViewBytes(ByteStream& stream, size_t length, std::vector<uint8_t>& buffer,
+                 const uint8_t** bytes);
+
+// Makes room in buffer for a view of length bytes of a file, so that ViewBytes makes none then.
+// Throws std::bad_alloc when memory runs out.
+void ReserveViewBuffer(std::vector<uint8_t>& buffer, size_t length);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "DrawRules.h"
 #include "GraphicsScreen.h"
 
 namespace {
@@ -39,30 +40,12 @@ Image* PageOf(const BitmapFont& font, const GlyphInfo& glyph) {
     return font.pageImages[static_cast<size_t>(glyph.page)];
 }
 
-// In a packed font a glyph's chnl names the byte of the page that holds it (1 blue, 2 green,
-// 4 red, 8 alpha); any other value draws by the page's own rule.
-BlitChannel ChannelOf(const BitmapFont& font, const GlyphInfo& glyph) {
-    if (font.packed != 1) {
-        return BlitChannel::kImageRule;
-    }
-    switch (glyph.chnl) {
-        case 1:
-            return BlitChannel::kBlue;
-        case 2:
-            return BlitChannel::kGreen;
-        case 4:
-            return BlitChannel::kRed;
-        case 8:
-            return BlitChannel::kAlpha;
-        default:
-            return BlitChannel::kImageRule;
-    }
-}
-
-}  // namespace
-
-void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
-              bool useKerning) {
+// Lays the text out and hands each glyph with a size to blit, with the position it is drawn at
+// (in floats, as the blits take it), its page (null where it has none) and its channel. The pen
+// wraps in 32 bits, as the descriptor's values can make it.
+template <typename Blit>
+void LayOutText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
+                bool useKerning, Blit&& blit) {
     const int32_t upperBound = UpperBound(font.glyphs);
     int32_t pen = x;
     for (size_t index = 0; index < text.size(); ++index) {
@@ -78,9 +61,31 @@ void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view tex
                     : 0;
             const int32_t left = WrapAdd(WrapAdd(pen, glyph.xoffset), kerning);
             const int32_t top = WrapAdd(y, glyph.yoffset);
-            BlitRegion(static_cast<float>(left), static_cast<float>(top), PageOf(font, glyph),
-                       glyph.x, glyph.y, glyph.width - 1, glyph.height - 1, ChannelOf(font, glyph));
+            blit(static_cast<float>(left), static_cast<float>(top), PageOf(font, glyph), glyph,
+                 GlyphChannel(font.packed, glyph.chnl));
         }
         pen = WrapAdd(pen, glyph.xadvance);
     }
+}
+
+}  // namespace
+
+void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
+              bool useKerning) {
+    // Through the screen's own blit, which also paces how often the window shows the picture.
+    LayOutText(font, x, y, text, useKerning,
+               [](float left, float top, Image* page, const GlyphInfo& glyph, BlitChannel channel) {
+                   BlitRegion(left, top, page, glyph.x, glyph.y, glyph.width - 1, glyph.height - 1,
+                              channel);
+               });
+}
+
+void DrawTextOn(PixelTarget target, const BitmapFont& font, int32_t x, int32_t y,
+                std::string_view text, bool useKerning) {
+    LayOutText(font, x, y, text, useKerning,
+               [target](float left, float top, const Image* page, const GlyphInfo& glyph,
+                        BlitChannel channel) {
+                   BlitImageAt(target, left, top, page, glyph.x, glyph.y, glyph.width - 1,
+                               glyph.height - 1, channel);
+               });
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "BitmapFont.h"
+#include "DrawRules.h"
 
 // Draws text with the font on the screen: each byte's glyph is cut from the page image and
 // blitted at (pen + xoffset, y + yoffset), then the pen moves by xadvance. With useKerning the
@@ -14,3 +15,9 @@
 // is 1, 2, 4 or 8 is white with the blue, green, red or alpha byte as coverage. Draws nothing
 // without a screen or page image.
 void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text, bool useKerning);
+
+// Draws the text with the font into the target, by the same layout and rules as DrawText: into
+// a canvas or any other pixel buffer, with or without a window. Pages are the font's page images
+// as LoadPageImage left them.
+void DrawTextOn(PixelTarget target, const BitmapFont& font, int32_t x, int32_t y,
+                std::string_view text, bool useKerning);

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "Bmp.h"
 #include "Console.h"
 #include "ConsoleFallback.h"
 #include "Image.h"
+#include "PageDecoders.h"
 #include "ScreenWindow.h"
 #include "TextFont.h"
 
@@ -26,9 +28,8 @@ constexpr uint64_t kPresentIntervalMilliseconds = 20;
 
 struct ScreenState {
     bool open = false;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint32_t> framebuffer;
+    Canvas framebuffer;  // Of the window's size while it is open, of none otherwise.
+    std::string failure = "no screen was opened";  // Why none is open.
     uint32_t foreground = kDefaultForeground;
     uint32_t background = kDefaultBackground;
     int32_t textY = 0;  // Top of the next PrintLine row.
@@ -41,12 +42,9 @@ ScreenState& State() {
     return state;
 }
 
-PixelTarget Framebuffer(ScreenState& state) {
-    return PixelTarget{state.framebuffer.data(), state.width, state.height};
-}
-
 void Present(ScreenState& state) {
-    ShowWindowPixels(state.framebuffer.data(), state.width, state.height);
+    ShowWindowPixels(state.framebuffer.pixels.data(), state.framebuffer.width,
+                     state.framebuffer.height);
     PollWindowKey();  // Keeps the window responsive and notes keys for WaitKey.
     state.lastPresent = WindowTicks();
 }
@@ -60,12 +58,11 @@ void NoteDrawn(ScreenState& state) {
 // Moves the whole picture up by the given number of rows and fills the freed rows with the
 // background, as a console does when its cursor reaches the bottom.
 void ScrollUp(ScreenState& state, int32_t rows) {
-    const size_t width = static_cast<size_t>(state.width);
-    const size_t kept = static_cast<size_t>(state.height - rows) * width;
-    std::memmove(state.framebuffer.data(), state.framebuffer.data() + rows * width,
-                 kept * sizeof(uint32_t));
-    std::fill(state.framebuffer.begin() + static_cast<ptrdiff_t>(kept), state.framebuffer.end(),
-              state.background);
+    std::vector<uint32_t>& pixels = state.framebuffer.pixels;
+    const size_t width = static_cast<size_t>(state.framebuffer.width);
+    const size_t kept = static_cast<size_t>(state.framebuffer.height - rows) * width;
+    std::memmove(pixels.data(), pixels.data() + rows * width, kept * sizeof(uint32_t));
+    std::fill(pixels.begin() + static_cast<ptrdiff_t>(kept), pixels.end(), state.background);
 }
 
 // PrintLine while the screen is open: the line is drawn at the text cursor and, since a later
@@ -77,12 +74,14 @@ void ScreenPrintLine(std::string_view text) {
     if (!state.open) {
         return;
     }
-    if (state.height >= kTextCellHeight && state.textY + kTextCellHeight > state.height) {
-        ScrollUp(state, state.textY + kTextCellHeight - state.height);
-        state.textY = state.height - kTextCellHeight;
+    const int32_t height = state.framebuffer.height;
+    if (height >= kTextCellHeight && state.textY + kTextCellHeight > height) {
+        ScrollUp(state, state.textY + kTextCellHeight - height);
+        state.textY = height - kTextCellHeight;
     }
-    DrawTextLine(Framebuffer(state), 0, state.textY, text, state.foreground, state.background);
-    state.textY = std::min(state.textY + kTextCellHeight, state.height);
+    DrawTextLine(TargetOf(state.framebuffer), 0, state.textY, text, state.foreground,
+                 state.background);
+    state.textY = std::min(state.textY + kTextCellHeight, height);
     NoteDrawn(state);
 }
 
@@ -92,25 +91,27 @@ bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uin
                 int32_t refreshRate) {
     static_cast<void>(flags);
     static_cast<void>(refreshRate);
+    ScreenState& state = State();
     if (width < 1 || height < 1 || width > kMaxScreenSide || height > kMaxScreenSide ||
         depth != 32 || pages < 1) {
+        state.failure = "no screen is offered for width " + std::to_string(width) + ", height " +
+                        std::to_string(height) + ", depth " + std::to_string(depth) +
+                        " and pages " + std::to_string(pages);
         return false;
     }
     CloseScreen();
-    ScreenState& state = State();
-    try {
-        state.framebuffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height),
-                                 kDefaultBackground);
-    } catch (const std::bad_alloc&) {
+    state.framebuffer = MakeCanvas(width, height, kDefaultBackground);
+    if (state.framebuffer.pixels.empty()) {
+        state.failure = "out of memory";
         return false;
     }
     if (!OpenWindow(width, height)) {
         state.framebuffer = {};
+        state.failure = WindowFailure();
         return false;
     }
     state.open = true;
-    state.width = width;
-    state.height = height;
+    state.failure.clear();
     state.foreground = kDefaultForeground;
     state.background = kDefaultBackground;
     state.textY = 0;
@@ -123,6 +124,11 @@ bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uin
 
 bool ScreenIsOpen() {
     return State().open;
+}
+
+std::string ScreenFailure() {
+    const ScreenState& state = State();
+    return state.open ? std::string() : state.failure;
 }
 
 void SetColors(uint32_t foreground, uint32_t background) {
@@ -140,17 +146,20 @@ void ClearScreen() {
         ConsoleClear();
         return;
     }
-    std::fill(state.framebuffer.begin(), state.framebuffer.end(), state.background);
+    std::fill(state.framebuffer.pixels.begin(), state.framebuffer.pixels.end(), state.background);
     state.textY = 0;
     NoteDrawn(state);
 }
 
 Image* CreateImage(int32_t width, int32_t height) {
-    ScreenState& state = State();
-    if (!state.open) {
+    if (!State().open) {
         return nullptr;
     }
-    std::unique_ptr<Image> image = MakeImage(width, height);
+    return KeepImage(MakeImage(width, height));
+}
+
+Image* KeepImage(std::unique_ptr<Image> image) {
+    ScreenState& state = State();
     if (image == nullptr) {
         return nullptr;
     }
@@ -175,20 +184,16 @@ void DestroyImage(Image* image) {
 }
 
 bool LoadBmp(const std::string& path, Image* image) {
-    return DecodeBmpFile(path, image);
+    return LoadPageFileWith(path, DecodeBmp, image).status == DecodeStatus::kComplete;
 }
 
 void BlitRegion(float x, float y, Image* image, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
                 BlitChannel channel) {
     ScreenState& state = State();
-    int32_t left = 0;
-    int32_t top = 0;
-    if (!state.open || image == nullptr || !RoundBlitPosition(x, &left) ||
-        !RoundBlitPosition(y, &top)) {
-        return;
+    if (state.open &&
+        BlitImageAt(TargetOf(state.framebuffer), x, y, image, sx, sy, dx, dy, channel)) {
+        NoteDrawn(state);
     }
-    BlitImageRegion(Framebuffer(state), left, top, *image, sx, sy, dx, dy, channel);
-    NoteDrawn(state);
 }
 
 void WaitKey() {
@@ -208,15 +213,15 @@ void WaitKey() {
 
 const uint32_t* ScreenPixels() {
     ScreenState& state = State();
-    return state.open ? state.framebuffer.data() : nullptr;
+    return state.open ? state.framebuffer.pixels.data() : nullptr;
 }
 
 int32_t ScreenWidth() {
-    return State().open ? State().width : 0;
+    return State().open ? State().framebuffer.width : 0;
 }
 
 int32_t ScreenHeight() {
-    return State().open ? State().height : 0;
+    return State().open ? State().framebuffer.height : 0;
 }
 
 void PresentScreen() {
@@ -234,7 +239,6 @@ void CloseScreen() {
     SetScreenLineHooks(ScreenLineHooks{});
     CloseWindow();
     state.open = false;
-    state.width = 0;
-    state.height = 0;
     state.framebuffer = {};
+    state.failure = "the screen was closed";
 }

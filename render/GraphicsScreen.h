@@ -1,44 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-// The graphics screen: one window with a 32-bit framebuffer (pixels 0xAARRGGBB), off-screen
-// images, BMP loading, region blits by each image's drawing rule (the mask colour, or blending),
-// and a key wait. Without a window the colour, clear and wait operations act on the console
-// instead.
+#include "DrawRules.h"
+#include "Image.h"
 
-// How a blit puts an image's pixels on the screen. The blend of a colour s with coverage a
-// (0-255) over a screen pixel d is, for each of red, green and blue,
-// (s * a + d * (255 - a) + 127) / 255 in integers; the screen keeps alpha 0xFF there.
-enum class DrawRule : uint8_t {
-    kMaskColor,     // Mask-colour pixels are skipped, every other one copied (low 24 bits).
-    kAlphaBlend,    // Each pixel's colour blended by its alpha byte.
-    kGreyCoverage,  // White blended by the pixel's grey value (its blue byte).
-};
-
-// An off-screen picture of width x height pixels, row by row from the top, 0xAARRGGBB each.
-// Images are made by CreateImage and owned by the screen facility until DestroyImage. A page
-// image also carries the rule it is drawn by and how much of it the page file's picture covers.
-struct Image {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint32_t> pixels;
-    DrawRule rule = DrawRule::kMaskColor;
-    // For each row, how many pixels from the left the picture wrote; blits draw nothing beyond
-    // them, whatever the rule. Empty: every pixel counts (an image filled by hand).
-    std::vector<int32_t> coveredColumns;
-};
-
-// Which byte of an image pixel a blit takes as the coverage of white, for the glyphs of packed
-// fonts; kImageRule draws by the image's own rule.
-enum class BlitChannel : uint8_t { kImageRule, kBlue, kGreen, kRed, kAlpha };
-
-// Every pixel whose low 24 bits are this is the mask colour: blits leave the screen there.
-constexpr uint32_t kMaskRgb = 0x00FF00FFu;
-// New images are filled with the opaque mask colour.
-constexpr uint32_t kMaskColor = 0xFFFF00FFu;
+// The graphics screen: one window with a 32-bit framebuffer (pixels 0xAARRGGBB), the images it
+// keeps, BMP loading, region blits by each image's drawing rule (DrawRules.h) and a key wait.
+// Without a window the colour, clear and wait operations act on the console instead.
 
 // Opens a window of width x height with a 32-bit framebuffer, titled "glyphview", foreground
 // 0xFFFFFFFF and background 0xFF000000. Only depth 32 with at least one page is offered; flags
@@ -52,6 +23,10 @@ bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uin
 // Whether a window is open.
 bool ScreenIsOpen();
 
+// Why no screen is open: what made the last OpenScreen fail, in SDL's own words where the window
+// could not be had, or that none was opened; empty while one is open.
+std::string ScreenFailure();
+
 // Stores both colours unchanged. Without a window it sets the console's text colours (only when
 // standard output is a terminal).
 void SetColors(uint32_t foreground, uint32_t background);
@@ -64,7 +39,12 @@ void ClearScreen();
 // height is below 1, when it would exceed 2^28 pixels, or when memory runs out.
 Image* CreateImage(int32_t width, int32_t height);
 
-// Frees an image made by CreateImage; null and unknown handles are ignored.
+// Takes an image made elsewhere (a page a decoder made) into the facility's keeping, with or
+// without a screen, until DestroyImage. Returns its handle; null for a null image, or when memory
+// runs out (the image is then freed).
+Image* KeepImage(std::unique_ptr<Image> image);
+
+// Frees an image made by CreateImage or kept by KeepImage; null and unknown handles are ignored.
 void DestroyImage(Image* image);
 
 // Copies a BMP picture into the image (the overlap of both sizes, from the top left). Returns

@@ -5,31 +5,33 @@
 
 #include "BitmapFont.h"
 #include "Image.h"
+#include "PageDecoders.h"
 
 // The name of the page BMP: pageFile with its last four bytes replaced by ".bmp" (a name of one
 // to three bytes is kept whole, one of four bytes gives ".bmp").
 std::string PageBmpName(const std::string& pageFile);
 
-// Creates the font's page image of scaleW x scaleH pixels and loads its page file into it; a
-// font of two or more page lines gets one such image per page id instead (pageImages), as long
-// as all of them together stay within 2^28 pixels (a page past that is not made, with a line on
-// standard error). A page is looked up by its derived BMP name (PageBmpName), then, where that
-// cannot be opened or is refused, by the file as the descriptor names it; each name relative to
-// the current directory and then, when descriptorPath has a directory part, beside the
-// descriptor. Returns false, after the line "Error: Can not ImageCreate()", when no image can be
-// made (pageImage is then null). A page that cannot be loaded leaves its image in the mask
-// colour, covered nowhere, with a line on standard error that names every path tried.
+// Loads the font's page image of scaleW x scaleH pixels from its page file; a font of two or more
+// page lines gets one such image per page id instead (pageImages), as long as all of them
+// together stay within 2^28 pixels (a page past that is not made, with a line on standard error).
+// A page is looked up by its derived BMP name (PageBmpName), then, where that cannot be opened
+// or is refused, by the file as the descriptor names it; each name relative to the current
+// directory and then, when descriptorPath has a directory part, beside the descriptor. A page
+// that cannot be loaded gets no image (its handle stays null, and it takes no pixel memory),
+// with a line on standard error that names every path tried and why each failed. Returns false,
+// after the line "Error: Can not ImageCreate()", when no page image can be made at all
+// (PageImageCause says why; pageImage is then null).
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::string());
+
+// Why LoadPageImage can make no page image for the font, in plain words: no window (with the
+// screen's own reason), no page size (scaleW or scaleH below 1, as in a font without a common
+// line), or a page of more than 2^28 pixels. Empty when it can make one.
+std::string PageImageCause(const BitmapFont& font);
 
 // The page ids of a font of several pages that get an image: every id a page line named, in id
 // order, as long as all their scaleW x scaleH images together stay within 2^28 pixels. None for
 // a scale below 1.
 std::vector<size_t> PageIdsToMake(const BitmapFont& font);
-
-// Loads one page file into the image, the decoder chosen by the file's bytes: "BM" is a BMP,
-// the PNG signature a PNG, and otherwise a name ending in ".tga" (any case) is read as a TGA.
-// The result tells whether it loaded, ended early (BMP only) or was refused, and why.
-DecodeResult LoadPageFile(const std::string& path, Image* image);
 
 // Creates the page image at the size that the BMP's header gives and loads the BMP into it.
 // Returns false after "Error: Can not open file" (pageImage untouched) when the file cannot be

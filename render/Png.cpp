@@ -166,8 +166,7 @@ DecodeResult Refused(const std::string& reason) {
 }  // namespace
 
 DecodeResult DecodePng(ByteStream& stream, Image* image) {
-    if (image == nullptr || image->width < 1 || image->height < 1 ||
-        image->pixels.size() < static_cast<size_t>(int64_t{image->width} * image->height)) {
+    if (!CanDecodeInto(image)) {
         return Refused("no image to decode into");
     }
     PngReader reader;
@@ -191,7 +190,6 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
     }
 
     RowTargets targets;
-    targets.image = image->pixels.data();
     targets.imageWidth = static_cast<png_uint_32>(image->width);
     targets.imageRows = std::min(header.height, static_cast<png_uint_32>(image->height));
     targets.copyColumns = std::min(header.width, static_cast<png_uint_32>(image->width));
@@ -216,8 +214,19 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
     } catch (const std::bad_alloc&) {
         return Refused("out of memory");
     }
+    // Pixel memory is taken only now that the header is accepted.
+    const bool hadPixels = !image->pixels.empty();
+    if (!ProvidePixels(*image)) {
+        return Refused("out of memory");
+    }
+    targets.image = image->pixels.data();
     if (!ReadPngRows(reader, handles.png, handles.info, header.height, targets)) {
-        // Whatever part of the picture was written is not shown.
+        // Whatever part of the picture was written is not shown; pixels given to the image for
+        // this file go again.
+        if (!hadPixels) {
+            std::vector<uint32_t>().swap(image->pixels);
+            return Refused(std::string("PNG: ") + reader.reason);
+        }
         for (png_uint_32 row = 0; row < targets.imageRows; ++row) {
             uint32_t* pixels = targets.image + static_cast<size_t>(row) * targets.imageWidth;
             std::fill(pixels, pixels + targets.copyColumns, kMaskColor);

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "ByteStream.h"
-#include "GraphicsScreen.h"
 #include "Image.h"
 
 // PNG pages, read with libpng: every colour type and bit depth, palettes with tRNS, interlaced
@@ -19,6 +18,7 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n
 // alpha blending; grey: grey coverage; colour or palette: the mask rule). A file that libpng
 // refuses, a corrupt or cut-off one and a picture of more than 2^28 pixels are refused with
 // libpng's reason (the size before any pixel memory is taken); pixels already written are then
-// set back to the mask colour, which leaves a page image as it was before, and the rule and the
-// coverage stay as they were.
+// set back to the mask colour, which leaves a page image as it was before (an image that came
+// without pixels has those it was given taken away again), and the rule and the coverage stay as
+// they were.
 DecodeResult DecodePng(ByteStream& stream, Image* image);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The window behind the graphics screen. SdlWindow.cpp is the one file that talks to SDL2;
 // everything else hands it finished 0xAARRGGBB pixels.
@@ -11,6 +12,9 @@
 // on standard error names the library and the reason. Returns false when SDL2, the video system
 // or the window cannot be had.
 bool OpenWindow(int32_t width, int32_t height);
+
+// Why the last OpenWindow failed: SDL's own reason, or why SDL2 could not be loaded.
+std::string WindowFailure();
 
 // Shows the pixels (width x height, row by row) in the window, all of them as opaque colours.
 // Does nothing without a window or when the window's surface cannot be had.

@@ -46,6 +46,7 @@ struct WindowState {
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     bool keySeen = false;
+    std::string failure;           // Why the last OpenWindow failed.
     std::vector<uint32_t> opaque;  // For other surfaces: the framebuffer with alpha 0xFF.
 };
 
@@ -76,8 +77,9 @@ bool LoadSdl(WindowState& state) {
     void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();
-        std::fprintf(stderr, "glyphview: cannot load %s: %s\n", name.c_str(),
-                     reason != nullptr ? reason : "unknown reason");
+        state.failure =
+            "cannot load " + name + ": " + (reason != nullptr ? reason : "unknown reason");
+        std::fprintf(stderr, "glyphview: %s\n", state.failure.c_str());
         return false;
     }
     SdlFunctions& sdl = state.sdl;
@@ -99,14 +101,20 @@ bool LoadSdl(WindowState& state) {
     LookUp(library, "SDL_PumpEvents", sdl.PumpEvents, missing);
     LookUp(library, "SDL_FlushEvents", sdl.FlushEvents, missing);
     if (!missing.empty()) {
-        std::fprintf(stderr, "glyphview: cannot load %s: it has no function %s\n", name.c_str(),
-                     missing.c_str());
+        state.failure = "cannot load " + name + ": it has no function " + missing;
+        std::fprintf(stderr, "glyphview: %s\n", state.failure.c_str());
         state.sdl = {};
         dlclose(library);
         return false;
     }
     state.loaded = true;
     return true;
+}
+
+// SDL's own words for its last failure, or a plain stand-in where it gives none.
+std::string SdlReason(const SdlFunctions& sdl) {
+    const char* reason = sdl.GetError();
+    return reason != nullptr && reason[0] != '\0' ? reason : "SDL gives no reason";
 }
 
 // Starts SDL's video system once per process. It is not shut down when the window closes:
@@ -136,6 +144,7 @@ bool StartVideo(WindowState& state) {
         sdl.SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_OVERRIDE);
     }
     if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.failure = SdlReason(sdl);  // Taken before SDL_Quit, which clears it.
         sdl.Quit();  // Whatever the failed start did set up is taken down again.
         return false;
     }
@@ -171,13 +180,18 @@ extern "C" const char* __lsan_default_suppressions() {
 
 bool OpenWindow(int32_t width, int32_t height) {
     WindowState& state = State();
-    if (state.window != nullptr || !StartVideo(state)) {
+    if (state.window != nullptr) {
+        state.failure = "a window is open already";
+        return false;
+    }
+    if (!StartVideo(state)) {
         return false;
     }
     const SdlFunctions& sdl = state.sdl;
     state.window = sdl.CreateWindow("glyphview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height, SDL_WINDOW_SHOWN);
     if (state.window == nullptr || sdl.GetWindowSurface(state.window) == nullptr) {
+        state.failure = SdlReason(sdl);
         if (state.window != nullptr) {
             sdl.DestroyWindow(state.window);
             state.window = nullptr;
@@ -185,7 +199,12 @@ bool OpenWindow(int32_t width, int32_t height) {
         return false;
     }
     state.keySeen = false;
+    state.failure.clear();
     return true;
+}
+
+std::string WindowFailure() {
+    return State().failure;
 }
 
 void ShowWindowPixels(const uint32_t* pixels, int32_t width, int32_t height) {

@@ -104,8 +104,7 @@ DecodeResult Refused(const std::string& reason) {
 }  // namespace
 
 DecodeResult DecodeTga(ByteStream& stream, Image* image) {
-    if (image == nullptr || image->width < 1 || image->height < 1 ||
-        image->pixels.size() < static_cast<size_t>(int64_t{image->width} * image->height)) {
+    if (!CanDecodeInto(image)) {
         return Refused("no image to decode into");
     }
     const uint64_t start = stream.position;
@@ -161,6 +160,9 @@ DecodeResult DecodeTga(ByteStream& stream, Image* image) {
     try {
         covered.assign(static_cast<size_t>(image->height), 0);
     } catch (const std::bad_alloc&) {
+        return Refused("out of memory");
+    }
+    if (!ProvidePixels(*image)) {
         return Refused("out of memory");
     }
     const size_t columns = static_cast<size_t>(std::min(width, image->width));

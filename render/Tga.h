@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "ByteStream.h"
-#include "GraphicsScreen.h"
 #include "Image.h"
 
 // TGA pages, read with stb_image: true colour of 24 or 32 bits and 8-bit grey (types 2, 3, 10

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +21,9 @@
 #include <stb_image.h>
 
 #include "BitmapFont.h"
-#include "Bmp.h"
 #include "Descriptor.h"
 #include "DescriptorFormWriter.h"
+#include "GraphicsScreen.h"
 #include "Image.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
@@ -493,8 +495,15 @@ TEST_F(DemoWindow, MissingPageOrNoImageShowsTheBackgroundOnly) {
     TestFont flat = MakeTestFont();
     flat.scaleH = 0;
     const ProcessResult noImage = RunFont(flat, BmpKind::kRgb24BottomUp);
-    // Drawn on the screen, cleared at once, and kept on standard error.
-    EXPECT_NE(noImage.standardError.find("Error: Can not ImageCreate()"), std::string::npos);
+    // Drawn on the screen, cleared at once, and kept on standard error, with its cause after it.
+    const size_t fixedLine = noImage.standardError.find("Error: Can not ImageCreate()\r\n");
+    EXPECT_NE(fixedLine, std::string::npos) << noImage.standardError;
+    EXPECT_NE(noImage.standardError.find("glyphview: font.fnt: cannot make the page image: its "
+                                         "size is 128x0; a common line must give scaleW and "
+                                         "scaleH of at least 1\n",
+                                         fixedLine),
+              std::string::npos)
+        << noImage.standardError;
     EXPECT_EQ(noImage.standardOutput, "");
 }
 
@@ -512,7 +521,7 @@ TEST_F(DemoWindow, BundledSampleShowsOnlyGlyphsOnTheBackground) {
     ASSERT_TRUE(ReadDescriptorFile(font, (sample / "bmfont_vegur.fnt").string()));
     std::unique_ptr<Image> page = MakeImage(font.scaleW, font.scaleH);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(DecodeBmpFile((sample / "bmfont_vegur_0.bmp").string(), page.get()));
+    ASSERT_TRUE(LoadBmp((sample / "bmfont_vegur_0.bmp").string(), page.get()));
     const std::vector<uint32_t> expected = ExpectedScreen(
         font.glyphs, font.size, &page->pixels, font.scaleW, font.scaleH, "bmfont_vegur.fnt");
     // Legible: every line drew something, and the picture holds more than the background.
@@ -525,7 +534,8 @@ TEST_F(DemoWindow, BundledSampleShowsOnlyGlyphsOnTheBackground) {
 }
 
 // SDL is loaded when the window is first asked for; when it cannot be, glyphview says which
-// library and why, and goes on as without a display, although one is there.
+// library and why, and goes on as without a display, although one is there; the line that says
+// why no page image is made repeats the reason after the console is cleared.
 TEST_F(DemoWindow, SdlThatCannotBeLoadedFallsBackToTheConsole) {
     TempDir dir;
     dir.Write("bmfont_vegur.fnt", DescriptorText(MakeTestFont()));
@@ -535,12 +545,13 @@ TEST_F(DemoWindow, SdlThatCannotBeLoadedFallsBackToTheConsole) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
-    EXPECT_TRUE(result.standardError.starts_with(
-        "glyphview: cannot load /nonexistent/libSDL2-2.0.so.0: /nonexistent/libSDL2-2.0.so.0: "
-        "cannot open shared object file: No such file or directory\n"))
-        << result.standardError;
-    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
-        << result.standardError;
+    const std::string reason =
+        "cannot load /nonexistent/libSDL2-2.0.so.0: /nonexistent/libSDL2-2.0.so.0: cannot open "
+        "shared object file: No such file or directory";
+    EXPECT_EQ(result.standardError,
+              "glyphview: " + reason +
+                  "\nglyphview: bmfont_vegur.fnt: cannot make the page image: no window: " +
+                  reason + "\n");
 }
 
 // ---- Pages of every format, several pages, packed fonts, negative sizes -------------------
@@ -904,6 +915,113 @@ TEST(DemoWithoutDisplay, FallsBackToTheConsoleAndEndsAtTheEndOfInput) {
     // No screen, so no image: the line stays on the console. Standard output is no terminal,
     // so no colour or clearing sequences are sent.
     EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
+}
+
+// Why no image could be made is said on standard error, in SDL's words for the window: without
+// a display, with one that is not there, and with a video driver that does not exist.
+TEST(DemoWithoutDisplay, SaysWhyNoWindowCouldBeHad) {
+    TempDir dir;
+    dir.Write("bmfont_vegur.fnt", DescriptorText(MakeTestFont()));
+    const struct {
+        const char* name;
+        std::vector<std::string> set;
+        const char* reasonHolds;
+    } cases[] = {
+        {"no display", {}, "not available"},
+        {"a display that is not there", {"DISPLAY=:99"}, "not available"},
+        {"a driver that does not exist", {"SDL_VIDEODRIVER=bogus"}, "bogus"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        if (testCase.set == std::vector<std::string>{"DISPLAY=:99"} &&
+            access("/tmp/.X11-unix/X99", F_OK) == 0) {
+            continue;  // Something serves display 99 on this machine.
+        }
+        RunOptions options;
+        options.workingDirectory = dir.path();
+        options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        options.setEnvironment = testCase.set;
+        options.timeoutSeconds = 20;
+        const ProcessResult result = RunProcess({GLYPHVIEW_BINARY}, options);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
+        const std::string start =
+            "glyphview: bmfont_vegur.fnt: cannot make the page image: no "
+            "window: ";
+        const size_t line = result.standardError.rfind(start);
+        ASSERT_NE(line, std::string::npos) << result.standardError;
+        const std::string reason = result.standardError.substr(line + start.size());
+        EXPECT_TRUE(reason.ends_with("\n")) << reason;
+        EXPECT_NE(reason.find(testCase.reasonHolds), std::string::npos) << reason;
+    }
+}
+
+// On a terminal the console fallback clears the screen before it waits for a key; the cause is
+// written after that, so it is still there to read while glyphview waits.
+TEST(DemoWithoutDisplay, TheCauseOutlastsTheConsoleClearOnATerminal) {
+    TempDir dir;
+    dir.Write("bmfont_vegur.fnt", DescriptorText(MakeTestFont()));
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=") &&
+            !text.starts_with("SDL_VIDEODRIVER=")) {
+            environment.push_back(text);
+        }
+    }
+    std::vector<char*> environmentPointers;
+    for (std::string& text : environment) {
+        environmentPointers.push_back(text.data());
+    }
+    environmentPointers.push_back(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        const int slave = open(terminal.c_str(), O_RDWR);
+        if (slave < 0 || chdir(dir.path().c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        char* const arguments[] = {const_cast<char*>(GLYPHVIEW_BINARY), nullptr};
+        execve(GLYPHVIEW_BINARY, arguments, environmentPointers.data());
+        _exit(127);
+    }
+    // Everything the terminal shows, until the cause has come (then a key ends the wait) and
+    // glyphview has ended.
+    const std::string cause =
+        "glyphview: bmfont_vegur.fnt: cannot make the page image: no window: ";
+    std::string shown;
+    bool keySent = false;
+    for (int round = 0; round < 400; ++round) {
+        pollfd ready = {master, POLLIN, 0};
+        if (poll(&ready, 1, 50) > 0) {
+            char buffer[4096];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;  // The last holder of the terminal is gone.
+            }
+            shown.append(buffer, static_cast<size_t>(got));
+        }
+        if (!keySent && (shown.find(cause) != std::string::npos || round == 200)) {
+            keySent = write(master, "k", 1) == 1;
+        }
+    }
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const size_t clear = shown.rfind("\x1b[2J\x1b[H");
+    ASSERT_NE(clear, std::string::npos) << shown;
+    EXPECT_NE(shown.find(cause, clear), std::string::npos)
+        << "after the clear: " << shown.substr(clear);
 }
 
 // ---- The XML and binary forms -----------------------------------------------------------

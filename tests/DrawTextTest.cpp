@@ -255,4 +255,59 @@ TEST_F(DrawTextTest, PackedFontsTakeEachGlyphsCoverageFromTheByteItsChnlNames) {
     }
 }
 
+// Text drawn into a canvas is the text drawn on the screen, pixel for pixel, cut to the canvas,
+// and needs no screen at all.
+TEST_F(DrawTextTest, DrawsIntoAnyTargetAsOnTheScreenWithoutOne) {
+    for (uint32_t& pixel : font_.pageImage->pixels) {
+        if ((pixel & 0xFFFFFFu) == kMaskRgb) {
+            pixel = 0x80204060u;  // Half-covered pixels between the blocks, for the blends.
+        }
+    }
+    font_.kernings = {{'A', 'V', -3}, {'V', 'B', 2}};
+    const struct {
+        const char* name;
+        DrawRule rule;
+        int32_t packed;
+        int32_t chnl;
+    } cases[] = {
+        {"mask rule", DrawRule::kMaskColor, 0, 0},
+        {"alpha blend", DrawRule::kAlphaBlend, 0, 0},
+        {"grey", DrawRule::kGreyCoverage, 0, 0},
+        {"packed red", DrawRule::kMaskColor, 1, 4},
+    };
+    const std::string text = "AVB\xE9VA";
+    std::vector<std::vector<uint32_t>> onScreen;
+    for (const auto& testCase : cases) {
+        font_.pageImage->rule = testCase.rule;
+        font_.packed = testCase.packed;
+        font_.glyphs['V'].chnl = testCase.chnl;
+        SetColors(0xFFFFFFFFu, 0xFF2850A0u);
+        ClearScreen();
+        DrawText(font_, 5, 7, text, true);
+        DrawText(font_, -3, 470, text, false);
+        onScreen.emplace_back(ScreenPixels(), ScreenPixels() + 640 * 480);
+    }
+    CloseScreen();
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        font_.pageImage->rule = cases[index].rule;
+        font_.packed = cases[index].packed;
+        font_.glyphs['V'].chnl = cases[index].chnl;
+        Canvas canvas = MakeCanvas(640, 480, 0xFF2850A0u);
+        DrawTextOn(TargetOf(canvas), font_, 5, 7, text, true);
+        DrawTextOn(TargetOf(canvas), font_, -3, 470, text, false);
+        EXPECT_EQ(canvas.pixels, onScreen[index]);
+        // A smaller target holds the top left of the same picture.
+        Canvas corner = MakeCanvas(30, 12, 0xFF2850A0u);
+        DrawTextOn(TargetOf(corner), font_, 5, 7, text, true);
+        for (int32_t y = 0; y < 12; ++y) {
+            for (int32_t x = 0; x < 30; ++x) {
+                ASSERT_EQ(corner.pixels[static_cast<size_t>(y * 30 + x)],
+                          onScreen[index][static_cast<size_t>(y * 640 + x)])
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace

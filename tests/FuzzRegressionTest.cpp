@@ -11,6 +11,7 @@
 
 #include "BitmapFont.h"
 #include "Bmp.h"
+#include "ByteStream.h"
 #include "Descriptor.h"
 #include "DumpReport.h"
 #include "FuzzChecks.h"
@@ -301,21 +302,20 @@ TEST_F(ImageLimits, PageImageOfTheLargestScaleIsRefused) {
     EXPECT_EQ(font.pageImage, nullptr);
 }
 
-// A tiny file whose header claims the largest picture: the decoder writes only the overlap with
-// the image it is given and reads only the rows present, and the loader that sizes the image
-// from the header refuses it.
+// A tiny file whose header claims the largest picture: the decoder refuses it by its header,
+// before it reads a row or takes pixel memory, and the loader that sizes the image from the
+// header refuses it too.
 TEST_F(ImageLimits, BmpHeadersClaimingHugeSizesCostNothing) {
     struct Claim {
         int32_t width = 0;
         int32_t height = 0;
-        bool complete = false;  // Whether the file holds every row of the 4 x 4 overlap.
     };
     // One stored row of 16 bytes: four 32-bit pixels, or 16 rows of one pixel each.
-    const Claim claims[] = {{2147483647, 2147483647, false},
-                            {2147483647, -2147483647, false},
-                            {1, 2147483647, false},
-                            {1, -2147483647, true},
-                            {2147483647, 1, true}};
+    const Claim claims[] = {{2147483647, 2147483647},
+                            {2147483647, -2147483647},
+                            {1, 2147483647},
+                            {1, -2147483647},
+                            {2147483647, 1}};
     TempDir dir;
     for (const Claim claim : claims) {
         BmpSpec fields;
@@ -328,10 +328,12 @@ TEST_F(ImageLimits, BmpHeadersClaimingHugeSizesCostNothing) {
 
         std::unique_ptr<Image> image = MakeImage(4, 4);
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(
-            DecodeBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image.get()),
-            claim.complete)
-            << claim.width << " x " << claim.height;
+        ByteStream stream =
+            MemoryStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        const DecodeResult result = DecodeBmp(stream, image.get());
+        EXPECT_EQ(result.status, DecodeStatus::kRefused) << claim.width << " x " << claim.height;
+        EXPECT_NE(result.reason.find("more than 2^28"), std::string::npos) << result.reason;
+        EXPECT_EQ(image->pixels, std::vector<uint32_t>(16, kMaskColor));
 
         BitmapFont font;
         EXPECT_FALSE(LoadPageImageFromBmp(font, dir.Write("huge.bmp", bytes).string()))

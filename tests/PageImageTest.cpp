@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,13 +110,14 @@ TEST_F(PageImageTest, SmallerBmpFillsTheTopLeftOnly) {
     }
 }
 
-TEST_F(PageImageTest, MissingBmpLeavesTheMaskColour) {
+// A page that does not load has nothing to draw, so it gets no image and takes no memory.
+TEST_F(PageImageTest, MissingPageMakesNoImage) {
     font_.pageFile = (dir_.path() / "none.png").string();
     font_.scaleW = 8;
     font_.scaleH = 4;
+    font_.pageImage = reinterpret_cast<Image*>(&font_);
     EXPECT_TRUE(LoadPageImage(font_));
-    ASSERT_NE(font_.pageImage, nullptr);
-    EXPECT_EQ(font_.pageImage->pixels, std::vector<uint32_t>(32, kMaskColor));
+    EXPECT_EQ(font_.pageImage, nullptr);
 }
 
 TEST_F(PageImageTest, SizeBelowOneMakesNoImage) {
@@ -308,13 +310,21 @@ protected:
 TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
     constexpr uint32_t kBmpColor = 0xFF0000AAu;
     constexpr uint32_t kPngColor = 0xFF00BB00u;
+    constexpr uint32_t kNoPage = 0;  // No image is made: nothing loaded.
     const std::string cutBmp = SolidBmp(kBmpColor & 0xFFFFFF).substr(0, 54 + 8);
+    // A header alone, claiming a picture far larger than any page may be.
+    BmpSpec huge;
+    huge.width = 30000;
+    huge.height = 30000;
+    huge.bits = 32;
+    const std::string hugeBmp = MakeBmp(huge);
+    ASSERT_EQ(hugeBmp.size(), 54u);
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
         std::string pageFile;
-        uint32_t topLeft;     // The page's pixel (0, 0) afterwards.
-        uint32_t bottomLeft;  // Its pixel (0, 1).
+        uint32_t topLeft;     // The page's pixel (0, 0) afterwards, or kNoPage.
+        uint32_t bottomLeft;  // Its pixel (0, 1), or kNoPage.
         std::string standardError;
     };
     const std::string none = "No such file or directory";
@@ -344,6 +354,20 @@ TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
          kPngColor,
          kPngColor,
          ""},
+        {"a BMP claiming more than 2^28 pixels gives way",
+         {{"page.bmp", hugeBmp}, {"page.png", SolidPng(0xBB00)}},
+         "page.png",
+         kPngColor,
+         kPngColor,
+         ""},
+        {"a BMP claiming more than 2^28 pixels is named with its reason",
+         {{"page.bmp", hugeBmp}},
+         "page.png",
+         kNoPage,
+         kNoPage,
+         "glyphview: cannot load the page image: page.bmp (BMP of 30000x30000 pixels, more than "
+         "2^28), page.png (" +
+             none + "), fonts/page.png (" + none + ")\n"},
         // The bottom row comes first in the file, so the cut keeps it and loses the top one.
         {"a BMP that ends early counts as found",
          {{"page.bmp", cutBmp}, {"page.png", SolidPng(0xBB00)}},
@@ -354,35 +378,35 @@ TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
         {"nothing there",
          {},
          "page.png",
-         kMaskColor,
-         kMaskColor,
+         kNoPage,
+         kNoPage,
          "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
              "), page.png (" + none + "), fonts/page.png (" + none + ")\n"},
         {"the first place the name opens is the one read",
          {{"page.png", "\x89PNG\r\n\x1A\n"}, {"fonts/page.png", SolidPng(0xBB00)}},
          "page.png",
-         kMaskColor,
-         kMaskColor,
+         kNoPage,
+         kNoPage,
          "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
              "), page.png (PNG: the file ends early)\n"},
         {"a .bmp page file is tried once",
          {},
          "page.bmp",
-         kMaskColor,
-         kMaskColor,
+         kNoPage,
+         kNoPage,
          "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
              ")\n"},
         {"a .bmp page file refused here is not looked for again beside the descriptor",
          {{"page.bmp", "BM?"}, {"fonts/page.bmp", SolidBmp(0xAA)}},
          "page.bmp",
-         kMaskColor,
-         kMaskColor,
+         kNoPage,
+         kNoPage,
          "glyphview: cannot load the page image: page.bmp (the BMP ends inside its header)\n"},
         {"an empty page file names only .bmp",
          {},
          "",
-         kMaskColor,
-         kMaskColor,
+         kNoPage,
+         kNoPage,
          "glyphview: cannot load the page image: .bmp (" + none + "), fonts/.bmp (" + none + ")\n"},
         {"a TGA page file",
          {{"fonts/page.tga", SolidTga(0x80FF0000u)}},
@@ -400,9 +424,13 @@ TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
         font_.scaleW = 2;
         font_.scaleH = 2;
         EXPECT_EQ(Load(), testCase.standardError);
-        ASSERT_NE(font_.pageImage, nullptr);
-        EXPECT_EQ(font_.pageImage->pixels[0], testCase.topLeft);
-        EXPECT_EQ(font_.pageImage->pixels[2], testCase.bottomLeft);
+        if (testCase.topLeft == kNoPage) {
+            EXPECT_EQ(font_.pageImage, nullptr);
+        } else {
+            ASSERT_NE(font_.pageImage, nullptr);
+            EXPECT_EQ(font_.pageImage->pixels[0], testCase.topLeft);
+            EXPECT_EQ(font_.pageImage->pixels[2], testCase.bottomLeft);
+        }
         FreePageImage(font_);
         for (const auto& file : testCase.files) {
             std::filesystem::remove(dir_.path() / file.first);
@@ -432,8 +460,8 @@ TEST_F(PageLookupTest, SeveralPagesAreLoadedByTheirIds) {
     for (const size_t unnamed : {1, 3, 4, 6}) {
         EXPECT_EQ(font_.pageImages[unnamed], nullptr) << unnamed;
     }
-    for (const size_t named : {0, 2, 5, 7}) {
-        ASSERT_NE(font_.pageImages[named], nullptr) << named;
+    for (const size_t loaded : {0, 2, 5}) {
+        ASSERT_NE(font_.pageImages[loaded], nullptr) << loaded;
     }
     EXPECT_EQ(font_.pageImages[0]->pixels[3], 0xFF303030u);
     EXPECT_EQ(font_.pageImages[0]->rule, DrawRule::kGreyCoverage);
@@ -441,8 +469,8 @@ TEST_F(PageLookupTest, SeveralPagesAreLoadedByTheirIds) {
     EXPECT_EQ(font_.pageImages[2]->rule, DrawRule::kAlphaBlend);
     EXPECT_EQ(font_.pageImages[5]->pixels[3], 0xFF445566u);
     EXPECT_EQ(font_.pageImages[5]->rule, DrawRule::kMaskColor);
-    // A page that loaded nothing covers nothing.
-    EXPECT_EQ(font_.pageImages[7]->coveredColumns, std::vector<int32_t>(2, 0));
+    // A page that loaded nothing has no image.
+    EXPECT_EQ(font_.pageImages[7], nullptr);
     FreePageImage(font_);
     EXPECT_TRUE(font_.pageImages.empty());
 }
@@ -480,6 +508,92 @@ TEST(PageIdsToMake, PagesStopWhereTogetherTheyWouldPass2To28Pixels) {
             font.pageFiles[static_cast<size_t>(id)] = PageFile{true, "p.png"};
         }
         EXPECT_EQ(PageIdsToMake(font), testCase.made);
+    }
+}
+
+// ---- Why no page image is made ------------------------------------------------------------
+
+TEST(PageImageWithoutScreen, TheCauseIsTheMissingWindow) {
+    BitmapFont font;
+    font.scaleW = 16;
+    font.scaleH = 16;
+    const std::string cause = PageImageCause(font);
+    EXPECT_TRUE(cause.starts_with("no window: ")) << cause;
+    EXPECT_GT(cause.size(), std::string("no window: ").size()) << "the screen says why";
+}
+
+TEST_F(PageImageTest, TheCauseNamesThePageSize) {
+    const struct {
+        int32_t scaleW;
+        int32_t scaleH;
+        std::string cause;
+    } cases[] = {
+        {16, 16, ""},
+        {16384, 16384, ""},
+        {256, 0, "its size is 256x0; a common line must give scaleW and scaleH of at least 1"},
+        {0, 0, "its size is 0x0; a common line must give scaleW and scaleH of at least 1"},
+        {-5, 5, "its size is -5x5; a common line must give scaleW and scaleH of at least 1"},
+        {16385, 16384, "its size 16385x16384 is more than 2^28 pixels"},
+        {2147483647, 2147483647, "its size 2147483647x2147483647 is more than 2^28 pixels"},
+    };
+    for (const auto& testCase : cases) {
+        font_.scaleW = testCase.scaleW;
+        font_.scaleH = testCase.scaleH;
+        EXPECT_EQ(PageImageCause(font_), testCase.cause)
+            << testCase.scaleW << "x" << testCase.scaleH;
+    }
+}
+
+// ---- The memory pages take ----------------------------------------------------------------
+
+// Runs glyphview on the descriptor in a window of SDL's dummy driver until its standard error
+// holds the text, which the last page to load writes (no key ever comes to end the wait after
+// it), and returns the run's peak memory in KiB; -1 when the text does not come.
+long PeakWhileLoadingPages(const TempDir& dir, const std::string& file, const std::string& text) {
+    RunOptions options;
+    options.workingDirectory = dir.path();
+    options.setEnvironment = {"SDL_VIDEODRIVER=dummy"};
+    BackgroundProcess process = StartProcess({GLYPHVIEW_BINARY, file}, options);
+    const std::filesystem::path standardError = process.outputDirectory / "stderr";
+    bool seen = false;
+    for (int wait = 0; wait < 3000 && !seen; ++wait) {
+        seen = ReadFileBytes(standardError).find(text) != std::string::npos;
+        if (!seen) {
+            usleep(10000);
+        }
+    }
+    kill(process.pid, SIGTERM);
+    const ProcessResult result = WaitProcess(process, 10);
+    return seen ? result.peakKilobytes : -1;
+}
+
+// A page whose file does not load has nothing to draw, so it takes no memory: 256 missing pages
+// of 1024 x 1024 (a 7 KB descriptor) or one of 16384 x 16384 would otherwise hold 1 GiB.
+TEST(PageMemory, PagesThatDoNotLoadTakeNone) {
+    TempDir dir;
+    dir.Write("small.fnt", "common scaleW=16 scaleH=16\npage id=0 file=\"none.png\"\n");
+    std::string manyPages = "common scaleW=1024 scaleH=1024 pages=256\n";
+    for (int id = 0; id < 256; ++id) {
+        manyPages +=
+            "page id=" + std::to_string(id) + " file=\"m" + std::to_string(id) + ".png\"\n";
+    }
+    ASSERT_LT(manyPages.size(), 8000u);
+    dir.Write("many.fnt", manyPages);
+    dir.Write("large.fnt", "common scaleW=16384 scaleH=16384\npage id=0 file=\"none.png\"\n");
+    const long small = PeakWhileLoadingPages(dir, "small.fnt", "cannot load the page image: ");
+    ASSERT_GT(small, 0) << "the page line never came";
+    const struct {
+        const char* file;
+        const char* lastLine;
+    } cases[] = {
+        {"many.fnt", "cannot load the page image of page 255: "},
+        {"large.fnt", "cannot load the page image: "},
+    };
+    for (const auto& testCase : cases) {
+        const long peak = PeakWhileLoadingPages(dir, testCase.file, testCase.lastLine);
+        ASSERT_GT(peak, 0) << testCase.file << ": the page line never came";
+        EXPECT_LT(peak - small, 16 * 1024) << testCase.file << ": " << peak << " KiB against "
+                                           << small << " KiB for one small page";
     }
 }
 

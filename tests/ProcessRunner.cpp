@@ -136,10 +136,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const RunOptions&
         }
     }
     int status = 0;
-    rusage usage{};
+    struct rusage usage {};
     while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    result.peakKib = usage.ru_maxrss;
+    result.peakKilobytes = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -242,7 +242,7 @@ ProcessResult WaitProcess(BackgroundProcess& process, int timeoutSeconds) {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
-    rusage usage{};
+    struct rusage usage {};
     for (;;) {
         const pid_t done = wait4(process.pid, &status, WNOHANG, &usage);
         if (done == process.pid) {
@@ -256,7 +256,7 @@ ProcessResult WaitProcess(BackgroundProcess& process, int timeoutSeconds) {
         }
         usleep(10000);
     }
-    result.peakKib = usage.ru_maxrss;
+    result.peakKilobytes = usage.ru_maxrss;
     process.pid = -1;
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);

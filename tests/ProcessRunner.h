@@ -17,10 +17,10 @@ struct RunOptions {
 };
 
 struct ProcessResult {
-    int exitStatus = -1;    // 0-255 when the child exited, -1 otherwise.
-    int signal = 0;         // The signal that ended the child, 0 when it exited.
-    bool timedOut = false;  // The child was killed for running too long.
-    long peakKib = 0;       // The child's peak resident size (of it and what it waited for).
+    int exitStatus = -1;     // 0-255 when the child exited, -1 otherwise.
+    int signal = 0;          // The signal that ended the child, 0 when it exited.
+    bool timedOut = false;   // The child was killed for running too long.
+    long peakKilobytes = 0;  // The child's peak resident memory, from the kernel's own count.
     std::string standardOutput;
     std::string standardError;
 };

@@ -142,9 +142,9 @@ TEST(ProgramBounds, EndlessAndHugeLinesStopAtTheLimit) {
         EXPECT_EQ(FontFields(FontOfReport(result.standardOutput)),
                   FontFields(ReadText(testCase.before)))
             << testCase.command;
-        std::printf("%s: peak %ld KiB\n", testCase.command.c_str(), result.peakKib);
+        std::printf("%s: peak %ld KiB\n", testCase.command.c_str(), result.peakKilobytes);
         if (!kSanitized) {
-            EXPECT_LT(result.peakKib, kPeakLimitKib) << testCase.command;
+            EXPECT_LT(result.peakKilobytes, kPeakLimitKib) << testCase.command;
         }
     }
 }
@@ -212,11 +212,11 @@ TEST(ProgramBounds, FileChangingWhileReadGivesAStateOrTheFault) {
     StartChangingWriter(writer, path, content, 99);
     int states = 0;
     int changes = 0;
-    long peakKib = 0;
+    long peakKilobytes = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (states + changes < 4 || std::chrono::steady_clock::now() < end) {
         const ProcessResult result = RunShell(dir, "exec \"$0\" changing.fnt --dump");
-        peakKib = std::max(peakKib, result.peakKib);
+        peakKilobytes = std::max(peakKilobytes, result.peakKilobytes);
         if (result.exitStatus == 1) {
             ASSERT_EQ(result.standardError, "glyphview: changing.fnt: changed while being read\n");
             ++changes;
@@ -229,9 +229,9 @@ TEST(ProgramBounds, FileChangingWhileReadGivesAStateOrTheFault) {
     }
     StopChangingWriter(writer, path, content);
     std::printf("%d reports of a state, %d that saw the file change; peak %ld KiB\n", states,
-                changes, peakKib);
+                changes, peakKilobytes);
     if (!kSanitized) {
-        EXPECT_LT(peakKib, kPeakLimitKib);
+        EXPECT_LT(peakKilobytes, kPeakLimitKib);
     }
 }
 

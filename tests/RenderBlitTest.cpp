@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawRules.h"
 #include "Image.h"
 
 namespace {
@@ -379,6 +380,98 @@ TEST(MakeImage, FillsWithTheMaskColourAndRefusesBadSizes) {
                                             0xFFFF00FFu));
         }
     }
+}
+
+// Every page rule with every channel comes to one way of drawing: a named channel wins, grey
+// pages are white by their blue byte.
+TEST(DrawWayOf, ANamedChannelWinsOverThePagesRule) {
+    const DrawRule rules[] = {DrawRule::kMaskColor, DrawRule::kAlphaBlend, DrawRule::kGreyCoverage};
+    const DrawWay byRule[] = {DrawWay::kCopyUnlessMask, DrawWay::kBlendByAlpha,
+                              DrawWay::kWhiteByBlue};
+    const struct {
+        BlitChannel channel;
+        DrawWay way;
+    } channels[] = {{BlitChannel::kBlue, DrawWay::kWhiteByBlue},
+                    {BlitChannel::kGreen, DrawWay::kWhiteByGreen},
+                    {BlitChannel::kRed, DrawWay::kWhiteByRed},
+                    {BlitChannel::kAlpha, DrawWay::kWhiteByAlpha}};
+    for (size_t rule = 0; rule < std::size(rules); ++rule) {
+        SCOPED_TRACE(rule);
+        EXPECT_EQ(DrawWayOf(rules[rule], BlitChannel::kImageRule), byRule[rule]);
+        for (const auto& named : channels) {
+            EXPECT_EQ(DrawWayOf(rules[rule], named.channel), named.way);
+        }
+    }
+}
+
+// Only packed=1 with chnl 1, 2, 4 or 8 names a channel; everything else draws by the rule.
+TEST(GlyphChannel, OnlyPackedFontsNameAByte) {
+    const struct {
+        int32_t packed;
+        int32_t chnl;
+        BlitChannel channel;
+    } cases[] = {
+        {1, 1, BlitChannel::kBlue},       {1, 2, BlitChannel::kGreen},
+        {1, 4, BlitChannel::kRed},        {1, 8, BlitChannel::kAlpha},
+        {1, 15, BlitChannel::kImageRule}, {1, 3, BlitChannel::kImageRule},
+        {1, 0, BlitChannel::kImageRule},  {1, -8, BlitChannel::kImageRule},
+        {0, 1, BlitChannel::kImageRule},  {2, 4, BlitChannel::kImageRule},
+        {-1, 8, BlitChannel::kImageRule},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(GlyphChannel(testCase.packed, testCase.chnl), testCase.channel)
+            << "packed " << testCase.packed << ", chnl " << testCase.chnl;
+    }
+}
+
+// A canvas draws like any other target; BlitImageAt rounds the position as the screen's blit
+// does and refuses what it cannot place.
+TEST(Canvas, TakesBlitsLikeAnyTargetAndRefusesBadSizes) {
+    Canvas canvas = MakeCanvas(6, 4, 0xEE000000u | '.');
+    ASSERT_EQ(canvas.pixels.size(), 24u);
+    const Image image = LetterImage();
+    EXPECT_TRUE(BlitImageAt(TargetOf(canvas), 0.5f, -0.5f, &image, 0, 0, 1, 1));
+    EXPECT_EQ(Describe(canvas.pixels, 6),
+              Describe(Picture({".ef...", "......", "......", "......"}), 6));
+    EXPECT_FALSE(BlitImageAt(TargetOf(canvas), 0, 0, nullptr, 0, 0, 1, 1));
+    EXPECT_FALSE(BlitImageAt(TargetOf(canvas), std::numeric_limits<float>::quiet_NaN(), 0, &image,
+                             0, 0, 1, 1));
+    for (const auto& [width, height] :
+         {std::pair{0, 4}, {4, 0}, {-1, 4}, {16385, 16384}, {2147483647, 2147483647}}) {
+        const Canvas none = MakeCanvas(width, height, 0);
+        EXPECT_TRUE(none.pixels.empty()) << width << "x" << height;
+        EXPECT_EQ(none.width, 0);
+        EXPECT_EQ(none.height, 0);
+    }
+}
+
+// An image made without pixels gets them, in the mask colour, only when a decoder asks; until
+// then it can be decoded into but holds nothing.
+TEST(MakeImageWithoutPixels, TakesPixelMemoryOnlyWhenAskedTo) {
+    std::unique_ptr<Image> image = MakeImageWithoutPixels(3, 2);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->pixels.empty());
+    EXPECT_TRUE(CanDecodeInto(image.get()));
+    ASSERT_TRUE(ProvidePixels(*image));
+    EXPECT_EQ(image->pixels, std::vector<uint32_t>(6, kMaskColor));
+    image->pixels[0] = 1;
+    ASSERT_TRUE(ProvidePixels(*image));
+    EXPECT_EQ(image->pixels[0], 1u) << "pixels it has are kept";
+
+    EXPECT_EQ(MakeImageWithoutPixels(0, 2), nullptr);
+    EXPECT_EQ(MakeImageWithoutPixels(16385, 16384), nullptr);
+    EXPECT_FALSE(CanDecodeInto(nullptr));
+    Image wrongSize;
+    wrongSize.width = 3;
+    wrongSize.height = 2;
+    wrongSize.pixels.assign(5, 0);
+    EXPECT_FALSE(CanDecodeInto(&wrongSize));
+    EXPECT_FALSE(ProvidePixels(wrongSize));
+    Image huge;
+    huge.width = 16385;
+    huge.height = 16384;
+    EXPECT_FALSE(ProvidePixels(huge));
+    EXPECT_TRUE(huge.pixels.empty());
 }
 
 }  // namespace

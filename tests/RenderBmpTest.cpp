@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Bmp.h"
+#include "ByteStream.h"
+#include "GraphicsScreen.h"
 #include "Image.h"
 #include "RenderBmpWriter.h"
 
@@ -41,7 +43,8 @@ Image FilledImage(int32_t width, int32_t height, uint32_t fill) {
 }
 
 bool DecodeBytes(const std::string& bytes, Image* image) {
-    return DecodeBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image);
+    ByteStream stream = MemoryStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return DecodeBmp(stream, image).status == DecodeStatus::kComplete;
 }
 
 // Decodes one picture of a single stored row into a 1x1 image and returns its pixel.
@@ -80,7 +83,7 @@ TEST(BmpSuite, DecodesEveryFileWithExpectedOutputExactly) {
 
         const fs::path bmp = suite / group / (name + ".bmp");
         Image fromFile = FilledImage(width, height, 0);
-        DecodeBmpFile(bmp.string(), &fromFile);
+        LoadBmp(bmp.string(), &fromFile);
         Image fromMemory = FilledImage(width, height, 0);
         DecodeBytes(ReadWholeFile(bmp), &fromMemory);
         EXPECT_EQ(fromFile.pixels, fromMemory.pixels);
@@ -120,7 +123,7 @@ TEST(BmpSuite, RefusesEveryOtherFileWithoutTouchingTheImage) {
                 continue;
             }
             Image image = FilledImage(256, 256, kUntouched);
-            EXPECT_FALSE(DecodeBmpFile(entry.path().string(), &image));
+            EXPECT_FALSE(LoadBmp(entry.path().string(), &image));
             EXPECT_FALSE(DecodeBytes(ReadWholeFile(entry.path()), &image));
             EXPECT_EQ(image.pixels, FilledImage(256, 256, kUntouched).pixels);
             ++refused;
@@ -397,17 +400,52 @@ TEST(BmpDecode, RefusesUnsupportedHeadersWithoutTouchingTheImage) {
     }
 }
 
-// A header claiming 3,000,000 x 2,000,000 pixels in a small file costs nothing: the rows the
-// image needs are not in the file, so nothing is written and nothing large is allocated.
-TEST(BmpDecode, HugeClaimedSizeWritesOnlyWhatTheFileHolds) {
+// A header claiming 16384 x 16384 pixels (2^28, the most a picture may have) in a small file
+// costs nothing: the rows the image needs are not in the file, so nothing is written for them
+// and nothing large is allocated.
+TEST(BmpDecode, LargeClaimedSizeWritesOnlyWhatTheFileHolds) {
     BmpSpec fields;
-    fields.width = 3000000;
-    fields.height = -2000000;  // Top-down, so the first stored row is picture row 0.
+    fields.width = 16384;
+    fields.height = -16384;  // Top-down, so the first stored row is picture row 0.
     fields.rows = {{0x33, 0x22, 0x11, 0x66, 0x55, 0x44}};
+    const std::string bytes = MakeBmp(fields);
+    ByteStream stream = MemoryStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     Image image = FilledImage(2, 2, kUntouched);
-    EXPECT_FALSE(DecodeBytes(MakeBmp(fields), &image));
+    EXPECT_EQ(DecodeBmp(stream, &image).status, DecodeStatus::kEndedEarly);
     EXPECT_EQ(image.pixels,
               (std::vector<uint32_t>{0xFF112233u, 0xFF445566u, kUntouched, kUntouched}));
+}
+
+// A header claiming more than 2^28 pixels is refused by its header alone, as PNG and TGA
+// pictures are, so that the page loader goes on to the next file; nothing is written.
+TEST(BmpDecode, ClaimedSizesOver2To28PixelsAreRefused) {
+    const struct {
+        int32_t width;
+        int32_t height;
+        const char* reason;
+    } cases[] = {
+        {30000, 30000, "BMP of 30000x30000 pixels, more than 2^28"},
+        {3000000, -2000000, "BMP of 3000000x2000000 pixels, more than 2^28"},
+        {16385, 16384, "BMP of 16385x16384 pixels, more than 2^28"},
+        {2147483647, -2147483647, "BMP of 2147483647x2147483647 pixels, more than 2^28"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.reason);
+        BmpSpec fields;
+        fields.width = testCase.width;
+        fields.height = testCase.height;
+        fields.bits = 32;
+        fields.rows = {{1, 2, 3, 4}};
+        const std::string bytes = MakeBmp(fields);
+        ByteStream stream =
+            MemoryStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        Image image = FilledImage(2, 2, kUntouched);
+        const DecodeResult result = DecodeBmp(stream, &image);
+        EXPECT_EQ(result.status, DecodeStatus::kRefused);
+        EXPECT_EQ(result.reason, testCase.reason);
+        EXPECT_EQ(image.pixels, FilledImage(2, 2, kUntouched).pixels);
+        EXPECT_TRUE(image.coveredColumns.empty());
+    }
 }
 
 // The OS/2 header: 16-bit sizes and three-byte palette entries.
@@ -427,9 +465,10 @@ TEST(BmpDecode, ReadsTheOs2Header) {
 // A missing file and a directory are refused.
 TEST(BmpDecode, FilesThatCannotBeReadAreRefused) {
     Image image = FilledImage(1, 1, kUntouched);
-    EXPECT_FALSE(DecodeBmpFile("/nonexistent/picture.bmp", &image));
-    EXPECT_FALSE(DecodeBmpFile(fs::temp_directory_path().string(), &image));
-    EXPECT_FALSE(DecodeBmp(nullptr, 0, &image));
+    EXPECT_FALSE(LoadBmp("/nonexistent/picture.bmp", &image));
+    EXPECT_FALSE(LoadBmp(fs::temp_directory_path().string(), &image));
+    ByteStream nothing = MemoryStream(nullptr, 0);
+    EXPECT_EQ(DecodeBmp(nothing, &image).status, DecodeStatus::kRefused);
     EXPECT_EQ(image.pixels[0], kUntouched);
 }
 

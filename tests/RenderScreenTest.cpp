@@ -39,6 +39,26 @@ protected:
     }
 };
 
+// The screen keeps why it is not open: what the last OpenScreen was refused for, or that the
+// screen was closed; nothing while it is open.
+TEST(ScreenClosed, SaysWhyNoScreenIsOpen) {
+    ASSERT_FALSE(ScreenIsOpen());
+    EXPECT_FALSE(ScreenFailure().empty());
+    EXPECT_FALSE(OpenScreen(20000, 480, 32, 1, 0, 0));
+    EXPECT_EQ(ScreenFailure(),
+              "no screen is offered for width 20000, height 480, depth 32 and pages 1");
+    EXPECT_FALSE(OpenScreen(640, 480, 16, 0, 0, 0));
+    EXPECT_EQ(ScreenFailure(),
+              "no screen is offered for width 640, height 480, depth 16 and pages 0");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!OpenScreen(640, 480, 32, 1, 0, 0)) {
+        GTEST_SKIP() << "SDL's dummy video driver is not available: " << ScreenFailure();
+    }
+    EXPECT_EQ(ScreenFailure(), "");
+    CloseScreen();
+    EXPECT_EQ(ScreenFailure(), "the screen was closed");
+}
+
 TEST(ScreenClosed, NothingIsMadeOrDrawnWithoutAScreen) {
     ASSERT_FALSE(ScreenIsOpen());
     EXPECT_EQ(CreateImage(4, 4), nullptr);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ByteStream.h"
+#include "Image.h"
+
+// The page decoders behind one front door: a page file's bytes in, an image or a reason out.
+// The bytes choose the decoder, not the name: "BM" is a BMP, the PNG signature a PNG, and
+// otherwise a name ending in ".tga" (any case) is read as a TGA; anything else is refused.
+
+// Every decoder reads its format from the stream's position on into the image.
+using PageDecoder = DecodeResult (*)(ByteStream& stream, Image* image);
+
+// The decoder the first bytes of the stream (and, for a TGA, the name) choose; null when none
+// does. The position is left where it was.
+PageDecoder ChoosePageDecoder(ByteStream& stream, std::string_view name);
+
+// Decodes the bytes into the image by the decoder they choose. A file no decoder takes is
+// refused with "not a BMP, PNG or TGA file", the image untouched.
+DecodeResult DecodePageInto(ByteStream& stream, std::string_view name, Image* image);
+
+// A page made from a file: the image, with the outcome and its reason.
+struct DecodedPage {
+    std::unique_ptr<Image> image;  // Null when the file was refused.
+    DecodeStatus status = DecodeStatus::kRefused;
+    std::string reason;
+};
+
+// Makes a page image of width x height from the bytes, by the decoder they choose: the picture
+// at its top left, cut to it. Pixel memory is taken only once the decoder has accepted the
+// file's header, so a file refused by its header costs none; a refused file gives no image.
+DecodedPage DecodePage(ByteStream& stream, std::string_view name, int32_t width, int32_t height);
+
+// Opens the file and decodes it into the image through the decoder given, or, when that is
+// null, through the one its bytes choose. A file that cannot be opened gives kCannotOpen with the
+// system's reason, one that is no regular file is refused ("not a regular file"); the image is
+// then untouched.
+DecodeResult LoadPageFileWith(const std::string& path, PageDecoder decoder, Image* image);
+
+// Opens the file and decodes it into the image through the decoder its bytes choose.
+DecodeResult LoadPageFile(const std::string& path, Image* image);
+
+// Opens the file and makes a page image of width x height from it, as DecodePage does; a file
+// that cannot be opened gives kCannotOpen with the system's reason.
+DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height);
