@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "DemoStart.h"
 #include "DrawText.h"
 #include "GraphicsScreen.h"
 #include "Messages.h"
@@ -26,9 +27,9 @@ std::string ByteRun(char first, char last) {
 
 }  // namespace
 
-void RunDemo(BitmapFont& font, const std::string& fileName) {
-    OpenScreen(640, 480, 32, 1, 0, 0);
-    const bool pageMade = LoadPageImage(font, fileName);
+bool RunDemo(BitmapFont& font, const std::string& fileName) {
+    bool pageMade = false;
+    const bool whole = StartDemo(font, fileName, pageMade);
     SetColors(kForeground, kBackground);
     ClearScreen();  // Also wipes a line that the page loading printed.
     if (const std::string cause = pageMade ? std::string() : PageImageCause(font); !cause.empty()) {
@@ -60,4 +61,5 @@ void RunDemo(BitmapFont& font, const std::string& fileName) {
         WaitKey();
         FreePageImage(font);
     }  // The sample lines are released here, after the page image.
+    return whole;
 }

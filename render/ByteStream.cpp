@@ -11,8 +11,8 @@ ByteStream MemoryStream(const uint8_t* data, size_t size) {
     return ByteStream{data != nullptr ? data : kEmpty, -1, data != nullptr ? size : 0, 0};
 }
 
-ByteStream FileStream(int fileDescriptor, uint64_t size) {
-    return ByteStream{nullptr, fileDescriptor, size, 0};
+ByteStream FileStream(int fileDescriptor, uint64_t size, const std::atomic<bool>* stop) {
+    return ByteStream{nullptr, fileDescriptor, size, 0, stop};
 }
 
 size_t ReadBytes(ByteStream& stream, void* out, size_t length) {
@@ -24,6 +24,10 @@ size_t ReadBytes(ByteStream& stream, void* out, size_t length) {
         std::memcpy(out, stream.data + stream.position, length);
         stream.position += length;
         return length;
+    }
+    if (stream.stop != nullptr && stream.stop->load(std::memory_order_relaxed)) {
+        stream.size = stream.position;  // Given up: the file ends here.
+        return 0;
     }
     size_t done = 0;
     while (done < length) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,16 +12,21 @@ struct ByteStream {
     int fileDescriptor = -1;        // The file, when data is null.
     uint64_t size = 0;              // How many bytes there are.
     uint64_t position = 0;          // Where the next read starts.
+    // A file's reading is given up once this is true: the file then ends where it was, so that
+    // its decoder stops at its next read. Null: read to the end.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // A stream over bytes in memory.
 ByteStream MemoryStream(const uint8_t* data, size_t size);
 
-// A stream over an open file of the given size, from its start.
-ByteStream FileStream(int fileDescriptor, uint64_t size);
+// A stream over an open file of the given size, from its start; its reading is given up once
+// stop (when not null) is true.
+ByteStream FileStream(int fileDescriptor, uint64_t size, const std::atomic<bool>* stop = nullptr);
 
 // Copies up to length bytes from the position into out and moves past them. Returns how many
-// were copied: fewer only at the end of the bytes (or when a file can no longer be read).
+// were copied: fewer only at the end of the bytes (or when a file can no longer be read, or its
+// reading is given up).
 size_t ReadBytes(ByteStream& stream, void* out, size_t length);
 
 // Moves the position on by length bytes. Returns false when that passes the end; the position

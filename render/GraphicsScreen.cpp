@@ -122,6 +122,10 @@ bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uin
     return true;
 }
 
+void PrepareScreen() {
+    StartWindowSystem();
+}
+
 bool ScreenIsOpen() {
     return State().open;
 }

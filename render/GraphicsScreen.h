@@ -20,6 +20,11 @@
 bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uint32_t flags,
                 int32_t refreshRate);
 
+// Gets the window system ready for the OpenScreen that follows (loads SDL2 and starts its video
+// system), so that the window's start can run beside other work. It shows nothing and writes
+// nothing: OpenScreen tells what failed, as it would have without it.
+void PrepareScreen();
+
 // Whether a window is open.
 bool ScreenIsOpen();
 

@@ -76,7 +76,8 @@ struct OpenFile {
 // Opens the file as a stream of its bytes. Opening does not wait: a FIFO without a writer opens
 // at once and is then refused as no regular file. Returns kComplete with the stream, kCannotOpen
 // with the system's reason, or kRefused for a file that is not regular.
-DecodeResult OpenPageStream(const std::string& path, OpenFile& file, ByteStream& stream) {
+DecodeResult OpenPageStream(const std::string& path, OpenFile& file, ByteStream& stream,
+                            const std::atomic<bool>* stop = nullptr) {
     file.descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file.descriptor < 0) {
         return DecodeResult{DecodeStatus::kCannotOpen, std::strerror(errno)};
@@ -85,7 +86,7 @@ DecodeResult OpenPageStream(const std::string& path, OpenFile& file, ByteStream&
     if (fstat(file.descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         return Refused("not a regular file");
     }
-    stream = FileStream(file.descriptor, static_cast<uint64_t>(status.st_size));
+    stream = FileStream(file.descriptor, static_cast<uint64_t>(status.st_size), stop);
     return DecodeResult{DecodeStatus::kComplete, ""};
 }
 
@@ -143,10 +144,11 @@ DecodeResult LoadPageFile(const std::string& path, Image* image) {
     return LoadPageFileWith(path, nullptr, image);
 }
 
-DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height) {
+DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height,
+                         const std::atomic<bool>* stop) {
     OpenFile file;
     ByteStream stream;
-    DecodeResult opened = OpenPageStream(path, file, stream);
+    DecodeResult opened = OpenPageStream(path, file, stream, stop);
     if (opened.status != DecodeStatus::kComplete) {
         return DecodedPage{nullptr, opened.status, std::move(opened.reason)};
     }

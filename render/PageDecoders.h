@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,5 +46,7 @@ DecodeResult LoadPageFileWith(const std::string& path, PageDecoder decoder, Imag
 DecodeResult LoadPageFile(const std::string& path, Image* image);
 
 // Opens the file and makes a page image of width x height from it, as DecodePage does; a file
-// that cannot be opened gives kCannotOpen with the system's reason.
-DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height);
+// that cannot be opened gives kCannotOpen with the system's reason. Once stop (when not null) is
+// true the file's reading is given up, and what is made of it then is to be dropped.
+DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height,
+                         const std::atomic<bool>* stop = nullptr);

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
-#include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,17 +30,20 @@ int32_t ReadInt32(const unsigned char* data, size_t size, size_t offset) {
     return static_cast<int32_t>(value);
 }
 
-void ReportUnloadedPage(const std::string& path) {
-    std::fprintf(stderr, "glyphview: cannot load the page image %s\n", path.c_str());
+// The line of a BMP that ends early: what it held is shown.
+std::string UnloadedPageLine(const std::string& path) {
+    return "glyphview: cannot load the page image " + path + "\n";
 }
 
 // One page of width x height: its derived BMP name first, then, where that cannot be opened or
 // is refused, the file as the descriptor names it. Each name is looked for in the current
 // directory and then beside the descriptor, and the first place where it opens is the one read.
 // A BMP that ends early counts as found (with its line, as ever); when nothing loads, one line
-// names every path tried and why it failed, and there is no image.
+// names every path tried and why it failed, and there is no image. The lines are added to
+// messages.
 std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& descriptorPath,
-                                int32_t width, int32_t height, const std::string& pageLabel) {
+                                int32_t width, int32_t height, const std::string& pageLabel,
+                                std::string& messages, const std::atomic<bool>* stop) {
     const size_t slash = descriptorPath.rfind('/');
     std::string failures;
     const auto noteFailure = [&failures](const std::string& path, const std::string& reason) {
@@ -56,13 +61,13 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             places.push_back(descriptorPath.substr(0, slash + 1) + name);
         }
         for (const std::string& path : places) {
-            DecodedPage page = ReadPageFile(path, width, height);
+            DecodedPage page = ReadPageFile(path, width, height, stop);
             if (page.status == DecodeStatus::kCannotOpen) {
                 noteFailure(path, page.reason);
                 continue;
             }
             if (page.status == DecodeStatus::kEndedEarly) {
-                ReportUnloadedPage(path);
+                messages += UnloadedPageLine(path);
             }
             if (page.image != nullptr) {
                 return std::move(page.image);
@@ -71,32 +76,53 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             break;
         }
     }
-    std::fprintf(stderr, "glyphview: cannot load the page image%s: %s\n", pageLabel.c_str(),
-                 failures.empty() ? "no file named" : failures.c_str());
+    messages += "glyphview: cannot load the page image" + pageLabel + ": " +
+                (failures.empty() ? "no file named" : failures) + "\n";
     return nullptr;
 }
 
-// A font of several pages: one image per page id named, in id order, while all of them together
-// stay within the pixels of one image. Returns whether any page id gets its image made.
-bool LoadSeveralPages(BitmapFont& font, const std::string& descriptorPath) {
-    const std::vector<size_t> made = PageIdsToMake(font);
-    font.pageImages.assign(font.pageFiles.size(), nullptr);
-    for (size_t id = 0; id < font.pageFiles.size(); ++id) {
-        if (!font.pageFiles[id].named) {
-            continue;
+// A page the font names, in page id order: to be looked up and decoded, or a line saying why it
+// is not made.
+struct PageJob {
+    size_t id = 0;
+    bool make = false;
+    std::unique_ptr<Image> image;
+    std::string messages;
+};
+
+// The most threads that decode the pages of one font side by side.
+constexpr unsigned kMostDecodeThreads = 16;
+
+// Decodes the pages of the jobs that are to be made, side by side on up to one thread per
+// processor, this one among them; every thread ends before this returns.
+void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
+                 std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop) {
+    const size_t toMake = static_cast<size_t>(
+        std::count_if(jobs.begin(), jobs.end(), [](const PageJob& job) { return job.make; }));
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t index = next.fetch_add(1); index < jobs.size(); index = next.fetch_add(1)) {
+            PageJob& job = jobs[index];
+            if (!job.make || (stop != nullptr && stop->load(std::memory_order_relaxed))) {
+                continue;
+            }
+            const std::string& file = severalPages ? font.pageFiles[job.id].file : font.pageFile;
+            const std::string label = severalPages ? " of page " + std::to_string(job.id) : "";
+            job.image =
+                LoadPage(file, descriptorPath, font.scaleW, font.scaleH, label, job.messages, stop);
         }
-        if (std::find(made.begin(), made.end(), id) == made.end()) {
-            std::fprintf(stderr,
-                         "glyphview: page %zu is not made: with it the pages would hold more than "
-                         "2^28 pixels\n",
-                         id);
-            continue;
+    };
+    const size_t threads = std::min<size_t>(
+        {toMake, std::max(1u, std::thread::hardware_concurrency()), kMostDecodeThreads});
+    std::vector<std::jthread> helpers;
+    for (size_t helper = 1; helper < threads; ++helper) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // Fewer threads: the ones there are decode the rest.
         }
-        font.pageImages[id] =
-            KeepImage(LoadPage(font.pageFiles[id].file, descriptorPath, font.scaleW, font.scaleH,
-                               " of page " + std::to_string(id)));
     }
-    return !made.empty();
+    work();
 }
 
 }  // namespace
@@ -127,7 +153,50 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
     return ids;
 }
 
-bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {
+DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
+                              const std::atomic<bool>* stop) {
+    DecodedPages decoded;
+    if (font.scaleW < 1 || font.scaleH < 1 ||
+        int64_t{font.scaleW} * font.scaleH > kMaxImagePixels) {
+        return decoded;  // No page of this size can be made at all.
+    }
+    const bool severalPages = font.pagesCountReal >= 2;
+    std::vector<PageJob> jobs;
+    if (severalPages) {
+        const std::vector<size_t> made = PageIdsToMake(font);
+        decoded.anyPage = !made.empty();
+        for (size_t id = 0; id < font.pageFiles.size(); ++id) {
+            if (!font.pageFiles[id].named) {
+                continue;
+            }
+            PageJob job;
+            job.id = id;
+            job.make = std::find(made.begin(), made.end(), id) != made.end();
+            if (!job.make) {
+                job.messages = "glyphview: page " + std::to_string(id) +
+                               " is not made: with it the pages would hold more than 2^28 "
+                               "pixels\n";
+            }
+            jobs.push_back(std::move(job));
+        }
+    } else {
+        decoded.anyPage = true;
+        PageJob job;
+        job.make = true;
+        jobs.push_back(std::move(job));
+    }
+    RunPageJobs(font, descriptorPath, jobs, severalPages, stop);
+    if (severalPages) {
+        decoded.pages.resize(font.pageFiles.size());
+    }
+    for (PageJob& job : jobs) {
+        decoded.messages += job.messages;
+        (severalPages ? decoded.pages[job.id] : decoded.page) = std::move(job.image);
+    }
+    return decoded;
+}
+
+bool KeepPageImages(BitmapFont& font, DecodedPages& decoded) {
     const bool severalPages = font.pagesCountReal >= 2;
     if (!severalPages) {
         font.pageImage = nullptr;
@@ -136,12 +205,24 @@ bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {
         PrintLine("Error: Can not ImageCreate()");
         return false;
     }
+    WriteAllBytes(STDERR_FILENO, decoded.messages);
     if (severalPages) {
-        return LoadSeveralPages(font, descriptorPath);
+        font.pageImages.assign(font.pageFiles.size(), nullptr);
+        for (size_t id = 0; id < decoded.pages.size() && id < font.pageImages.size(); ++id) {
+            font.pageImages[id] = KeepImage(std::move(decoded.pages[id]));
+        }
+        return decoded.anyPage;
     }
-    font.pageImage =
-        KeepImage(LoadPage(font.pageFile, descriptorPath, font.scaleW, font.scaleH, ""));
+    font.pageImage = KeepImage(std::move(decoded.page));
     return true;
+}
+
+bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {
+    DecodedPages decoded;
+    if (PageImageCause(font).empty()) {
+        decoded = DecodePageImages(font, descriptorPath);
+    }
+    return KeepPageImages(font, decoded);
 }
 
 std::string PageImageCause(const BitmapFont& font) {
@@ -187,7 +268,7 @@ bool LoadPageImageFromBmp(BitmapFont& font, const std::string& bmpPath) {
         return false;
     }
     if (!LoadBmp(bmpPath, font.pageImage)) {
-        ReportUnloadedPage(bmpPath);
+        WriteAllBytes(STDERR_FILENO, UnloadedPageLine(bmpPath));
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,28 @@ std::string PageBmpName(const std::string& pageFile);
 // after the line "Error: Can not ImageCreate()", when no page image can be made at all
 // (PageImageCause says why; pageImage is then null).
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::string());
+
+// The page images of a font made without a window, as LoadPageImage makes them, with the lines
+// their loading writes on standard error: held until KeepPageImages gives them to the font.
+struct DecodedPages {
+    std::unique_ptr<Image> page;                // A font of one page line: its page, or none.
+    std::vector<std::unique_ptr<Image>> pages;  // Several page lines: one per page id, or none.
+    bool anyPage = false;  // Whether any page was to be made (its size allows one).
+    std::string messages;  // The lines for standard error, in page id order.
+};
+
+// Looks up and decodes the font's pages as LoadPageImage does, but without a window and writing
+// nothing: several pages are decoded side by side, on up to one thread per processor (at most
+// 16), each of which ends before this returns. Nothing is made for a size that no page can have
+// (PageImageCause says why). Once stop (when not null) is true the decoding is given up at the
+// next read of a page file, and what was made is to be dropped.
+DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
+                              const std::atomic<bool>* stop = nullptr);
+
+// Gives the font the pages decoded for it, as LoadPageImage would have loaded them, and writes
+// their lines on standard error. Returns false after the line "Error: Can not ImageCreate()",
+// dropping the pages, when no page image can be made (PageImageCause).
+bool KeepPageImages(BitmapFont& font, DecodedPages& decoded);
 
 // Why LoadPageImage can make no page image for the font, in plain words: no window (with the
 // screen's own reason), no page size (scaleW or scaleH below 1, as in a font without a common

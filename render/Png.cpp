@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchBudget.h"
+
 // libpng reports errors by calling back, and the callback must not return: it jumps back with
 // longjmp. A longjmp that skips the destructor of a live C++ object is undefined, so the two
 // functions that set the jump point (ReadPngHeader, ReadPngRows) hold only plain values and call
@@ -169,6 +171,8 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
     if (!CanDecodeInto(image)) {
         return Refused("no image to decode into");
     }
+    // Lasts until libpng's rows and the scratch rows below are freed.
+    ScratchReservation reservation;
     PngReader reader;
     reader.stream = &stream;
     PngHandles handles;
@@ -195,6 +199,14 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
     targets.copyColumns = std::min(header.width, static_cast<png_uint_32>(image->width));
     targets.pictureWidth = header.width;
     targets.scratchPerRow = header.interlaced;
+    // libpng keeps two rows of up to 8 bytes a pixel (16-bit samples before they are stripped);
+    // a picture wider than the image adds its scratch rows, one taller the discarded row.
+    const size_t scratchPixels =
+        (header.width > targets.imageWidth
+             ? size_t{header.width} * (header.interlaced ? targets.imageRows : 1)
+             : 0) +
+        (header.height > targets.imageRows ? header.width : 0);
+    HoldScratch(reservation, size_t{header.width} * 16 + scratchPixels * 4);
     // Scratch rows are left unset: libpng writes every pixel of a row before it is read, the
     // passes of an interlaced picture together.
     std::unique_ptr<uint32_t[]> scratch;

@@ -42,8 +42,10 @@ struct SdlFunctions {
 struct WindowState {
     bool loadTried = false;
     bool loaded = false;
+    bool loadFailureUntold = false;  // The line naming the library is yet to be written.
     SdlFunctions sdl;
     bool videoStarted = false;
+    bool prepared = false;  // StartWindowSystem has tried to start the video system.
     SDL_Window* window = nullptr;
     bool keySeen = false;
     std::string failure;           // Why the last OpenWindow failed.
@@ -65,8 +67,9 @@ bool LookUp(void* library, const char* name, Function& function, std::string& mi
 }
 
 // Loads SDL2 and its functions once per process. A library that cannot be loaded, or lacks a
-// function, is named on standard error with the reason, and the program goes on as it does
-// without a display. The library stays loaded until the process ends.
+// function, is named with the reason on standard error by the OpenWindow that needed it
+// (TellLoadFailure), and the program goes on as it does without a display. The library stays
+// loaded until the process ends.
 bool LoadSdl(WindowState& state) {
     if (state.loadTried) {
         return state.loaded;
@@ -79,7 +82,7 @@ bool LoadSdl(WindowState& state) {
         const char* reason = dlerror();
         state.failure =
             "cannot load " + name + ": " + (reason != nullptr ? reason : "unknown reason");
-        std::fprintf(stderr, "glyphview: %s\n", state.failure.c_str());
+        state.loadFailureUntold = true;
         return false;
     }
     SdlFunctions& sdl = state.sdl;
@@ -102,13 +105,22 @@ bool LoadSdl(WindowState& state) {
     LookUp(library, "SDL_FlushEvents", sdl.FlushEvents, missing);
     if (!missing.empty()) {
         state.failure = "cannot load " + name + ": it has no function " + missing;
-        std::fprintf(stderr, "glyphview: %s\n", state.failure.c_str());
+        state.loadFailureUntold = true;
         state.sdl = {};
         dlclose(library);
         return false;
     }
     state.loaded = true;
     return true;
+}
+
+// Writes the line that says why SDL2 could not be loaded, once: the window that needed it is
+// being opened, so the line comes where it always has, after what the program wrote before.
+void TellLoadFailure(WindowState& state) {
+    if (state.loadFailureUntold) {
+        state.loadFailureUntold = false;
+        std::fprintf(stderr, "glyphview: %s\n", state.failure.c_str());
+    }
 }
 
 // SDL's own words for its last failure, or a plain stand-in where it gives none.
@@ -178,13 +190,26 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
+void StartWindowSystem() {
+    WindowState& state = State();
+    if (state.window != nullptr || state.prepared) {
+        return;
+    }
+    StartVideo(state);
+    state.prepared = true;
+}
+
 bool OpenWindow(int32_t width, int32_t height) {
     WindowState& state = State();
     if (state.window != nullptr) {
         state.failure = "a window is open already";
         return false;
     }
-    if (!StartVideo(state)) {
+    // A start that StartWindowSystem tried is not tried again: its failure is this window's.
+    const bool started = state.prepared ? state.videoStarted : StartVideo(state);
+    state.prepared = false;
+    TellLoadFailure(state);
+    if (!started) {
         return false;
     }
     const SdlFunctions& sdl = state.sdl;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchBudget.h"
+
 namespace {
 
 constexpr size_t kHeaderSize = 18;
@@ -107,6 +109,8 @@ DecodeResult DecodeTga(ByteStream& stream, Image* image) {
     if (!CanDecodeInto(image)) {
         return Refused("no image to decode into");
     }
+    // Lasts until stb_image's picture is freed.
+    ScratchReservation reservation;
     const uint64_t start = stream.position;
     uint8_t headerBytes[kHeaderSize] = {};
     if (ReadBytes(stream, headerBytes, kHeaderSize) != kHeaderSize) {
@@ -135,6 +139,8 @@ DecodeResult DecodeTga(ByteStream& stream, Image* image) {
         return Refused("the TGA ends early");
     }
 
+    // stb_image decodes the whole picture, then converts it to four channels beside it.
+    HoldScratch(reservation, static_cast<size_t>(pixelCount * (bytesPerPixel + 4)));
     // With its colour map type 0 the file is taken for no other format than TGA: every other
     // format stb_image tries first needs a different second byte.
     stream.position = start;
