@@ -3,11 +3,11 @@
 #include <array>
 #include <string>
 
-#include "DemoStart.h"
 #include "DrawText.h"
 #include "GraphicsScreen.h"
 #include "Messages.h"
 #include "PageImage.h"
+#include "PageLoading.h"
 
 namespace {
 
@@ -27,9 +27,16 @@ std::string ByteRun(char first, char last) {
 
 }  // namespace
 
-bool RunDemo(BitmapFont& font, const std::string& fileName) {
-    bool pageMade = false;
-    const bool whole = StartDemo(font, fileName, pageMade);
+void RunDemo(BitmapFont& font, const std::string& fileName) {
+    // The pages are decoded while the window starts, and given up when no window opens or no
+    // page can be made; LoadPageImage's lines and its result come as they would after the
+    // window opened.
+    PrepareScreen();
+    PageLoading loading;
+    StartPageLoading(loading, font, fileName, ChoosePageLoadingWay(font));
+    OpenScreen(640, 480, 32, 1, 0, 0);
+    DecodedPages pages = FinishPageLoading(loading, !PageImageCause(font).empty());
+    const bool pageMade = KeepPageImages(font, pages);
     SetColors(kForeground, kBackground);
     ClearScreen();  // Also wipes a line that the page loading printed.
     if (const std::string cause = pageMade ? std::string() : PageImageCause(font); !cause.empty()) {
@@ -61,5 +68,4 @@ bool RunDemo(BitmapFont& font, const std::string& fileName) {
         WaitKey();
         FreePageImage(font);
     }  // The sample lines are released here, after the page image.
-    return whole;
 }

@@ -5,27 +5,20 @@
 #include <cstring>
 
 #include "Console.h"
+#include "Descriptor.h"
 #include "Messages.h"
 
 bool LoadDescriptor(BitmapFont& font, const std::string& path) {
     DescriptorFault fault;
     if (!ReadDescriptorFile(font, path, fault)) {
-        EndUnreadableDescriptor(path, fault);
+        PrintLine("Error: Cano not open " + path);
+        // The fixed line keeps its place and wording; the cause goes to standard error.
+        FlushConsole();
+        if (fault.systemError != 0) {
+            PrintMessage("glyphview", MessagePlace{path}, std::strerror(fault.systemError));
+        }
+        EndProgram(-1);
     }
-    return TellDescriptorFault(path, fault);
-}
-
-void EndUnreadableDescriptor(const std::string& path, const DescriptorFault& fault) {
-    PrintLine("Error: Cano not open " + path);
-    // The fixed line keeps its place and wording; the cause goes to standard error.
-    FlushConsole();
-    if (fault.systemError != 0) {
-        PrintMessage("glyphview", MessagePlace{path}, std::strerror(fault.systemError));
-    }
-    EndProgram(-1);
-}
-
-bool TellDescriptorFault(const std::string& path, const DescriptorFault& fault) {
     if (fault.broken()) {
         WriteAllBytes(STDERR_FILENO, "glyphview: " + DescribeDescriptorFault(path, fault) + "\n");
         return false;

@@ -40,19 +40,16 @@ int main(int argc, char** argv) {
         }
 
         BitmapFont font;
+        // Ends the process when the file cannot be opened.
+        if (!LoadDescriptor(font, fileName)) {
+            exitCode = 1;
+        }
+
         if (first == "--dump" || second == "--dump") {
-            // Ends the process when the file cannot be opened.
-            if (!LoadDescriptor(font, fileName)) {
-                exitCode = 1;
-            }
             DumpReport(font);
             EndProgram(exitCode);
         }
-        // The window starts while the descriptor is read; this too ends the process when the
-        // file cannot be opened.
-        if (!RunDemo(font, fileName)) {
-            exitCode = 1;
-        }
+        RunDemo(font, fileName);
     }  // The demo path releases the font, then the file name; the screen stays open.
     EndProgram(exitCode);
 }

@@ -1,10 +1,18 @@
 // The yardstick for glyphview's first frame: the least an SDL2 program does to show the demo's
 // blue 640x480 window and wait for a key, with the same hints glyphview gives SDL. The window is
-// titled "bare window" so that the timing probe can tell it from glyphview's.
+// titled "bare window" so that the timing probe can tell it from glyphview's. With
+// --no-compose-table it also keeps the X input method from loading a compose table, as
+// glyphview does: the window as glyphview opens it.
 
 #include <SDL.h>
 
-int main(int, char**) {
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--no-compose-table") == 0) {
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) {

@@ -58,6 +58,7 @@ for run in $(seq "$runs"); do
             probe_measure "$name $index" glyphview "$program" font.fnt
         done
         probe_measure "$name bare" "bare window" "$bare"
+        probe_measure "$name plain" "bare window" "$bare" --no-compose-table
         probe_measure_plain "$name alone" "$alone" font.fnt
     done
 done
@@ -67,13 +68,16 @@ echo "first frame / whole run with a key, medians of $runs interleaved runs (ms)
 for name in "${names[@]}"; do
     bareFirst=$(probe_median <<< "${firsts[$name bare]}")
     bareTotal=$(probe_median <<< "${totals[$name bare]}")
+    plainFirst=$(probe_median <<< "${firsts[$name plain]}")
     aloneTime=$(probe_median <<< "${firsts[$name alone]}")
     larger=$((bareFirst > aloneTime ? bareFirst : aloneTime))
-    echo "$name: bare window $(ms "$bareFirst") / $(ms "$bareTotal"), reading and decoding alone $(ms "$aloneTime")"
+    largerPlain=$((plainFirst > aloneTime ? plainFirst : aloneTime))
+    echo "$name: bare window $(ms "$bareFirst") / $(ms "$bareTotal"), without a compose table $(ms "$plainFirst"), reading and decoding alone $(ms "$aloneTime")"
     for index in "${!programs[@]}"; do
         first=$(probe_median <<< "${firsts[$name $index]}")
         total=$(probe_median <<< "${totals[$name $index]}")
         awk -v label="${programs[$index]}" -v f="$first" -v t="$total" -v bf="$bareFirst" \
-            -v bt="$bareTotal" -v l="$larger" 'BEGIN { printf "  %s: %.1f / %.1f, x bare %.2f / %.2f, x the larger of bare and alone %.2f\n", label, f / 1000, t / 1000, f / bf, t / bt, f / l }'
+            -v bt="$bareTotal" -v l="$larger" -v pf="$plainFirst" -v lp="$largerPlain" \
+            'BEGIN { printf "  %s: %.1f / %.1f; x bare %.2f / %.2f, x the larger of bare and alone %.2f; without a compose table x %.2f and x %.2f\n", label, f / 1000, t / 1000, f / bf, t / bt, f / l, f / pf, f / lp }'
     done
 done

@@ -8,7 +8,6 @@
 
 #include "BinaryReader.h"
 #include "DescriptorInput.h"
-#include "DescriptorSteps.h"
 #include "ReadingFaults.h"
 #include "TextReader.h"
 #include "TextSlices.h"
@@ -64,15 +63,20 @@ bool ReadTextFile(BitmapFont& font, font_internal::OpenedDescriptor& opened,
     return font_internal::ReadTextFileInOrder(font, file, opened.size, plan.lineLimit, fault);
 }
 
-// Reads the rest of the opened descriptor by the reader of its form, as the plan says.
-bool ReadOpened(BitmapFont& font, font_internal::OpenedDescriptor& opened, const TextReadPlan& plan,
-                DescriptorFault& fault) {
-    if (fault.broken()) {
-        return true;  // Memory ran out while the file was opened: there is nothing to go on.
-    }
+}  // namespace
+
+bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault,
+                        const TextReadPlan& plan) {
+    fault = DescriptorFault{};
+    font_internal::OpenedDescriptor opened;
     bool readable = true;
     // Every reader stops by itself when memory runs out; this is for what lies between them.
     const bool withinMemory = font_internal::WithinMemory([&] {
+        if (!font_internal::OpenDescriptor(path, opened)) {
+            fault.systemError = opened.error;
+            readable = false;
+            return;
+        }
         switch (opened.start.form) {
             case DescriptorForm::kXml:
                 fault = font_internal::ReadXmlInput(font, font_internal::InputOf(opened));
@@ -93,36 +97,6 @@ bool ReadOpened(BitmapFont& font, font_internal::OpenedDescriptor& opened, const
                                        font_internal::kWholeFile);
     }
     return readable;
-}
-
-}  // namespace
-
-bool OpenDescriptorFile(font_internal::OpenedDescriptor& opened, const std::string& path,
-                        DescriptorFault& fault) {
-    fault = DescriptorFault{};
-    bool readable = true;
-    const bool withinMemory = font_internal::WithinMemory([&] {
-        if (!font_internal::OpenDescriptor(path, opened)) {
-            fault.systemError = opened.error;
-            readable = false;
-        }
-    });
-    if (!withinMemory) {
-        fault = font_internal::FaultOf(opened.start.form, font_internal::kOutOfMemory,
-                                       font_internal::kWholeFile);
-    }
-    return readable;
-}
-
-bool ReadOpenedDescriptor(BitmapFont& font, font_internal::OpenedDescriptor& opened,
-                          DescriptorFault& fault) {
-    return ReadOpened(font, opened, TextReadPlan{}, fault);
-}
-
-bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault,
-                        const TextReadPlan& plan) {
-    font_internal::OpenedDescriptor opened;
-    return OpenDescriptorFile(opened, path, fault) && ReadOpened(font, opened, plan, fault);
 }
 
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path) {

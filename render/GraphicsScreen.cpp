@@ -123,7 +123,7 @@ bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uin
 }
 
 void PrepareScreen() {
-    StartWindowSystem();
+    PrepareWindowSystem();
 }
 
 bool ScreenIsOpen() {

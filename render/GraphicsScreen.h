@@ -20,9 +20,9 @@
 bool OpenScreen(int32_t width, int32_t height, int32_t depth, int32_t pages, uint32_t flags,
                 int32_t refreshRate);
 
-// Gets the window system ready for the OpenScreen that follows (loads SDL2 and starts its video
-// system), so that the window's start can run beside other work. It shows nothing and writes
-// nothing: OpenScreen tells what failed, as it would have without it.
+// Sets what the window system reads from the environment when OpenScreen starts it; to be
+// called before starting any thread that runs while the window opens, since the environment
+// cannot be changed safely while another thread may read it. OpenScreen does it too.
 void PrepareScreen();
 
 // Whether a window is open.

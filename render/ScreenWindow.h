@@ -6,16 +6,17 @@
 // The window behind the graphics screen. SdlWindow.cpp is the one file that talks to SDL2;
 // everything else hands it finished 0xAARRGGBB pixels.
 
-// Loads SDL2 and starts its video system for the OpenWindow that follows, so that the window's
-// start can run beside other work; it shows nothing and writes nothing (OpenWindow tells what
-// failed). Does nothing while a window is open or a start is already waiting for its window.
-void StartWindowSystem();
+// Sets what the window system reads from the environment when it starts (no compose table for
+// the input method, since no text is taken). OpenWindow does it too; a program that starts
+// threads before its window does it first, as the environment cannot be changed safely while
+// another thread may read it.
+void PrepareWindowSystem();
 
 // Opens a visible window titled "glyphview" with room for width x height pixels, on a desktop
 // (X11 or Wayland) unless SDL_VIDEODRIVER names another driver. SDL2 is loaded on the first call
-// (libSDL2-2.0.so.0, or the file that GLYPHVIEW_SDL2_LIBRARY names) unless StartWindowSystem
-// loaded it; when it cannot be, one line on standard error names the library and the reason.
-// Returns false when SDL2, the video system or the window cannot be had.
+// (libSDL2-2.0.so.0, or the file that GLYPHVIEW_SDL2_LIBRARY names); when it cannot be, one line
+// on standard error names the library and the reason. Returns false when SDL2, the video system
+// or the window cannot be had.
 bool OpenWindow(int32_t width, int32_t height);
 
 // Why the last OpenWindow failed: SDL's own reason, or why SDL2 could not be loaded.

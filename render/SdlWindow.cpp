@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 // Names another file to load instead, for running against another SDL build.
 constexpr const char* kSdlLibrarySetting = "GLYPHVIEW_SDL2_LIBRARY";
+// The compose table that Xlib's input method loads, and the empty one glyphview gives it.
+constexpr const char* kComposeTableSetting = "XCOMPOSEFILE";
+constexpr const char* kNoComposeTable = "/dev/null";
 
 struct SdlFunctions {
     decltype(&SDL_SetHint) SetHint = nullptr;
@@ -42,10 +46,8 @@ struct SdlFunctions {
 struct WindowState {
     bool loadTried = false;
     bool loaded = false;
-    bool loadFailureUntold = false;  // The line naming the library is yet to be written.
     SdlFunctions sdl;
     bool videoStarted = false;
-    bool prepared = false;  // StartWindowSystem has tried to start the video system.
     SDL_Window* window = nullptr;
     bool keySeen = false;
     std::string failure;           // Why the last OpenWindow failed.
@@ -67,9 +69,8 @@ bool LookUp(void* library, const char* name, Function& function, std::string& mi
 }
 
 // Loads SDL2 and its functions once per process. A library that cannot be loaded, or lacks a
-// function, is named with the reason on standard error by the OpenWindow that needed it
-// (TellLoadFailure), and the program goes on as it does without a display. The library stays
-// loaded until the process ends.
+// function, is named on standard error with the reason, and the program goes on as it does
+// without a display. The library stays loaded until the process ends.
 bool LoadSdl(WindowState& state) {
     if (state.loadTried) {
         return state.loaded;
@@ -82,7 +83,7 @@ bool LoadSdl(WindowState& state) {
         const char* reason = dlerror();
         state.failure =
             "cannot load " + name + ": " + (reason != nullptr ? reason : "unknown reason");
-        state.loadFailureUntold = true;
+        std::fprintf(stderr, "glyphview: %s\n", state.failure.c_str());
         return false;
     }
     SdlFunctions& sdl = state.sdl;
@@ -105,22 +106,13 @@ bool LoadSdl(WindowState& state) {
     LookUp(library, "SDL_FlushEvents", sdl.FlushEvents, missing);
     if (!missing.empty()) {
         state.failure = "cannot load " + name + ": it has no function " + missing;
-        state.loadFailureUntold = true;
+        std::fprintf(stderr, "glyphview: %s\n", state.failure.c_str());
         state.sdl = {};
         dlclose(library);
         return false;
     }
     state.loaded = true;
     return true;
-}
-
-// Writes the line that says why SDL2 could not be loaded, once: the window that needed it is
-// being opened, so the line comes where it always has, after what the program wrote before.
-void TellLoadFailure(WindowState& state) {
-    if (state.loadFailureUntold) {
-        state.loadFailureUntold = false;
-        std::fprintf(stderr, "glyphview: %s\n", state.failure.c_str());
-    }
 }
 
 // SDL's own words for its last failure, or a plain stand-in where it gives none.
@@ -139,6 +131,7 @@ bool StartVideo(WindowState& state) {
     if (!LoadSdl(state)) {
         return false;
     }
+    PrepareWindowSystem();
     const SdlFunctions& sdl = state.sdl;
     // Ctrl+C keeps ending the process as it does elsewhere instead of becoming a quit event.
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -190,13 +183,16 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-void StartWindowSystem() {
-    WindowState& state = State();
-    if (state.window != nullptr || state.prepared) {
-        return;
+void PrepareWindowSystem() {
+    // glyphview takes key presses, never text, yet the X input method that SDL opens loads the
+    // compose table of the locale: half a megabyte read a byte at a time in UTF-8 locales, about
+    // 12 ms of SDL's 33 ms start here, and more while other threads run, since every byte then
+    // takes a lock. With an empty table the keys come as ever. Once set it is not written again,
+    // so that threads started meanwhile may read the environment.
+    const char* const current = std::getenv(kComposeTableSetting);
+    if (current == nullptr || std::strcmp(current, kNoComposeTable) != 0) {
+        setenv(kComposeTableSetting, kNoComposeTable, 1);
     }
-    StartVideo(state);
-    state.prepared = true;
 }
 
 bool OpenWindow(int32_t width, int32_t height) {
@@ -205,11 +201,7 @@ bool OpenWindow(int32_t width, int32_t height) {
         state.failure = "a window is open already";
         return false;
     }
-    // A start that StartWindowSystem tried is not tried again: its failure is this window's.
-    const bool started = state.prepared ? state.videoStarted : StartVideo(state);
-    state.prepared = false;
-    TellLoadFailure(state);
-    if (!started) {
+    if (!StartVideo(state)) {
         return false;
     }
     const SdlFunctions& sdl = state.sdl;
