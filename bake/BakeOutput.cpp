@@ -187,9 +187,7 @@ bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& ma
             return false;
         }
     }
-    for (PendingFile& file : pending) {
-        KeepPendingFile(file);
-    }
+    KeepPendingFiles(pending);
     return true;
 }
 
