@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "BitmapFont.h"
+
 // The largest code point a descriptor id can name; glyphview stores nothing above it.
 constexpr int32_t kBakeMaxCodePoint = 0x10FFFF;
 // Limits that keep one bake in memory: a 4096x4096 page is 64 MiB of pixels, and a glyph of
@@ -36,7 +38,7 @@ struct CharRange {
 };
 
 // The descriptor form that glyphbake writes.
-enum class BakeFormat { kText, kXml, kBinary };
+enum class BakeFormat { kText, kXml, kBinary, kJson };
 
 // What one run of glyphbake is asked to do.
 struct BakeOptions {
@@ -189,18 +191,13 @@ std::string EncodeTga(const std::vector<uint32_t>& pixels, int32_t width, int32_
 // Encodes 0xAARRGGBB pixels (top row first) as a bottom-up 32-bit uncompressed BMP.
 std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
 
-// The descriptor text of the font, LF line ends.
-std::string FormatDescriptor(const BakedFont& font);
+// The font as the record that glyphview reads from its descriptor: every page in pageFiles,
+// the last one read last, each glyph at its id, the counts of what it holds.
+BitmapFont DescriptorRecordOf(const BakedFont& font);
 
-// The same descriptor in the XML form, as BMFont writes it. Returns false with a message when
-// the face or page name holds bytes that XML cannot carry (no UTF-8, control characters).
-bool FormatDescriptorXml(const BakedFont& font, std::string& xml, std::string& error);
-
-// The same descriptor in the binary form, version 3. Returns false with a message when a value
-// does not fit its field (16-bit metrics).
-bool FormatDescriptorBinary(const BakedFont& font, std::string& bytes, std::string& error);
-
-// The descriptor in the form asked for.
+// The descriptor of the font in the form asked for, written by the font library's writers.
+// Returns false with a message when the form cannot hold a value of the font (the binary
+// form's 16-bit metrics, a name that XML cannot carry).
 bool FormatDescriptorAs(const BakedFont& font, BakeFormat format, std::string& bytes,
                         std::string& error);
 

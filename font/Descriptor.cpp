@@ -19,6 +19,7 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
         case DescriptorForm::kBinary:
             return font_internal::ReadBinaryInput(font, input);
         case DescriptorForm::kText:
+        case DescriptorForm::kJson:  // DetectDescriptorForm tells no JSON: never here.
             break;
     }
     ReadDescriptorText(font, bytes);
@@ -45,6 +46,7 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
             fault = font_internal::ReadBinaryInput(font, font_internal::InputOf(opened));
             return true;
         case DescriptorForm::kText:
+        case DescriptorForm::kJson:  // DetectDescriptorForm tells no JSON: never here.
             break;
     }
     if (!opened.regular) {

@@ -7,8 +7,9 @@
 
 #include "BitmapFont.h"
 
-// The three forms in which a BMFont descriptor is written.
-enum class DescriptorForm { kText, kXml, kBinary };
+// The forms in which a BMFont descriptor is written: BMFont's three, and the JSON of the web's
+// bakers.
+enum class DescriptorForm { kText, kXml, kBinary, kJson };
 
 // What was wrong with an XML or a binary descriptor. The text form has no faults: reading it is
 // lenient by design.
