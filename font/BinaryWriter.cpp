@@ -177,23 +177,28 @@ std::string CommonBlock(const BitmapFont& font, ProblemLog& log) {
 // The page names, each ended by a zero. BMFont gives them all one length, so that a reader can
 // find each from the first; a name of another length is written as it is, with its problem.
 std::string PagesBlock(const BitmapFont& font, ProblemLog& log, int64_t& pageRecords) {
-    const std::vector<std::string_view> files = PagesInOrder(font, log, "binary");
+    const std::vector<PageRecord> files = PagesInOrder(font, log, "binary");
     std::string pages;
     pageRecords = 0;
-    for (size_t id = 0; id < files.size(); ++id) {
-        const std::string_view field = id + 1 == files.size() ? "pageFile" : "pageFiles";
-        const ProblemPlace place = PagePlace(static_cast<int32_t>(id));
-        const std::string name = HeldName(files[id], field, place, log);
-        if (id > 0 && files[id].size() != files[0].size()) {
-            NoteProblem(log, field, place, ShownText(files[id]),
-                        "is " + std::to_string(files[id].size()) + " bytes long, not " +
-                            std::to_string(files[0].size()) +
-                            " as page 0's name: the binary form's page names share one length",
+    // Every name is held to the first name's length; a gap has its own problem already.
+    const PageRecord* first = nullptr;
+    for (const PageRecord& page : files) {
+        const std::string_view field = page.id == files.back().id ? "pageFile" : "pageFiles";
+        const ProblemPlace place = PagePlace(page.id);
+        const std::string name = HeldName(page.file, field, place, log);
+        if (page.named && first == nullptr) {
+            first = &page;
+        } else if (page.named && page.file.size() != first->file.size()) {
+            NoteProblem(log, field, place, ShownText(page.file),
+                        "is " + std::to_string(page.file.size()) + " bytes long, not " +
+                            std::to_string(first->file.size()) + " as page " +
+                            std::to_string(first->id) +
+                            "'s name: the binary form's page names share one length",
                         "written as it is, which readers that find each name from the first "
                         "misread");
         }
         if (pages.size() + name.size() + 1 > kLargestBlock) {
-            NoteProblem(log, field, place, ShownText(files[id]),
+            NoteProblem(log, field, place, ShownText(page.file),
                         "does not fit the pages block of the binary form, with the names before "
                         "it",
                         "left out, with the pages after it");

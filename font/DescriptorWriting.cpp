@@ -135,22 +135,23 @@ void CheckRecordCounts(const BitmapFont& font, int64_t charRecords, int64_t page
                        ProblemLog& log) {
     if (font.charsCountReal != charRecords) {
         NoteProblem(log, "charsCountReal", {}, ShownNumber(font.charsCountReal),
-                    "is not the " + std::to_string(charRecords) +
-                        " glyph records of the table (repeated ids, and ids below 0 or above "
-                        "U+10FFFF, were counted but not kept)",
+                    "is not " + std::to_string(charRecords) +
+                        ", the number of glyph records the table gives (repeated ids, and ids "
+                        "below 0 or above U+10FFFF, were counted but not kept)",
                     "the table's records written");
     }
     const auto pairs = static_cast<int64_t>(font.kernings.size());
     if (font.kerningsCountReal != pairs) {
         NoteProblem(log, "kerningsCountReal", {}, ShownNumber(font.kerningsCountReal),
-                    "is not the " + std::to_string(pairs) + " pairs of the kerning list",
+                    "is not " + std::to_string(pairs) +
+                        ", the number of pairs in the kerning list",
                     "the list's pairs written");
     }
     if (font.pagesCountReal != pageRecords) {
         NoteProblem(log, "pagesCountReal", {}, ShownNumber(font.pagesCountReal),
-                    "is not the " + std::to_string(pageRecords) +
-                        " page records the pages give (a page named more than once is written "
-                        "once)",
+                    "is not " + std::to_string(pageRecords) +
+                        ", the number of page records the pages give (a page named more than "
+                        "once is written once)",
                     "each page written once");
     }
 }
@@ -171,24 +172,24 @@ std::vector<PageRecord> PagesById(const BitmapFont& font, ProblemLog& log) {
     return records;
 }
 
-std::vector<std::string_view> PagesInOrder(const BitmapFont& font, ProblemLog& log,
-                                           std::string_view formName) {
+std::vector<PageRecord> PagesInOrder(const BitmapFont& font, ProblemLog& log,
+                                     std::string_view formName) {
     const std::vector<const std::string*> names = NamesById(font, log);
-    std::vector<std::string_view> files;
+    std::vector<PageRecord> files;
     for (size_t id = 0; id < names.size(); ++id) {
         if (names[id] == nullptr) {
-            NoteProblem(log, "pageFiles", PagePlace(static_cast<int32_t>(id)), "(no name)",
-                        "is a gap, but the " + std::string(formName) +
+            NoteProblem(log, "pageFiles", PagePlace(static_cast<int32_t>(id)), "",
+                        "has no name for it, but the " + std::string(formName) +
                             " form numbers its pages 0, 1, 2, ... by their places",
                         "written as the empty name");
-            files.emplace_back();
+            files.push_back({static_cast<int32_t>(id), {}, false});
         } else {
-            files.emplace_back(*names[id]);
+            files.push_back({static_cast<int32_t>(id), *names[id], true});
         }
     }
     // Reading gives pageId and pageFile the last page, or leaves them as a new font has them.
-    const int32_t lastId = files.empty() ? 0 : static_cast<int32_t>(files.size()) - 1;
-    const std::string_view lastFile = files.empty() ? std::string_view() : files.back();
+    const int32_t lastId = files.empty() ? 0 : files.back().id;
+    const std::string_view lastFile = files.empty() ? std::string_view() : files.back().file;
     if (font.pageId != lastId) {
         NoteProblem(log, "pageId", {}, ShownNumber(font.pageId),
                     "is not " + std::to_string(lastId) + ", the last page, which the " +

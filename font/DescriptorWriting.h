@@ -75,10 +75,12 @@ int64_t ForEachWrittenGlyph(const BitmapFont& font, ProblemLog& log, Write&& wri
 void CheckRecordCounts(const BitmapFont& font, int64_t charRecords, int64_t pageRecords,
                        ProblemLog& log);
 
-// One page record: its id and file name.
+// One page record: its id and file name, and whether the record names it (a page that the
+// record leaves without a name, in a form that cannot skip it, is written with the empty one).
 struct PageRecord {
     int32_t id = 0;
     std::string_view file;
+    bool named = true;
 };
 
 // The page records of a form that names each page by its id (text, XML), in the order they are
@@ -89,8 +91,8 @@ std::vector<PageRecord> PagesById(const BitmapFont& font, ProblemLog& log);
 // The page names of a form that lists them in id order, numbering them 0, 1, 2, ... (binary,
 // JSON). Pages without a name are gaps the form cannot hold (a lossy writing gives them the
 // empty name), and the last page must be the one read last.
-std::vector<std::string_view> PagesInOrder(const BitmapFont& font, ProblemLog& log,
-                                           std::string_view formName);
+std::vector<PageRecord> PagesInOrder(const BitmapFont& font, ProblemLog& log,
+                                     std::string_view formName);
 
 // The count numbers a list of them separated by commas holds for a form that writes them as
 // numbers (padding and spacing): each item read as ParseInteger reads it and brought within

@@ -116,11 +116,11 @@ void AppendNumberList(std::string& out, std::string_view key, std::string_view t
 
 void WriteJsonForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     out += "{\n  \"pages\": [";
-    const std::vector<std::string_view> files = PagesInOrder(font, log, "JSON");
-    for (size_t id = 0; id < files.size(); ++id) {
-        out += id == 0 ? "" : ", ";
-        AppendJsonString(out, files[id], id + 1 == files.size() ? "pageFile" : "pageFiles",
-                         PagePlace(static_cast<int32_t>(id)), log);
+    const std::vector<PageRecord> files = PagesInOrder(font, log, "JSON");
+    for (const PageRecord& page : files) {
+        out += page.id == 0 ? "" : ", ";
+        AppendJsonString(out, page.file, page.id == files.back().id ? "pageFile" : "pageFiles",
+                         PagePlace(page.id), log);
     }
     out += "],\n  \"chars\": [";
     bool firstRecord = true;
