@@ -131,6 +131,18 @@ void NoteGlyphIdProblem(const BitmapFont& font, size_t index, ProblemLog& log) {
     }
 }
 
+bool EmptyFirstEntryIsRecord(const BitmapFont& font) {
+    const std::vector<GlyphInfo>& glyphs = font.glyphs;
+    if (glyphs.empty() || glyphs[0] != GlyphInfo{}) {
+        return false;
+    }
+    int64_t others = 0;
+    for (size_t index = 1; index < glyphs.size(); ++index) {
+        others += glyphs[index] != GlyphInfo{} || index + 1 == glyphs.size();
+    }
+    return glyphs.size() == 1 || font.charsCountReal == others + 1;
+}
+
 void CheckRecordCounts(const BitmapFont& font, int64_t charRecords, int64_t pageRecords,
                        ProblemLog& log) {
     if (font.charsCountReal != charRecords) {
@@ -143,8 +155,7 @@ void CheckRecordCounts(const BitmapFont& font, int64_t charRecords, int64_t page
     const auto pairs = static_cast<int64_t>(font.kernings.size());
     if (font.kerningsCountReal != pairs) {
         NoteProblem(log, "kerningsCountReal", {}, ShownNumber(font.kerningsCountReal),
-                    "is not " + std::to_string(pairs) +
-                        ", the number of pairs in the kerning list",
+                    "is not " + std::to_string(pairs) + ", the number of pairs in the kerning list",
                     "the list's pairs written");
     }
     if (font.pagesCountReal != pageRecords) {

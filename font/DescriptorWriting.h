@@ -64,9 +64,11 @@ inline void AppendNumber(std::string& out, int64_t value) {
 
 // Calls write(glyph, index) for each glyph table entry that a form writes as a record, in table
 // order: every entry that is not all zero, and the last, so that the table reads back at its
-// size. A record is stored at its id, so an entry whose id is not its index cannot be written
-// as it is (a lossy writing gives it its index), and ids above U+10FFFF are not stored (a lossy
-// writing leaves them out). Returns the number of records written.
+// size. An entry 0 all zero is either no record or one that named id 0 and nothing else; it is
+// written where the count of records read says so. A record is stored at its id, so an entry
+// whose id is not its index cannot be written as it is (a lossy writing gives it its index),
+// and ids above U+10FFFF are not stored (a lossy writing leaves them out). Returns the number
+// of records written.
 template <typename Write>
 int64_t ForEachWrittenGlyph(const BitmapFont& font, ProblemLog& log, Write&& write);
 
@@ -118,13 +120,18 @@ inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 void NoteGlyphIdProblem(const BitmapFont& font, size_t index, ProblemLog& log);
 
+// Whether the table's entry 0, all zero, stands for a record read: the only entry, or the one
+// record that the count of records read holds beyond the others.
+bool EmptyFirstEntryIsRecord(const BitmapFont& font);
+
 template <typename Write>
 int64_t ForEachWrittenGlyph(const BitmapFont& font, ProblemLog& log, Write&& write) {
     int64_t written = 0;
     const size_t count = font.glyphs.size();
+    const bool emptyFirstIsRecord = EmptyFirstEntryIsRecord(font);
     for (size_t index = 0; index < count; ++index) {
         const GlyphInfo& glyph = font.glyphs[index];
-        if (glyph == GlyphInfo{} && index + 1 != count) {
+        if (glyph == GlyphInfo{} && index + 1 != count && !(index == 0 && emptyFirstIsRecord)) {
             continue;  // An entry no record named reads back all zero by itself.
         }
         if (index > static_cast<size_t>(kMaxGlyphId) || glyph.id != static_cast<int32_t>(index)) {

@@ -371,6 +371,10 @@ TEST(DescriptorWriterRoundTrip, MadeFontsReadBackInEveryForm) {
          "kerning first=-2147483648 second=2147483647 amount=-32768\n"
          "kerning first=-1 second=0 amount=32767\n",
          3},
+        {"an empty record at id 0",
+         "info face=\"Z\" charset=\"\" unicode=1 padding=0,0,0,0 spacing=0,0\nchar id=0\n"
+         "char id=2 x=1\n",
+         3},
         {"32-bit values", "common lineHeight=-5 base=70000\nchar id=3 x=-1 xadvance=2147483647\n",
          2},
         {"texts the text form splits with care",
