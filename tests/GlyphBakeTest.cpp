@@ -16,6 +16,7 @@
 #include "BitmapFont.h"
 #include "ByteStream.h"
 #include "Descriptor.h"
+#include "DescriptorWriter.h"
 #include "FontFields.h"
 #include "GlyphBake.h"
 #include "GraphicsScreen.h"
@@ -24,6 +25,7 @@
 #include "Png.h"
 #include "ProcessRunner.h"
 #include "Tga.h"
+#include "WrittenForms.h"
 
 namespace {
 
@@ -1530,6 +1532,48 @@ TEST(GlyphBakeRun, GlyphsBeyondTheLargestPageGoOnAsManyPagesAsTheyNeed) {
     EXPECT_GT(area, int64_t{kBakeMaxPageSide} * kBakeMaxPageSide);
     std::sort(expectedNames.begin(), expectedNames.end());
     EXPECT_EQ(DirectoryNames(bake->directory.path()), expectedNames);
+}
+
+// Every bake is a font that each writer holds: read back from each form it is written in, the
+// record again (but for what the form fixes). And a bake straight into a form is the writing of
+// its text bake in that form, byte for byte.
+TEST(GlyphBakeFormats, EveryBakeReadsBackThroughEveryWriter) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    const std::vector<std::string> bakes[] = {
+        {"--size", "18"},
+        {"--size", "20", "--page", "64x64", "--image", "png", "--padding", "2"},
+        {"--size", "12", "--chars", "0x20-0x7E,0x391-0x3C9", "--image", "tga", "--spacing", "0"},
+    };
+    for (const std::vector<std::string>& options : bakes) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        const std::unique_ptr<Bake> text = BakeDejaVu(options);
+        ASSERT_EQ(text->result.exitStatus, 0) << text->result.standardError;
+        for (const DescriptorForm form : ReadableForms()) {
+            SCOPED_TRACE(DescriptorFormName(form));
+            const DescriptorWriting writing = WriteDescriptor(text->font, form);
+            ASSERT_TRUE(writing.written);
+            BitmapFont readBack;
+            EXPECT_FALSE(ReadDescriptorBytes(readBack, writing.bytes).broken());
+            EXPECT_EQ(FontFields(readBack), FontFields(ReadBackOf(text->font, form)));
+        }
+        const struct {
+            const char* format;
+            DescriptorForm form;
+        } forms[] = {{"xml", DescriptorForm::kXml},
+                     {"binary", DescriptorForm::kBinary},
+                     {"json", DescriptorForm::kJson}};
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.format);
+            std::vector<std::string> formOptions = options;
+            formOptions.insert(formOptions.end(), {"--format", form.format});
+            const std::unique_ptr<Bake> baked = BakeDejaVu(formOptions);
+            ASSERT_EQ(baked->result.exitStatus, 0) << baked->result.standardError;
+            EXPECT_TRUE(ReadFileBytes(baked->directory.path() / "f.fnt") ==
+                        WriteDescriptor(text->font, form.form).bytes);
+        }
+    }
 }
 
 }  // namespace
