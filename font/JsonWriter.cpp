@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FormWriters.h"
+#include "RecordStore.h"
 
 namespace font_internal {
 namespace {
@@ -112,6 +113,18 @@ void AppendNumberList(std::string& out, std::string_view key, std::string_view t
     out += ']';
 }
 
+// Appends the record's fields of the key table as an object's members, in the table's order,
+// which is BMFont's.
+template <typename Record, size_t kCount>
+void AppendObject(std::string& out, const IntegerKey<Record> (&keys)[kCount],
+                  const Record& record) {
+    out += '{';
+    for (const IntegerKey<Record>& key : keys) {
+        AppendMember(out, key.name, record.*key.field, &key == keys);
+    }
+    out += '}';
+}
+
 }  // namespace
 
 void WriteJsonForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
@@ -141,12 +154,8 @@ void WriteJsonForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     });
     out += charRecords == 0 ? "],\n  \"kernings\": [" : "\n  ],\n  \"kernings\": [";
     for (size_t index = 0; index < font.kernings.size(); ++index) {
-        const KerningPair& pair = font.kernings[index];
-        out += index == 0 ? "\n    {" : ",\n    {";
-        AppendMember(out, "first", pair.first, true);
-        AppendMember(out, "second", pair.second);
-        AppendMember(out, "amount", pair.amount);
-        out += '}';
+        out += index == 0 ? "\n    " : ",\n    ";
+        AppendObject(out, kKerningKeys, font.kernings[index]);
     }
     out += font.kernings.empty() ? "],\n" : "\n  ],\n";
     // The reader puts face and charset in double quotes, as the text form holds them.
@@ -164,18 +173,8 @@ void WriteJsonForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     AppendNumberList(out, "padding", font.padding, 4, log);
     AppendNumberList(out, "spacing", font.spacing, 2, log);
     AppendMember(out, "outline", font.outline);
-    out += "},\n  \"common\": {";
-    AppendMember(out, "lineHeight", font.lineHeight, true);
-    AppendMember(out, "base", font.base);
-    AppendMember(out, "scaleW", font.scaleW);
-    AppendMember(out, "scaleH", font.scaleH);
-    AppendMember(out, "pages", font.pages);
-    AppendMember(out, "packed", font.packed);
-    AppendMember(out, "alphaChnl", font.alphaChnl);
-    AppendMember(out, "redChnl", font.redChnl);
-    AppendMember(out, "greenChnl", font.greenChnl);
-    AppendMember(out, "blueChnl", font.blueChnl);
-    out += '}';
+    out += "},\n  \"common\": ";
+    AppendObject(out, kCommonKeys, font);
     if (HasDistanceField(font)) {
         out += ",\n  \"distanceField\": {";
         AppendKey(out, "fieldType", true);

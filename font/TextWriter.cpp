@@ -19,6 +19,15 @@ void AppendField(std::string& out, std::string_view key, int32_t value) {
     AppendNumber(out, value);
 }
 
+// Appends the record's fields of the key table, in the table's order, which is BMFont's.
+template <typename Record, size_t kCount>
+void AppendFields(std::string& out, const IntegerKey<Record> (&keys)[kCount],
+                  const Record& record) {
+    for (const IntegerKey<Record>& key : keys) {
+        AppendField(out, key.name, record.*key.field);
+    }
+}
+
 std::string Without(std::string_view text, char byte) {
     std::string kept(text);
     kept.erase(std::remove(kept.begin(), kept.end(), byte), kept.end());
@@ -142,16 +151,7 @@ void WriteTextForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     AppendTextField(out, "spacing", font.spacing, log);
     AppendField(out, "outline", font.outline);
     out += "\ncommon";
-    AppendField(out, "lineHeight", font.lineHeight);
-    AppendField(out, "base", font.base);
-    AppendField(out, "scaleW", font.scaleW);
-    AppendField(out, "scaleH", font.scaleH);
-    AppendField(out, "pages", font.pages);
-    AppendField(out, "packed", font.packed);
-    AppendField(out, "alphaChnl", font.alphaChnl);
-    AppendField(out, "redChnl", font.redChnl);
-    AppendField(out, "greenChnl", font.greenChnl);
-    AppendField(out, "blueChnl", font.blueChnl);
+    AppendFields(out, kCommonKeys, font);
     out += '\n';
     if (HasDistanceField(font)) {
         out += "distanceField fieldType=";
@@ -175,16 +175,7 @@ void WriteTextForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     const int64_t charRecords =
         ForEachWrittenGlyph(font, log, [&out](const GlyphInfo& glyph, size_t) {
             out += "char";
-            AppendField(out, "id", glyph.id);
-            AppendField(out, "x", glyph.x);
-            AppendField(out, "y", glyph.y);
-            AppendField(out, "width", glyph.width);
-            AppendField(out, "height", glyph.height);
-            AppendField(out, "xoffset", glyph.xoffset);
-            AppendField(out, "yoffset", glyph.yoffset);
-            AppendField(out, "xadvance", glyph.xadvance);
-            AppendField(out, "page", glyph.page);
-            AppendField(out, "chnl", glyph.chnl);
+            AppendFields(out, kCharKeys, glyph);
             out += '\n';
         });
     out += "kernings";
@@ -192,9 +183,7 @@ void WriteTextForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     out += '\n';
     for (const KerningPair& pair : font.kernings) {
         out += "kerning";
-        AppendField(out, "first", pair.first);
-        AppendField(out, "second", pair.second);
-        AppendField(out, "amount", pair.amount);
+        AppendFields(out, kKerningKeys, pair);
         out += '\n';
     }
     CheckRecordCounts(font, charRecords, static_cast<int64_t>(pages.size()), log);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "FormWriters.h"
+#include "RecordStore.h"
 
 namespace font_internal {
 namespace {
@@ -93,6 +94,16 @@ void AppendAttribute(std::string& out, std::string_view name, int32_t value) {
     out += '"';
 }
 
+// Appends the record's fields of the key table as attributes, in the table's order, which is
+// BMFont's.
+template <typename Record, size_t kCount>
+void AppendAttributes(std::string& out, const IntegerKey<Record> (&keys)[kCount],
+                      const Record& record) {
+    for (const IntegerKey<Record>& key : keys) {
+        AppendAttribute(out, key.name, record.*key.field);
+    }
+}
+
 }  // namespace
 
 void WriteXmlForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
@@ -111,16 +122,7 @@ void WriteXmlForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     AppendAttribute(out, "spacing", font.spacing, log);
     AppendAttribute(out, "outline", font.outline);
     out += "/>\n  <common";
-    AppendAttribute(out, "lineHeight", font.lineHeight);
-    AppendAttribute(out, "base", font.base);
-    AppendAttribute(out, "scaleW", font.scaleW);
-    AppendAttribute(out, "scaleH", font.scaleH);
-    AppendAttribute(out, "pages", font.pages);
-    AppendAttribute(out, "packed", font.packed);
-    AppendAttribute(out, "alphaChnl", font.alphaChnl);
-    AppendAttribute(out, "redChnl", font.redChnl);
-    AppendAttribute(out, "greenChnl", font.greenChnl);
-    AppendAttribute(out, "blueChnl", font.blueChnl);
+    AppendAttributes(out, kCommonKeys, font);
     out += "/>\n";
     if (HasDistanceField(font)) {
         out += "  <distanceField";
@@ -144,16 +146,7 @@ void WriteXmlForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     const int64_t charRecords =
         ForEachWrittenGlyph(font, log, [&out](const GlyphInfo& glyph, size_t) {
             out += "    <char";
-            AppendAttribute(out, "id", glyph.id);
-            AppendAttribute(out, "x", glyph.x);
-            AppendAttribute(out, "y", glyph.y);
-            AppendAttribute(out, "width", glyph.width);
-            AppendAttribute(out, "height", glyph.height);
-            AppendAttribute(out, "xoffset", glyph.xoffset);
-            AppendAttribute(out, "yoffset", glyph.yoffset);
-            AppendAttribute(out, "xadvance", glyph.xadvance);
-            AppendAttribute(out, "page", glyph.page);
-            AppendAttribute(out, "chnl", glyph.chnl);
+            AppendAttributes(out, kCharKeys, glyph);
             out += " />\n";
         });
     out += "  </chars>\n  <kernings";
@@ -161,9 +154,7 @@ void WriteXmlForm(const BitmapFont& font, ProblemLog& log, std::string& out) {
     out += ">\n";
     for (const KerningPair& pair : font.kernings) {
         out += "    <kerning";
-        AppendAttribute(out, "first", pair.first);
-        AppendAttribute(out, "second", pair.second);
-        AppendAttribute(out, "amount", pair.amount);
+        AppendAttributes(out, kKerningKeys, pair);
         out += " />\n";
     }
     out += "  </kernings>\n</font>\n";
