@@ -67,20 +67,23 @@ std::string ProblemLines(const DescriptorWriting& writing, WriteMode mode) {
     return lines;
 }
 
+// The strict writing of the font in the form, which must take it.
+std::string Written(const BitmapFont& font, DescriptorForm form) {
+    const DescriptorWriting writing = WriteDescriptor(font, form);
+    EXPECT_TRUE(writing.written) << ProblemLines(writing, WriteMode::kStrict);
+    EXPECT_TRUE(writing.problems.empty());
+    EXPECT_EQ(writing.problemCount, 0);
+    return writing.bytes;
+}
+
 // ---- Bytes ----------------------------------------------------------------------------------
 
 TEST(DescriptorWriterBytes, TextIsTheLinesBMFontWrites) {
-    const DescriptorWriting writing = WriteDescriptor(SmallFont(), DescriptorForm::kText);
-    ASSERT_TRUE(writing.written) << ProblemLines(writing, WriteMode::kStrict);
-    EXPECT_EQ(writing.bytes, kWorkedExample);
-    EXPECT_TRUE(writing.problems.empty());
-    EXPECT_EQ(writing.problemCount, 0);
+    EXPECT_EQ(Written(SmallFont(), DescriptorForm::kText), kWorkedExample);
 }
 
 TEST(DescriptorWriterBytes, XmlIsTheDocumentBMFontWrites) {
-    const DescriptorWriting writing = WriteDescriptor(SmallFont(), DescriptorForm::kXml);
-    ASSERT_TRUE(writing.written) << ProblemLines(writing, WriteMode::kStrict);
-    EXPECT_EQ(writing.bytes,
+    EXPECT_EQ(Written(SmallFont(), DescriptorForm::kXml),
               "<?xml version=\"1.0\"?>\n"
               "<font>\n"
               "  <info face=\"Vegur\" size=\"32\" bold=\"0\" italic=\"0\" charset=\"\" "
@@ -105,8 +108,6 @@ TEST(DescriptorWriterBytes, XmlIsTheDocumentBMFontWrites) {
 }
 
 TEST(DescriptorWriterBytes, BinaryIsVersionThreeWithItsFiveBlocks) {
-    const DescriptorWriting writing = WriteDescriptor(SmallFont(), DescriptorForm::kBinary);
-    ASSERT_TRUE(writing.written) << ProblemLines(writing, WriteMode::kStrict);
     const std::string expected =
         std::string("BMF\x03", 4) +
         // info: 14 bytes of fields and the name with its zero. size 32; smooth and unicode
@@ -135,13 +136,11 @@ TEST(DescriptorWriterBytes, BinaryIsVersionThreeWithItsFiveBlocks) {
         // kerning pairs: 10 bytes each.
         std::string("\x05\x0A\x00\x00\x00", 5) +
         std::string("\x02\x00\x00\x00\x00\x00\x00\x00\xFF\xFF", 10);
-    EXPECT_EQ(writing.bytes, expected);
+    EXPECT_EQ(Written(SmallFont(), DescriptorForm::kBinary), expected);
 }
 
 TEST(DescriptorWriterBytes, JsonHoldsTheSectionsOfTheWebsLayout) {
-    const DescriptorWriting writing = WriteDescriptor(SmallFont(), DescriptorForm::kJson);
-    ASSERT_TRUE(writing.written) << ProblemLines(writing, WriteMode::kStrict);
-    EXPECT_EQ(writing.bytes,
+    EXPECT_EQ(Written(SmallFont(), DescriptorForm::kJson),
               "{\n"
               "  \"pages\": [\"vegur_0.png\"],\n"
               "  \"chars\": [\n"
@@ -165,9 +164,7 @@ TEST(DescriptorWriterBytes, JsonHoldsTheSectionsOfTheWebsLayout) {
 // The empty font: no pages, glyphs or pairs, no padding or spacing (JSON leaves them out, as a
 // document without them reads).
 TEST(DescriptorWriterBytes, JsonOfTheEmptyFontHasEmptyArrays) {
-    const DescriptorWriting writing = WriteDescriptor(BitmapFont{}, DescriptorForm::kJson);
-    ASSERT_TRUE(writing.written) << ProblemLines(writing, WriteMode::kStrict);
-    EXPECT_EQ(writing.bytes,
+    EXPECT_EQ(Written(BitmapFont{}, DescriptorForm::kJson),
               "{\n"
               "  \"pages\": [],\n"
               "  \"chars\": [],\n"
@@ -189,9 +186,8 @@ TEST(DescriptorWriterBytes, JsonEscapesItsStringsAndHoldsTheDistanceField) {
         "page id=0 file=\"x_0.png\"\n"
         "page id=1 file=\"x_1.png\"\n");
     font.face = "\"q\"\\\t\n\r\b\f\x01\x1F\x7F\xC3\xA9\"";
-    const DescriptorWriting writing = WriteDescriptor(font, DescriptorForm::kJson);
-    ASSERT_TRUE(writing.written) << ProblemLines(writing, WriteMode::kStrict);
-    EXPECT_EQ(writing.bytes,
+    const std::string json = Written(font, DescriptorForm::kJson);
+    EXPECT_EQ(json,
               "{\n"
               "  \"pages\": [\"x_0.png\", \"x_1.png\"],\n"
               "  \"chars\": [],\n"
@@ -206,7 +202,7 @@ TEST(DescriptorWriterBytes, JsonEscapesItsStringsAndHoldsTheDistanceField) {
               "  \"distanceField\": {\"fieldType\": \"msdf\", \"distanceRange\": 4}\n"
               "}\n");
     // A JSON parser of its own reads the same strings and numbers.
-    const nlohmann::json parsed = nlohmann::json::parse(writing.bytes);
+    const nlohmann::json parsed = nlohmann::json::parse(json);
     EXPECT_EQ(parsed["info"]["face"].get<std::string>(), WithoutOuterQuotes(font.face));
     EXPECT_EQ(parsed["info"]["padding"], nlohmann::json::parse("[1, -2, 3, 40000]"));
     EXPECT_EQ(parsed["pages"][1].get<std::string>(), "x_1.png");
@@ -216,11 +212,11 @@ TEST(DescriptorWriterBytes, JsonEscapesItsStringsAndHoldsTheDistanceField) {
 // needs quotes in the text form gets them where it holds none of its own.
 TEST(DescriptorWriterBytes, TextAndXmlWriteTheDistanceFieldAfterCommon) {
     BitmapFont font = ReadText("distanceField fieldType=msdf distanceRange=4\n");
-    std::string text = WriteDescriptor(font, DescriptorForm::kText).bytes;
+    std::string text = Written(font, DescriptorForm::kText);
     EXPECT_NE(text.find("blueChnl=0\ndistanceField fieldType=msdf distanceRange=4\nchars "),
               std::string::npos)
         << text;
-    const std::string xml = WriteDescriptor(font, DescriptorForm::kXml).bytes;
+    const std::string xml = Written(font, DescriptorForm::kXml);
     EXPECT_NE(xml.find("blueChnl=\"0\"/>\n  <distanceField fieldType=\"msdf\" "
                        "distanceRange=\"4\"/>\n  <pages>\n"),
               std::string::npos)
