@@ -190,9 +190,7 @@ std::string PagesBlock(const BitmapFont& font, ProblemLog& log, int64_t& pageRec
             first = &page;
         } else if (page.named && page.file.size() != first->file.size()) {
             NoteProblem(log, field, place, ShownText(page.file),
-                        "is " + std::to_string(page.file.size()) + " bytes long, not " +
-                            std::to_string(first->file.size()) + " as page " +
-                            std::to_string(first->id) +
+                        "is not as long as page " + std::to_string(first->id) +
                             "'s name: the binary form's page names share one length",
                         "written as it is, which readers that find each name from the first "
                         "misread");

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "DescriptorWriting.h"
+#include "WriterCommon.h"
 #include "FormWriters.h"
 
 DescriptorWriting WriteDescriptor(const BitmapFont& font, DescriptorForm form, WriteMode mode) {

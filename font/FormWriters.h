@@ -7,7 +7,7 @@
 #include <string>
 
 #include "BitmapFont.h"
-#include "DescriptorWriting.h"
+#include "WriterCommon.h"
 
 namespace font_internal {
 

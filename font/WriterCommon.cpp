@@ -1,4 +1,4 @@
-#include "DescriptorWriting.h"
+#include "WriterCommon.h"
 
 #include <algorithm>
 #include <string>
