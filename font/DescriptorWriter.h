@@ -41,7 +41,7 @@ struct DescriptorProblem {
 struct DescriptorWriting {
     bool written = false;  // False when a strict writer refused the font.
     std::string bytes;     // The descriptor; empty when nothing was written.
-    // Strict: the values the form cannot hold, in the record's order, the first
+    // Strict: the values the form cannot hold, in the order the form writes them, the first
     // kListedProblems of them. Lossy: one entry per kind of value that was changed.
     std::vector<DescriptorProblem> problems;
     int64_t problemCount = 0;  // Every value the form cannot hold, also those not listed.

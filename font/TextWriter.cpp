@@ -92,22 +92,21 @@ void AppendTextField(std::string& out, std::string_view key, std::string_view va
 // The distance field's type loses a double quote at each end when it is read, so a type that
 // needs quotes (a space or "=") is written in them where it holds none of its own.
 std::string HeldFieldType(std::string_view type, ProblemLog& log) {
-    if (type.find('"') == std::string_view::npos) {
-        std::string kept(type);
-        if (kept.find('\n') != std::string::npos) {
-            NoteLineFeed(log, "fieldType", {}, type);
-            kept = Without(kept, '\n');
-        }
-        return HasSeparatorOutsideQuotes(kept) ? QuotedText(kept) : kept;
+    std::string kept(type);
+    if (kept.find('\n') != std::string::npos) {
+        NoteLineFeed(log, "fieldType", {}, type);
+        kept = Without(kept, '\n');
     }
-    if (type.front() == '"' || type.back() == '"') {
+    if (!kept.empty() && (kept.front() == '"' || kept.back() == '"')) {
         NoteProblem(log, "fieldType", {}, ShownText(type),
                     "starts or ends with a double quote, which the text form's reader takes off",
                     "double quotes left out");
-        const std::string unquoted = Without(Without(type, '"'), '\n');
-        return HasSeparatorOutsideQuotes(unquoted) ? QuotedText(unquoted) : unquoted;
+        kept = Without(kept, '"');
     }
-    return HeldValue("fieldType", type, log);
+    if (kept.find('"') == std::string::npos) {
+        return HasSeparatorOutsideQuotes(kept) ? QuotedText(kept) : kept;
+    }
+    return HeldValue("fieldType", kept, log);
 }
 
 // A page line's file is its last field, written in double quotes: a line feed would end the
