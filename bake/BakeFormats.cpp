@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BitmapFont.h"
 #include "DescriptorWriter.h"
 #include "GlyphBake.h"
 

@@ -1,16 +1,15 @@
 #pragma once
 
 // glyphbake: renders a TrueType/OpenType font with FreeType into page images (32-bit BMP, or
-// RGBA PNG or TGA) and a text descriptor that glyphview reads. Everything but the FreeType step
-// works on plain memory, so it can be tested without a font file.
+// RGBA PNG or TGA) and a descriptor that glyphview reads, written by the font library's
+// writers. Everything but the FreeType step works on plain memory, so it can be tested without
+// a font file.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "BitmapFont.h"
 
 // The largest code point a descriptor id can name; glyphview stores nothing above it.
 constexpr int32_t kBakeMaxCodePoint = 0x10FFFF;
@@ -190,6 +189,9 @@ std::string EncodeTga(const std::vector<uint32_t>& pixels, int32_t width, int32_
 
 // Encodes 0xAARRGGBB pixels (top row first) as a bottom-up 32-bit uncompressed BMP.
 std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+
+// The font record of the descriptor library (BitmapFont.h).
+struct BitmapFont;
 
 // The font as the record that glyphview reads from its descriptor: every page in pageFiles,
 // the last one read last, each glyph at its id, the counts of what it holds.
