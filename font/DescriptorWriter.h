@@ -39,8 +39,9 @@ struct DescriptorProblem {
 
 // A writing: the descriptor's bytes, or why there are none.
 struct DescriptorWriting {
-    bool written = false;  // False when a strict writer refused the font.
-    std::string bytes;     // The descriptor; empty when nothing was written.
+    // False when a strict writer refused the font, or the bytes did not fit in memory.
+    bool written = false;
+    std::string bytes;  // The descriptor; empty when nothing was written.
     // Strict: the values the form cannot hold, in the order the form writes them, the first
     // kListedProblems of them. Lossy: one entry per kind of value that was changed.
     std::vector<DescriptorProblem> problems;
@@ -52,7 +53,8 @@ constexpr size_t kListedProblems = 100;
 
 // Writes the font in the form: text and XML as BMFont writes them (its key order, LF line ends,
 // no byte-order mark), binary as version 3, JSON with the keys pages, chars, kernings, info,
-// common and distanceField. Never fails but by the problems it names; nothing is printed.
+// common and distanceField. Never fails but by the problems it names (memory that runs out is
+// one, of the field "font"); nothing is printed and no file is written.
 DescriptorWriting WriteDescriptor(const BitmapFont& font, DescriptorForm form,
                                   WriteMode mode = WriteMode::kStrict);
 

@@ -5,10 +5,14 @@
 #include "DescriptorWriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -806,6 +810,50 @@ TEST(DescriptorWriterLossy, OneWarningForEachKindOfLoss) {
     EXPECT_EQ(strict.problems[0].glyph, 10);
     EXPECT_EQ(strict.problems[50].glyph, 100);
     EXPECT_EQ(strict.problems[50].field, "x");
+}
+
+// ---- Limits -----------------------------------------------------------------------------------
+
+// The address space this process takes now, in bytes.
+uint64_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Memory that runs out while a font is written is a problem of the writing, in either mode:
+// nothing is written and the program goes on. Run in a child process whose address space is
+// bounded a little above what it holds.
+TEST(DescriptorWriterLimits, MemoryThatRunsOutIsAProblemOfTheWriting) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the bound leaves";
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BitmapFont font;
+        font.kernings.assign(6'000'000, KerningPair{-1000000, -1000000, -1000000});
+        font.kerningsCountReal = static_cast<int32_t>(font.kernings.size());
+        // The text form takes 54 bytes a pair, 324 MB in all.
+        const rlimit bound = {AddressSpaceInUse() + (160u << 20), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &bound) != 0) {
+            _exit(2);
+        }
+        bool sound = true;
+        for (const WriteMode mode : {WriteMode::kStrict, WriteMode::kLossy}) {
+            const DescriptorWriting writing = WriteDescriptor(font, DescriptorForm::kText, mode);
+            sound = sound && !writing.written && writing.bytes.empty() &&
+                    writing.problemCount == 1 && writing.problems.size() == 1 &&
+                    writing.problems[0].field == "font";
+        }
+        _exit(sound ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the writing did not say so; 2: no bound";
+#endif
 }
 
 }  // namespace
