@@ -7,7 +7,8 @@
 // every time.
 std::string MakeBigDescriptor();
 
-// The same font in the XML form and in the binary form: read from MakeBigDescriptor() and
-// written out again, so that all three forms report the same.
+// The same font in the XML, the binary and the JSON form: read from MakeBigDescriptor() and
+// written out again by the library's writers, so that every form reports the same.
 std::string MakeBigDescriptorXml();
 std::string MakeBigDescriptorBinary();
+std::string MakeBigDescriptorJson();

@@ -1,5 +1,5 @@
-// Reading the large descriptor, from memory and from a file, in bytes per second; and the same
-// font in the XML and the binary form.
+// Reading the large descriptor, from memory and from a file, in bytes per second; the same font
+// in the XML and the binary form; and writing it in each form.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 
 #include "BigFont.h"
 #include "Descriptor.h"
+#include "DescriptorWriter.h"
 
 namespace {
 
@@ -75,6 +76,31 @@ void BM_ReadDescriptorBinary(benchmark::State& state) {
     ReadForm(state, binary);
 }
 BENCHMARK(BM_ReadDescriptorBinary)->Unit(benchmark::kMillisecond);
+
+// Writing the big font in each form, in bytes written per second.
+void BM_WriteDescriptor(benchmark::State& state, DescriptorForm form) {
+    static const BitmapFont font = [] {
+        BitmapFont read;
+        ReadDescriptorText(read, BigText());
+        return read;
+    }();
+    size_t written = 0;
+    for (auto _ : state) {
+        const DescriptorWriting writing = WriteDescriptor(font, form);
+        if (!writing.written) {
+            state.SkipWithError("the form cannot hold the big font");
+            break;
+        }
+        written = writing.bytes.size();
+        benchmark::DoNotOptimize(writing.bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+BENCHMARK_CAPTURE(BM_WriteDescriptor, text, DescriptorForm::kText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteDescriptor, xml, DescriptorForm::kXml)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteDescriptor, binary, DescriptorForm::kBinary)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteDescriptor, json, DescriptorForm::kJson)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

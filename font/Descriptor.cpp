@@ -21,6 +21,7 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
         case DescriptorForm::kBinary:
             return font_internal::ReadBinaryInput(font, input);
         case DescriptorForm::kText:
+        case DescriptorForm::kJson:  // DetectDescriptorForm tells no JSON: never here.
             break;
     }
     return font_internal::ReadTextInMemory(font, bytes, font_internal::kLongestLine, 0);
@@ -85,6 +86,7 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
                 fault = font_internal::ReadBinaryInput(font, font_internal::InputOf(opened));
                 return;
             case DescriptorForm::kText:
+            case DescriptorForm::kJson:  // DetectDescriptorForm tells no JSON: never here.
                 break;
         }
         readable = ReadTextFile(font, opened, plan, fault);

@@ -7,8 +7,9 @@
 
 #include "BitmapFont.h"
 
-// The three forms in which a BMFont descriptor is written.
-enum class DescriptorForm { kText, kXml, kBinary };
+// The forms in which a BMFont descriptor is written: BMFont's three, and the JSON of the web's
+// bakers.
+enum class DescriptorForm { kText, kXml, kBinary, kJson };
 
 // What was wrong with a descriptor: an XML or binary document that is broken, a text line too
 // long to hold, a file that changed while it was read, or memory that ran out. Reading the text

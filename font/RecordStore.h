@@ -17,6 +17,8 @@
 
 namespace font_internal {
 
+// The keys of each line or element, in the order BMFont writes them, which is the order the
+// writers write them in; the readers take them in any order.
 template <typename Record>
 struct IntegerKey {
     std::string_view name;

@@ -56,6 +56,12 @@ std::string CheckDescriptorBinary(std::string_view input);
 // when the XML is cut short before its end.
 std::string CheckDescriptorXml(std::string_view input);
 
+// Reads the input as a descriptor in any form and writes the font in every form, strictly and
+// lossily: a writing the strict writer takes reads back as the font (but for what its form
+// fixes) with the same report; a refused one names its problems, and its lossy writing reads
+// back whole, as a font that the form then holds.
+std::string CheckDescriptorWriters(std::string_view input);
+
 // Reads the input with ParseInteger and compares with a plainly written reference reader; also
 // checks that any 32-bit value survives printing and reading back.
 std::string CheckParseInteger(std::string_view input);

@@ -3,12 +3,12 @@
 
 # Every fuzz target, by the name after fuzz_.
 fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp
-    descriptor_xml descriptor_binary png tga pages_draw)
+    descriptor_xml descriptor_binary descriptor_writers png tga pages_draw)
 
 # The seed folder of a target.
 SeedDirectory() {
     case "$1" in
-        descriptor_xml | descriptor_binary) echo "fuzz/corpus/$1" ;;
+        descriptor_xml | descriptor_binary | descriptor_writers) echo "fuzz/corpus/$1" ;;
         descriptor_* | pages_draw) echo fuzz/corpus/descriptor ;;
         *) echo "fuzz/corpus/$1" ;;
     esac
