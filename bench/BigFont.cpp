@@ -75,3 +75,7 @@ std::string MakeBigDescriptorBinary() {
     BinaryDescriptorOf(BigFont(), bytes);  // Every value of the big font fits its field.
     return bytes;
 }
+
+std::string MakeBigDescriptorJson() {
+    return JsonDescriptorOf(BigFont());
+}

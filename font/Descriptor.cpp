@@ -7,6 +7,8 @@
 
 #include "BinaryReader.h"
 #include "DescriptorInput.h"
+#include "JsonReader.h"
+#include "JsonSlices.h"
 #include "TextReader.h"
 #include "TextSlices.h"
 #include "XmlReader.h"
@@ -18,6 +20,8 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
             return font_internal::ReadXmlInput(font, input);
         case DescriptorForm::kBinary:
             return font_internal::ReadBinaryInput(font, input);
+        case DescriptorForm::kJson:
+            return ReadDescriptorJson(font, bytes);
         case DescriptorForm::kText:
             break;
     }
@@ -43,6 +47,15 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
             return true;
         case DescriptorForm::kBinary:
             fault = font_internal::ReadBinaryInput(font, font_internal::InputOf(opened));
+            return true;
+        case DescriptorForm::kJson:
+            // A regular file is read from its start at any offset, a large one in slices.
+            fault =
+                opened.regular
+                    ? font_internal::ReadJsonInSlices(
+                          font, font_internal::PositionalInput{{}, file}, opened.size, plan,
+                          opened.size <= plan.wholeFileLimit ? 1 : font_internal::ReadThreads(plan))
+                    : font_internal::ReadJsonInput(font, font_internal::InputOf(opened));
             return true;
         case DescriptorForm::kText:
             break;
@@ -75,6 +88,10 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path) {
 std::string DescribeDescriptorFault(const std::string& path, const DescriptorFault& fault) {
     if (fault.form == DescriptorForm::kBinary) {
         return path + ": byte " + std::to_string(fault.position) + ": " + fault.reason;
+    }
+    if (fault.form == DescriptorForm::kJson) {
+        return path + ":" + std::to_string(fault.position) + ":" + std::to_string(fault.column) +
+               ": " + fault.reason;
     }
     return path + ":" + std::to_string(fault.position) + ": " + fault.reason;
 }

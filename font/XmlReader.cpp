@@ -92,16 +92,7 @@ void ForEachAttribute(const XML_Char** attributes, Visit&& visit) {
 
 void ApplyInfo(BitmapFont& font, const XML_Char** attributes) {
     ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
-        if (StoreIntegerValue(kInfoIntegerKeys, key, value, font)) {
-            return;
-        }
-        if (key == "face") {
-            SetQuotedText(font.face, value);
-        } else if (key == "charset") {
-            SetQuotedText(font.charset, value);
-        } else {
-            StoreTextValue(kInfoTextKeys, key, value, font);
-        }
+        StoreInfoValue(font, key, value);
     });
 }
 
@@ -159,11 +150,7 @@ void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char**
             break;
         case Element::kDistanceField:
             ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
-                if (key == "fieldType") {
-                    font.fieldType = value;
-                } else {
-                    StoreIntegerValue(kDistanceFieldKeys, key, value, font);
-                }
+                StoreDistanceFieldValue(font, key, value);
             });
             break;
         case Element::kPages:

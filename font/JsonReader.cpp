@@ -1,0 +1,787 @@
+// The JSON form of the descriptor, read with RapidJSON's SAX reader: the members of the root
+// object that hold what a text descriptor has as lines are applied as their values are read,
+// through the same key tables, so that a document cut short or broken keeps everything before
+// the fault. Numbers are handed over as their own text and read by ParseInteger's rules.
+
+#include "JsonReader.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace font_internal {
+namespace {
+
+// Nesting that no descriptor needs; deeper documents are refused, so that their levels cost
+// neither stack nor memory.
+constexpr size_t kMaximumDepth = 1000;
+// The longest string or number read, as long as the longest text line: longer ones are a
+// fault instead of memory.
+constexpr size_t kLongestString = size_t{256} << 20;
+constexpr std::string_view kTooLong = "a string or number longer than 256 MiB";
+// How much of a file is read at a time in order.
+constexpr size_t kBlockSize = 1 << 20;
+
+// Where a place of the input lies: its line and the offset of that line's first byte. LF,
+// CR LF and a lone CR each end a line, as they do in XML.
+struct LinePlace {
+    int64_t line = 1;
+    int64_t lineStart = 0;
+    bool afterCr = false;  // The byte before was a CR, whose line end an LF may still join.
+};
+
+// Counts the line ends of bytes, which start at offset.
+void CountLines(LinePlace& place, std::string_view bytes, int64_t offset) {
+    for (size_t index = 0; index < bytes.size(); ++index) {
+        const char byte = bytes[index];
+        if (place.afterCr) {
+            place.afterCr = false;
+            if (byte != '\n') {
+                ++place.line;
+                place.lineStart = offset + static_cast<int64_t>(index);
+            }
+        }
+        if (byte == '\n') {
+            ++place.line;
+            place.lineStart = offset + static_cast<int64_t>(index) + 1;
+        } else if (byte == '\r') {
+            place.afterCr = true;
+        }
+    }
+}
+
+// The input as RapidJSON reads it, a byte at a time from blocks: in order from a cursor, or at
+// any offset from memory or a regular file. The end of the input reads as a NUL byte.
+struct JsonStream {
+    using Ch = char;
+
+    const char* block = nullptr;
+    const char* next = nullptr;
+    const char* end = nullptr;
+    int64_t blockOffset = 0;  // The offset of block's first byte in the input.
+    InputCursor* cursor = nullptr;
+    PositionalInput source;
+    std::vector<char> buffer;  // The block of a file read at an offset.
+    bool ended = false;
+    LinePlace passed;  // In order: the line ends of the blocks already let go.
+
+    JsonStream() = default;
+    // Moved, not copied: block, next and end point into buffer.
+    JsonStream(const JsonStream&) = delete;
+    JsonStream(JsonStream&&) = default;
+    JsonStream& operator=(const JsonStream&) = delete;
+
+    char Peek() { return next != end || Refill() ? *next : '\0'; }
+    char Take() { return next != end || Refill() ? *next++ : '\0'; }
+    size_t Tell() const { return static_cast<size_t>(blockOffset + (next - block)); }
+
+    // The writing side of RapidJSON's stream concept, which a reader never calls.
+    char* PutBegin() { return nullptr; }
+    void Put(char) {}
+    void Flush() {}
+    size_t PutEnd(char*) { return 0; }
+
+    // Makes the next bytes available; false at the end of the input.
+    bool Refill() {
+        if (ended) {
+            return false;
+        }
+        if (cursor != nullptr) {
+            CountLines(passed, std::string_view(block, static_cast<size_t>(end - block)),
+                       blockOffset);
+            Consume(*cursor, cursor->pending.size());
+            const bool more = font_internal::Refill(*cursor);
+            block = next = cursor->pending.data();
+            end = block + cursor->pending.size();
+            blockOffset = cursor->offset;
+            ended = !more;
+            return more;
+        }
+        if (source.file < 0) {
+            ended = true;  // Memory is one block.
+            return false;
+        }
+        blockOffset += end - block;
+        const size_t got = ReadAt(source, blockOffset, buffer.data(), buffer.size());
+        block = next = buffer.data();
+        end = block + got;
+        ended = got == 0;
+        return !ended;
+    }
+
+    // Whether every byte has been read.
+    bool AtEnd() { return next == end && !Refill(); }
+};
+
+JsonStream StreamOf(InputCursor& cursor) {
+    JsonStream stream;
+    stream.cursor = &cursor;
+    stream.block = stream.next = cursor.pending.data();
+    stream.end = stream.block + cursor.pending.size();
+    return stream;
+}
+
+// A stream at offset of memory or of a regular file, read blockSize bytes at a time.
+JsonStream StreamAt(const PositionalInput& source, size_t blockSize, int64_t offset) {
+    JsonStream stream;
+    stream.source = source;
+    if (source.file < 0) {
+        stream.block = source.memory.data();
+        stream.end = stream.block + source.memory.size();
+        stream.next =
+            stream.block + std::min<size_t>(static_cast<size_t>(offset), source.memory.size());
+    } else {
+        stream.buffer.resize(blockSize);
+        stream.block = stream.next = stream.end = stream.buffer.data();
+        stream.blockOffset = offset;
+    }
+    return stream;
+}
+
+// Moves a stream at an offset (not one in order) to another offset.
+void Seek(JsonStream& stream, int64_t offset) {
+    if (stream.source.file < 0) {
+        stream.next = stream.block +
+                      std::min<size_t>(static_cast<size_t>(offset), stream.source.memory.size());
+        return;
+    }
+    stream.block = stream.next = stream.end = stream.buffer.data();
+    stream.blockOffset = offset;
+    stream.ended = false;
+}
+
+// Passes over a UTF-8 byte-order mark at the stream's start; true when there was one.
+bool SkipByteOrderMark(JsonStream& stream) {
+    stream.Peek();
+    const std::string_view start(stream.next, static_cast<size_t>(stream.end - stream.next));
+    if (!start.starts_with(kByteOrderMark)) {
+        return false;
+    }
+    stream.next += kByteOrderMark.size();
+    return true;
+}
+
+// Passes over JSON's white space: blanks, tabs, CR and LF.
+void SkipBlanks(JsonStream& stream) {
+    for (char byte = stream.Peek(); byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+         byte = stream.Peek()) {
+        stream.Take();
+    }
+}
+
+struct FaultPlace {
+    int64_t line = 1;
+    int64_t column = 1;  // In bytes, from 1.
+};
+
+// The line and column of the offset in the stream's input. A stream in order knows the lines
+// of what it has let go and counts the rest of its block; an offset before that block (a long
+// number's start that a pipe has passed) is placed at the block's start.
+FaultPlace PlaceOf(const JsonStream& stream, int64_t offset) {
+    LinePlace place;
+    if (stream.cursor != nullptr) {
+        place = stream.passed;
+        const int64_t counted =
+            std::clamp<int64_t>(offset - stream.blockOffset, 0, stream.end - stream.block);
+        CountLines(place, std::string_view(stream.block, static_cast<size_t>(counted)),
+                   stream.blockOffset);
+        offset = stream.blockOffset + counted;
+    } else if (stream.source.file < 0) {
+        CountLines(place, stream.source.memory.substr(0, static_cast<size_t>(offset)), 0);
+    } else {
+        std::vector<char> chunk(64 << 10);
+        for (int64_t at = 0; at < offset;) {
+            const size_t got = ReadAt(stream.source, at, chunk.data(),
+                                      static_cast<size_t>(std::min<int64_t>(
+                                          static_cast<int64_t>(chunk.size()), offset - at)));
+            if (got == 0) {
+                break;
+            }
+            CountLines(place, std::string_view(chunk.data(), got), at);
+            at += static_cast<int64_t>(got);
+        }
+    }
+    if (place.afterCr) {
+        ++place.line;
+        place.lineStart = offset;
+    }
+    return FaultPlace{place.line, offset - place.lineStart + 1};
+}
+
+// Thrown by the reader's stack when a string or number outgrows kLongestString.
+struct JsonStringTooLong {};
+
+// The memory RapidJSON builds strings and numbers in. It grows in steps of a half, so a string
+// of kLongestString bytes fits into what it may take before it stops growing.
+struct JsonStackAllocator {
+    static const bool kNeedFree = true;
+    void* Malloc(size_t size) { return Realloc(nullptr, 0, size); }
+    void* Realloc(void* original, size_t originalSize, size_t newSize) {
+        if (newSize == 0) {
+            std::free(original);
+            return nullptr;
+        }
+        if (newSize > originalSize && originalSize > kLongestString) {
+            throw JsonStringTooLong{};
+        }
+        void* grown = std::realloc(original, newSize);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        return grown;
+    }
+    static void Free(void* pointer) { std::free(pointer); }
+};
+
+using JsonParser =
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
+
+// RFC 8259 JSON and nothing else (no comments, trailing commas, NaN), strings checked to be
+// UTF-8, numbers handed over as their text.
+constexpr unsigned kDocumentFlags =
+    rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+// One element of an array at a time.
+constexpr unsigned kElementFlags = kDocumentFlags | rapidjson::kParseStopWhenDoneFlag;
+
+// RapidJSON's reason in the words of the other forms' faults: lower case, no full stop.
+std::string ReasonOf(rapidjson::ParseErrorCode code) {
+    std::string reason = rapidjson::GetParseError_En(code);
+    if (!reason.empty() && reason.back() == '.') {
+        reason.pop_back();
+    }
+    if (!reason.empty() && reason.front() >= 'A' && reason.front() <= 'Z') {
+        reason.front() = static_cast<char>(reason.front() - 'A' + 'a');
+    }
+    return reason;
+}
+
+// Whether a decoded string holds a UTF-16 surrogate. RapidJSON refuses such bytes in the
+// document and a high surrogate escape without its low one, but turns a lone low surrogate
+// escape (\uDC00) into them.
+bool HoldsSurrogate(std::string_view text) {
+    for (size_t at = text.find('\xED'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('\xED', at + 1)) {
+        if (static_cast<unsigned char>(text[at + 1]) >= 0xA0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the value being read belongs to.
+enum class Frame : uint8_t {
+    kRoot,
+    kInfo,
+    kCommon,
+    kDistanceField,
+    kPages,
+    kChars,
+    kKernings,
+    kChar,
+    kKerning,
+    kNumbers,       // padding or spacing as an array of numbers.
+    kPaddingSides,  // padding as an object of up, right, down and left.
+    kSpacingSides,  // spacing as an object of horizontal and vertical.
+};
+
+constexpr std::string_view kPaddingSides[] = {"up", "right", "down", "left"};
+constexpr std::string_view kSpacingSides[] = {"horizontal", "vertical"};
+
+// The keys that mean something are short; a longer one is kept only as "no key".
+constexpr size_t kLongestKey = 16;
+
+// RapidJSON's SAX handler: it follows the document's nesting and applies each value it meets.
+// Reading in order, records go to the store; reading a slice, to the slice's records.
+struct JsonHandler {
+    RecordStore* store = nullptr;
+    JsonSliceRecords* slice = nullptr;
+    JsonSliceShared* shared = nullptr;
+    JsonStream* stream = nullptr;
+    const JsonArrayReader* readArray = nullptr;
+    std::vector<Frame> frames;
+    size_t depthAbove = 0;  // Levels that frames leave out: a slice's root object.
+    size_t skipped = 0;     // Levels of a value being passed over.
+    bool rootSeen = false;
+    char key[kLongestKey] = {};
+    size_t keyLength = 0;
+    bool keyKept = false;
+    GlyphInfo glyph;
+    KerningPair pair;
+    std::string numbers;
+    std::string BitmapFont::*numbersField = nullptr;
+    int32_t sides[4] = {};
+    int32_t pageIndex = 0;
+    int64_t allowance = 0;  // Bytes a slice may keep before it takes more from the budget.
+    bool overBudget = false;
+    std::string reason;  // Set when the handler stops the reading.
+    int64_t stopOffset = 0;
+
+    std::string_view Key() const {
+        return keyKept ? std::string_view(key, keyLength) : std::string_view();
+    }
+
+    bool Stop(std::string_view why) {
+        reason = why;
+        stopOffset = static_cast<int64_t>(stream->Tell());
+        return false;
+    }
+
+    // Takes the bytes a slice keeps from the shared budget, a step at a time.
+    void Keep(size_t bytes) {
+        constexpr int64_t kStep = 64 << 10;
+        allowance -= static_cast<int64_t>(bytes);
+        if (allowance < 0) {
+            if (shared->keptBudget.fetch_sub(kStep, std::memory_order_relaxed) < kStep) {
+                overBudget = true;
+            }
+            allowance += kStep;
+        }
+    }
+
+    void AddChar(const GlyphInfo& record) {
+        if (slice != nullptr) {
+            slice->glyphs.push_back(record);
+            CountRecord(slice->elements);
+            Keep(sizeof record);
+            return;
+        }
+        StoreGlyph(*store, record);
+        CountRecord(store->font.charsCount);
+    }
+
+    void AddKerning(const KerningPair& record) {
+        if (slice != nullptr) {
+            slice->kernings.push_back(record);
+            CountRecord(slice->elements);
+            Keep(sizeof record);
+            return;
+        }
+        StoreKerning(*store, record);
+        CountRecord(store->font.kerningsCount);
+    }
+
+    void AddPage(std::string_view name) {
+        BitmapFont& font = store->font;
+        font.pageId = pageIndex;
+        font.pageFile = name;
+        StorePage(*store);
+        CountRecord(pageIndex);
+    }
+
+    void AddNumber(int32_t value) {
+        if (!numbers.empty()) {
+            numbers.push_back(',');
+        }
+        numbers += std::to_string(value);
+    }
+
+    const std::string& JoinedSides(size_t count) {
+        numbers.clear();
+        for (size_t index = 0; index < count; ++index) {
+            AddNumber(sides[index]);
+        }
+        return numbers;
+    }
+
+    template <size_t kCount>
+    void SetSide(const std::string_view (&names)[kCount], std::string_view value) {
+        for (size_t index = 0; index < kCount; ++index) {
+            if (Key() == names[index]) {
+                sides[index] = ReadInteger(value);
+            }
+        }
+    }
+
+    // A string, number, true, false or null, as the text it stands for.
+    bool Scalar(std::string_view text) {
+        if (skipped > 0 || frames.empty()) {
+            return true;
+        }
+        switch (frames.back()) {
+            case Frame::kChars:
+                AddChar(GlyphInfo{});
+                break;
+            case Frame::kKernings:
+                AddKerning(KerningPair{});
+                break;
+            case Frame::kPages:
+                AddPage(text);
+                break;
+            case Frame::kNumbers:
+                AddNumber(ReadInteger(text));
+                break;
+            case Frame::kChar:
+                StoreIntegerValue(kCharKeys, Key(), text, glyph);
+                break;
+            case Frame::kKerning:
+                StoreIntegerValue(kKerningKeys, Key(), text, pair);
+                break;
+            case Frame::kInfo:
+                StoreInfoValue(store->font, Key(), text);
+                break;
+            case Frame::kCommon:
+                StoreIntegerValue(kCommonKeys, Key(), text, store->font);
+                break;
+            case Frame::kDistanceField:
+                StoreDistanceFieldValue(store->font, Key(), text);
+                break;
+            case Frame::kPaddingSides:
+                SetSide(kPaddingSides, text);
+                break;
+            case Frame::kSpacingSides:
+                SetSide(kSpacingSides, text);
+                break;
+            case Frame::kRoot:
+                break;
+        }
+        return true;
+    }
+
+    // The start of an object or an array.
+    bool Open(bool object) {
+        if (depthAbove + frames.size() + skipped >= kMaximumDepth) {
+            return Stop("objects and arrays nested deeper than 1000 levels");
+        }
+        if (skipped > 0) {
+            ++skipped;
+            return true;
+        }
+        if (frames.empty()) {
+            if (object && !rootSeen) {
+                frames.push_back(Frame::kRoot);
+            } else {
+                ++skipped;
+            }
+            rootSeen = true;
+            return true;
+        }
+        const std::string_view name = Key();
+        switch (frames.back()) {
+            case Frame::kChars:
+                if (object) {
+                    glyph = GlyphInfo{};
+                    frames.push_back(Frame::kChar);
+                    return true;
+                }
+                AddChar(GlyphInfo{});
+                break;
+            case Frame::kKernings:
+                if (object) {
+                    pair = KerningPair{};
+                    frames.push_back(Frame::kKerning);
+                    return true;
+                }
+                AddKerning(KerningPair{});
+                break;
+            case Frame::kPages:
+                AddPage("");
+                break;
+            case Frame::kNumbers:
+                AddNumber(0);
+                break;
+            case Frame::kRoot:
+                return OpenRootMember(object, name);
+            case Frame::kInfo:
+                if (name == "padding" || name == "spacing") {
+                    const bool padding = name == "padding";
+                    if (object) {
+                        std::fill(std::begin(sides), std::end(sides), 0);
+                        frames.push_back(padding ? Frame::kPaddingSides : Frame::kSpacingSides);
+                    } else {
+                        numbers.clear();
+                        numbersField = padding ? &BitmapFont::padding : &BitmapFont::spacing;
+                        frames.push_back(Frame::kNumbers);
+                    }
+                    return true;
+                }
+                if (name == "charset" && !object) {
+                    // The characters a baker was asked for, which say nothing of a charset.
+                    SetQuotedText(store->font.charset, "");
+                }
+                break;
+            default:
+                break;
+        }
+        ++skipped;  // A container where none belongs, or the inside of an element.
+        return true;
+    }
+
+    bool OpenRootMember(bool object, std::string_view name) {
+        BitmapFont& font = store->font;
+        if (object && name == "info") {
+            frames.push_back(Frame::kInfo);
+        } else if (object && name == "common") {
+            frames.push_back(Frame::kCommon);
+        } else if (object && name == "distanceField") {
+            frames.push_back(Frame::kDistanceField);
+        } else if (!object && name == "pages") {
+            pageIndex = 0;
+            frames.push_back(Frame::kPages);
+        } else if (!object && (name == "chars" || name == "kernings")) {
+            const bool chars = name == "chars";
+            (chars ? font.charsCount : font.kerningsCount) = 0;
+            frames.push_back(chars ? Frame::kChars : Frame::kKernings);
+            if (*readArray) {
+                const int64_t resume =
+                    (*readArray)(chars ? JsonRecordKind::kChar : JsonRecordKind::kKerning,
+                                 static_cast<int64_t>(stream->Tell()), *store);
+                Seek(*stream, resume);
+            }
+        } else {
+            ++skipped;
+        }
+        return true;
+    }
+
+    // The end of an object or an array.
+    bool Close() {
+        if (skipped > 0) {
+            --skipped;
+            return true;
+        }
+        if (frames.empty()) {
+            return true;
+        }
+        const Frame frame = frames.back();
+        frames.pop_back();
+        switch (frame) {
+            case Frame::kChar:
+                AddChar(glyph);
+                break;
+            case Frame::kKerning:
+                AddKerning(pair);
+                break;
+            case Frame::kNumbers:
+                store->font.*numbersField = numbers;
+                break;
+            case Frame::kPaddingSides:
+                store->font.padding = JoinedSides(4);
+                break;
+            case Frame::kSpacingSides:
+                store->font.spacing = JoinedSides(2);
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+
+    // A string's or a key's text, checked for what RapidJSON lets through.
+    bool Text(std::string_view text) {
+        if (HoldsSurrogate(text)) {
+            return Stop(ReasonOf(rapidjson::kParseErrorStringUnicodeSurrogateInvalid));
+        }
+        if (text.size() > kLongestString) {
+            return Stop(kTooLong);
+        }
+        return true;
+    }
+
+    // RapidJSON's handler concept.
+    bool Null() { return Scalar(""); }
+    bool Bool(bool value) { return Scalar(value ? "1" : "0"); }
+    // Numbers come as RawNumber only (kParseNumbersAsStringsFlag).
+    bool Int(int) { return true; }
+    bool Uint(unsigned) { return true; }
+    bool Int64(int64_t) { return true; }
+    bool Uint64(uint64_t) { return true; }
+    bool Double(double) { return true; }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        if (length > kLongestString) {
+            return Stop(kTooLong);
+        }
+        return Scalar(std::string_view(text, length));
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view value(text, length);
+        return Text(value) && Scalar(value);
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view value(text, length);
+        keyKept = length <= kLongestKey;
+        if (keyKept) {
+            std::memcpy(key, text, length);
+            keyLength = length;
+        }
+        return Text(value);
+    }
+    bool StartObject() { return Open(true); }
+    bool EndObject(rapidjson::SizeType) { return Close(); }
+    bool StartArray() { return Open(false); }
+    bool EndArray(rapidjson::SizeType) { return Close(); }
+};
+
+// How a parse ended: whole, or with a reason at an offset.
+struct ParseOutcome {
+    bool whole = true;
+    std::string reason;
+    int64_t offset = 0;
+};
+
+template <unsigned kFlags>
+ParseOutcome Parse(JsonParser& parser, JsonStream& stream, JsonHandler& handler) {
+    rapidjson::ParseResult result;
+    try {
+        result = parser.Parse<kFlags>(stream, handler);
+    } catch (const JsonStringTooLong&) {
+        return ParseOutcome{false, std::string(kTooLong), static_cast<int64_t>(stream.Tell())};
+    } catch (const std::exception&) {
+        return ParseOutcome{false, "out of memory", static_cast<int64_t>(stream.Tell())};
+    }
+    if (!result.IsError()) {
+        return ParseOutcome{};
+    }
+    if (result.Code() == rapidjson::kParseErrorTermination && !handler.reason.empty()) {
+        return ParseOutcome{false, handler.reason, handler.stopOffset};
+    }
+    return ParseOutcome{false, ReasonOf(result.Code()), static_cast<int64_t>(result.Offset())};
+}
+
+// Reads the whole document from the stream into the font.
+DescriptorFault ReadJson(BitmapFont& font, JsonStream& stream, const JsonArrayReader& readArray,
+                         int64_t foldedLineEnds) {
+    DescriptorFault fault;
+    fault.form = DescriptorForm::kJson;
+    const bool byteOrderMark = SkipByteOrderMark(stream);
+    RecordStore store{font};
+    JsonHandler handler;
+    handler.store = &store;
+    handler.stream = &stream;
+    handler.readArray = &readArray;
+    JsonParser parser;
+    ParseOutcome outcome = Parse<kDocumentFlags>(parser, stream, handler);
+    // RapidJSON takes a NUL byte for the end of the input: anything from there on is more.
+    if (outcome.whole && !stream.AtEnd()) {
+        outcome = ParseOutcome{false, ReasonOf(rapidjson::kParseErrorDocumentRootNotSingular),
+                               static_cast<int64_t>(stream.Tell())};
+    }
+    FinishReading(store);
+    if (!outcome.whole) {
+        const FaultPlace place = PlaceOf(stream, outcome.offset);
+        fault.reason = outcome.reason;
+        fault.position = place.line + foldedLineEnds;
+        // The byte-order mark is no part of the first line's text.
+        const bool afterMark = byteOrderMark && place.line == 1;
+        fault.column = place.column - (afterMark ? static_cast<int64_t>(kByteOrderMark.size()) : 0);
+    }
+    return fault;
+}
+
+}  // namespace
+
+DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input) {
+    InputCursor cursor = CursorOf(input);
+    JsonStream stream = StreamOf(cursor);
+    return ReadJson(font, stream, JsonArrayReader{}, input.foldedLineEnds);
+}
+
+DescriptorFault ReadJsonAt(BitmapFont& font, const PositionalInput& source,
+                           const JsonArrayReader& readArray) {
+    JsonStream stream = StreamAt(source, kBlockSize, 0);
+    return ReadJson(font, stream, readArray, 0);
+}
+
+JsonSliceEnd ReadJsonSlice(const PositionalInput& source, size_t chunkBytes, JsonRecordKind kind,
+                           int64_t start, bool atArrayStart, const std::vector<int64_t>& starts,
+                           size_t nextSlice, JsonSliceShared& shared, JsonSliceRecords& records) {
+    // The records are kept here while they are read and handed over at the end: the slices'
+    // records lie side by side, and threads writing to one cache line slow each other down.
+    JsonSliceRecords kept;
+    JsonStream stream = StreamAt(source, chunkBytes, start);
+    JsonHandler handler;
+    handler.slice = &kept;
+    handler.shared = &shared;
+    handler.stream = &stream;
+    handler.frames = {kind == JsonRecordKind::kChar ? Frame::kChars : Frame::kKernings};
+    handler.depthAbove = 1;
+    handler.rootSeen = true;
+    JsonParser parser;
+    const auto finish = [&](JsonSliceEnd::Kind how, int64_t offset, size_t handOverTo = 0) {
+        records = std::move(kept);
+        return JsonSliceEnd{how, offset, handOverTo};
+    };
+    for (bool first = true;; first = false) {
+        SkipBlanks(stream);
+        const auto at = static_cast<int64_t>(stream.Tell());
+        if (first && atArrayStart && stream.Peek() == ']') {
+            return finish(JsonSliceEnd::Kind::kArrayEnd, at);
+        }
+        if (!first) {
+            while (nextSlice < starts.size() && starts[nextSlice] < at) {
+                ++nextSlice;
+            }
+            if (nextSlice < starts.size() && starts[nextSlice] == at) {
+                return finish(JsonSliceEnd::Kind::kHandOver, at, nextSlice);
+            }
+        }
+        const size_t glyphs = kept.glyphs.size();
+        const size_t kernings = kept.kernings.size();
+        const int32_t elements = kept.elements;
+        // The element is left to the reading in order, which tells what is wrong with it.
+        const auto uncertain = [&] {
+            kept.glyphs.resize(glyphs);
+            kept.kernings.resize(kernings);
+            kept.elements = elements;
+            return finish(JsonSliceEnd::Kind::kUncertain, at);
+        };
+        // A slice that starts past a "]" found by another reads no more: the array ends before
+        // it, or that slice started amiss, and then the reading in order goes on from here.
+        if (start > shared.arrayEnd.load(std::memory_order_relaxed) ||
+            !Parse<kElementFlags>(parser, stream, handler).whole || handler.overBudget) {
+            return uncertain();
+        }
+        SkipBlanks(stream);
+        const char next = stream.Peek();
+        if (next == ']') {
+            const auto arrayEnd = static_cast<int64_t>(stream.Tell());
+            int64_t earliest = shared.arrayEnd.load(std::memory_order_relaxed);
+            while (arrayEnd < earliest &&
+                   !shared.arrayEnd.compare_exchange_weak(earliest, arrayEnd)) {
+            }
+            return finish(JsonSliceEnd::Kind::kArrayEnd, arrayEnd);
+        }
+        if (next != ',') {
+            return uncertain();
+        }
+        stream.Take();
+    }
+}
+
+void StoreJsonSlice(RecordStore& store, JsonRecordKind kind, const JsonSliceRecords& records) {
+    BitmapFont& font = store.font;
+    for (const GlyphInfo& record : records.glyphs) {
+        StoreGlyph(store, record);
+    }
+    std::vector<KerningPair>& kernings = font.kernings;
+    const size_t next = static_cast<size_t>(store.kerningRecords);
+    const int64_t after =
+        int64_t{store.kerningRecords} + static_cast<int64_t>(records.kernings.size());
+    if (next == kernings.size() && after < std::numeric_limits<int32_t>::max() &&
+        kernings.capacity() >= static_cast<size_t>(after)) {
+        // The usual case, the list sized for the pairs: all of them at once.
+        kernings.insert(kernings.end(), records.kernings.begin(), records.kernings.end());
+        store.kerningRecords = static_cast<int32_t>(after);
+    } else {
+        for (const KerningPair& record : records.kernings) {
+            StoreKerning(store, record);
+        }
+    }
+    int32_t& count = kind == JsonRecordKind::kChar ? font.charsCount : font.kerningsCount;
+    count = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{count} + records.elements, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace font_internal
+
+DescriptorFault ReadDescriptorJson(BitmapFont& font, std::string_view text) {
+    return font_internal::ReadJsonAt(font, font_internal::PositionalInput{text, -1},
+                                     font_internal::JsonArrayReader{});
+}
