@@ -328,9 +328,11 @@ struct JsonHandler {
         return keyKept ? std::string_view(key, keyLength) : std::string_view();
     }
 
-    bool Stop(std::string_view why) {
+    // Stops the reading at the byte before the stream's place (back: 1, the end of a string or
+    // number just read) or at it.
+    bool Stop(std::string_view why, int64_t back = 0) {
         reason = why;
-        stopOffset = static_cast<int64_t>(stream->Tell());
+        stopOffset = static_cast<int64_t>(stream->Tell()) - back;
         return false;
     }
 
@@ -577,10 +579,10 @@ struct JsonHandler {
     // A string's or a key's text, checked for what RapidJSON lets through.
     bool Text(std::string_view text) {
         if (HoldsSurrogate(text)) {
-            return Stop(ReasonOf(rapidjson::kParseErrorStringUnicodeSurrogateInvalid));
+            return Stop(ReasonOf(rapidjson::kParseErrorStringUnicodeSurrogateInvalid), 1);
         }
         if (text.size() > kLongestString) {
-            return Stop(kTooLong);
+            return Stop(kTooLong, 1);
         }
         return true;
     }
@@ -596,7 +598,7 @@ struct JsonHandler {
     bool Double(double) { return true; }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
         if (length > kLongestString) {
-            return Stop(kTooLong);
+            return Stop(kTooLong, 1);
         }
         return Scalar(std::string_view(text, length));
     }
