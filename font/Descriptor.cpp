@@ -13,6 +13,25 @@
 #include "TextSlices.h"
 #include "XmlReader.h"
 
+namespace {
+
+// A pipe is read in order as it comes; a regular file from its start at any offset, one larger
+// than the plan's whole-file limit with its records arrays in slices on threads.
+DescriptorFault ReadJsonFile(BitmapFont& font, const font_internal::OpenedDescriptor& opened,
+                             const TextReadPlan& plan) {
+    if (!opened.regular) {
+        return font_internal::ReadJsonInput(font, font_internal::InputOf(opened));
+    }
+    const font_internal::PositionalInput source{{}, opened.file.value};
+    const unsigned threads = font_internal::ReadThreads(plan);
+    if (opened.size <= plan.wholeFileLimit || threads < 2) {
+        return font_internal::ReadJsonAt(font, source, font_internal::JsonArrayReader{});
+    }
+    return font_internal::ReadJsonInSlices(font, source, opened.size, plan, threads);
+}
+
+}  // namespace
+
 DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
     const font_internal::ByteInput input = font_internal::MemoryInput(bytes);
     switch (DetectDescriptorForm(bytes)) {
@@ -49,13 +68,7 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
             fault = font_internal::ReadBinaryInput(font, font_internal::InputOf(opened));
             return true;
         case DescriptorForm::kJson:
-            // A regular file is read from its start at any offset, a large one in slices.
-            fault =
-                opened.regular
-                    ? font_internal::ReadJsonInSlices(
-                          font, font_internal::PositionalInput{{}, file}, opened.size, plan,
-                          opened.size <= plan.wholeFileLimit ? 1 : font_internal::ReadThreads(plan))
-                    : font_internal::ReadJsonInput(font, font_internal::InputOf(opened));
+            fault = ReadJsonFile(font, opened, plan);
             return true;
         case DescriptorForm::kText:
             break;

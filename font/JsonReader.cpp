@@ -710,50 +710,55 @@ JsonSliceEnd ReadJsonSlice(const PositionalInput& source, size_t chunkBytes, Jso
         records = std::move(kept);
         return JsonSliceEnd{how, offset, handOverTo};
     };
+    // Where an element starts and what was kept before it.
+    struct Mark {
+        int64_t at = 0;
+        size_t glyphs = 0;
+        size_t kernings = 0;
+        int32_t elements = 0;
+    };
+    // Leaves the elements from mark on to the reading in order, which tells what is wrong.
+    const auto uncertain = [&](const Mark& mark) {
+        kept.glyphs.resize(mark.glyphs);
+        kept.kernings.resize(mark.kernings);
+        kept.elements = mark.elements;
+        return finish(JsonSliceEnd::Kind::kUncertain, mark.at);
+    };
+    Mark previous;
     for (bool first = true;; first = false) {
         SkipBlanks(stream);
-        const auto at = static_cast<int64_t>(stream.Tell());
+        const Mark current{static_cast<int64_t>(stream.Tell()), kept.glyphs.size(),
+                           kept.kernings.size(), kept.elements};
         if (first && atArrayStart && stream.Peek() == ']') {
-            return finish(JsonSliceEnd::Kind::kArrayEnd, at);
+            return finish(JsonSliceEnd::Kind::kArrayEnd, current.at);
         }
         if (!first) {
-            while (nextSlice < starts.size() && starts[nextSlice] < at) {
+            while (nextSlice < starts.size() && starts[nextSlice] < current.at) {
                 ++nextSlice;
             }
-            if (nextSlice < starts.size() && starts[nextSlice] == at) {
-                return finish(JsonSliceEnd::Kind::kHandOver, at, nextSlice);
+            if (nextSlice < starts.size() && starts[nextSlice] == current.at) {
+                return finish(JsonSliceEnd::Kind::kHandOver, current.at, nextSlice);
             }
         }
-        const size_t glyphs = kept.glyphs.size();
-        const size_t kernings = kept.kernings.size();
-        const int32_t elements = kept.elements;
-        // The element is left to the reading in order, which tells what is wrong with it.
-        const auto uncertain = [&] {
-            kept.glyphs.resize(glyphs);
-            kept.kernings.resize(kernings);
-            kept.elements = elements;
-            return finish(JsonSliceEnd::Kind::kUncertain, at);
-        };
-        // A slice that starts past a "]" found by another reads no more: the array ends before
-        // it, or that slice started amiss, and then the reading in order goes on from here.
-        if (start > shared.arrayEnd.load(std::memory_order_relaxed) ||
-            !Parse<kElementFlags>(parser, stream, handler).whole || handler.overBudget) {
-            return uncertain();
+        // A slice that starts past the chain's end is of no use.
+        if (start > shared.chainEnd.load(std::memory_order_relaxed)) {
+            return uncertain(current);
+        }
+        if (!Parse<kElementFlags>(parser, stream, handler).whole) {
+            // After a comma this slice took, the reading in order starts at the element before
+            // it, so that a missing element (a comma before "]") is a fault there too.
+            return uncertain(first ? current : previous);
         }
         SkipBlanks(stream);
         const char next = stream.Peek();
-        if (next == ']') {
-            const auto arrayEnd = static_cast<int64_t>(stream.Tell());
-            int64_t earliest = shared.arrayEnd.load(std::memory_order_relaxed);
-            while (arrayEnd < earliest &&
-                   !shared.arrayEnd.compare_exchange_weak(earliest, arrayEnd)) {
-            }
-            return finish(JsonSliceEnd::Kind::kArrayEnd, arrayEnd);
+        if (handler.overBudget || (next != ',' && next != ']')) {
+            return uncertain(current);
         }
-        if (next != ',') {
-            return uncertain();
+        if (next == ']') {
+            return finish(JsonSliceEnd::Kind::kArrayEnd, static_cast<int64_t>(stream.Tell()));
         }
         stream.Take();
+        previous = current;
     }
 }
 

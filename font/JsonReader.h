@@ -59,9 +59,9 @@ DescriptorFault ReadJsonAt(BitmapFont& font, const PositionalInput& source,
 struct JsonSliceShared {
     // The bytes of records the slices may still keep, taken from as they keep them.
     std::atomic<int64_t> keptBudget = 0;
-    // The earliest "]" a slice has found: no element past it need be read, since the array
-    // ends there or the slice that found it started amiss.
-    std::atomic<int64_t> arrayEnd = INT64_MAX;
+    // Where the slices that follow each other from the first one end, once that is known: at
+    // the "]" or where the reading in order goes on. No slice that starts past it is used.
+    std::atomic<int64_t> chainEnd = INT64_MAX;
 };
 
 // Reads the elements of a records array from start, which is just after its "[" (atArrayStart)
@@ -69,7 +69,7 @@ struct JsonSliceShared {
 // at the start of an element that is one of starts (the first elements of the slices after
 // this one, from starts[nextSlice] on), or before an element it cannot read on its own: one
 // that is not JSON, or that would take the records past the shared budget; a slice that
-// starts past the earliest "]" found stops.
+// starts past the shared chain's end stops.
 JsonSliceEnd ReadJsonSlice(const PositionalInput& source, size_t chunkBytes, JsonRecordKind kind,
                            int64_t start, bool atArrayStart, const std::vector<int64_t>& starts,
                            size_t nextSlice, JsonSliceShared& shared, JsonSliceRecords& records);

@@ -13,6 +13,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -44,9 +45,9 @@ bool FollowsAnObject(std::string_view bytes, size_t index) {
 int64_t GuessElementStart(const PositionalInput& source, int64_t from, int64_t to,
                           std::vector<char>& chunk) {
     // Blanks between "}", "," and "{" beyond this many bytes hide a start; another one follows.
-    constexpr int64_t kLookBack = 256;
+    const int64_t lookBack = std::min<int64_t>(256, static_cast<int64_t>(chunk.size()) / 2);
     for (int64_t window = from; window < to;) {
-        const int64_t begin = std::max<int64_t>(0, window - kLookBack);
+        const int64_t begin = std::max<int64_t>(0, window - lookBack);
         const size_t wanted =
             static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), to - begin));
         const size_t got = ReadAt(source, begin, chunk.data(), wanted);
@@ -121,6 +122,11 @@ int64_t ReadArrayInSlices(const PositionalInput& source, int64_t size, const Tex
     JsonSliceShared shared;
     shared.keptBudget =
         plan.keptLimit > 0 ? plan.keptLimit : std::max<int64_t>(int64_t{16} << 20, size / 4);
+    // The chain of slices that follow each other from the first one, followed as far as the
+    // slices in it are read, so that its end is known as soon as it can be.
+    std::mutex chainLock;
+    std::vector<bool> done(starts.size(), false);
+    std::vector<size_t> chain = {0};
     ForEachInParallel(starts.size(), threads, [&](size_t index) {
         try {
             ends[index] = ReadJsonSlice(source, chunkBytes, kind, starts[index], index == 0, starts,
@@ -128,14 +134,19 @@ int64_t ReadArrayInSlices(const PositionalInput& source, int64_t size, const Tex
         } catch (const std::exception&) {
             records[index] = JsonSliceRecords{};  // Out of memory: left to the reading in order.
         }
+        const std::lock_guard<std::mutex> lock(chainLock);
+        done[index] = true;
+        while (done[chain.back()] && shared.chainEnd == INT64_MAX) {
+            const JsonSliceEnd& end = ends[chain.back()];
+            if (end.kind == JsonSliceEnd::Kind::kHandOver) {
+                chain.push_back(end.nextSlice);
+            } else {
+                shared.chainEnd = end.offset;
+            }
+        }
     });
 
-    // The slices that follow each other from the first on, and their records' sizes, so that
-    // the tables grow once.
-    std::vector<size_t> chain = {0};
-    while (ends[chain.back()].kind == JsonSliceEnd::Kind::kHandOver) {
-        chain.push_back(ends[chain.back()].nextSlice);
-    }
+    // The sizes of the chain's records, so that the tables grow once.
     int64_t pairs = store.kerningRecords;
     int32_t largestId = -1;
     for (const size_t index : chain) {
@@ -167,9 +178,6 @@ int64_t ReadArrayInSlices(const PositionalInput& source, int64_t size, const Tex
 
 DescriptorFault ReadJsonInSlices(BitmapFont& font, const PositionalInput& source, int64_t size,
                                  const TextReadPlan& plan, unsigned threads) {
-    if (threads < 2) {
-        return ReadJsonAt(font, source, JsonArrayReader{});
-    }
     const JsonArrayReader readArray = [&](JsonRecordKind kind, int64_t offset, RecordStore& store) {
         return ReadArrayInSlices(source, size, plan, threads, kind, offset, store);
     };

@@ -24,7 +24,7 @@ DescriptorFault ReadDescriptorJsonInSlices(BitmapFont& font, std::string_view te
 namespace font_internal {
 
 // Reads a JSON descriptor from the start of memory or of an open regular file of size bytes,
-// its records arrays in slices on threads threads (1: in order), as the plan says.
+// its records arrays in slices on up to threads threads, as the plan says.
 DescriptorFault ReadJsonInSlices(BitmapFont& font, const PositionalInput& source, int64_t size,
                                  const TextReadPlan& plan, unsigned threads);
 

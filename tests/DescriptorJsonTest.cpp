@@ -3,13 +3,19 @@
 // documents that are not JSON.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Descriptor.h"
 #include "FontFields.h"
+#include "JsonSlices.h"
+#include "ProcessRunner.h"
 
 namespace {
 
@@ -209,6 +215,166 @@ TEST(DescriptorJson, AppliesToAFontThatHoldsValuesLikeTheTextForm) {
     ReadDescriptorText(
         fromText, "info bold=1\nchars count=1\nchar id=2\nkernings count=1\nkerning first=2\n");
     EXPECT_EQ(FontFields(fromJson), FontFields(fromText));
+}
+
+// A font whose records arrays hold everything that could mislead a slice about where its first
+// element starts: "}, {" in strings, objects in arrays inside records, elements that are no
+// objects, blanks of every kind, a kernings array before a chars array and one more after.
+std::string SlicedJsonFont() {
+    std::string json =
+        "{\"info\": {\"face\": \"}, {\\\"first\\\": 1}\", \"size\": 9},\n"
+        "\"kernings\": [";
+    for (int index = 0; index < 700; ++index) {
+        json += index == 0 ? "" : index % 5 == 0 ? ",\r\n\t" : index % 7 == 0 ? " ,{}, " : ",";
+        const std::string number = std::to_string(index);
+        switch (index % 9) {
+            case 3:
+                json += "{\"first\": " + number + ", \"note\": \"}, {\\\"first\\\": 77}\"}";
+                break;
+            case 4:
+                json +=
+                    "{\"extra\": [{\"first\": 5}, {\"second\": 6}, {}], \"first\": " + number + "}";
+                break;
+            case 5:
+                json += number;
+                break;
+            default:
+                json += "{\"first\": " + number + ", \"second\": " + std::to_string(index * 7) +
+                        ", \"amount\": " + std::to_string(-(index % 11)) + "}";
+        }
+    }
+    json += "],\n\"chars\": [\n";
+    for (int index = 0; index < 400; ++index) {
+        json += index == 0 ? "" : ",\n  ";
+        const std::string id = std::to_string((index * 37) % 300);
+        json += index % 13 == 6
+                    ? "[{\"id\": 1}, {\"id\": 2}]"
+                    : "{\"id\": " + id + ", \"char\": \"}, {\", \"x\": " + std::to_string(index) +
+                          ", \"width\": 3.5}";
+    }
+    json +=
+        "],\n\"pages\": [\"a.png\"], \"kernings\": [{\"first\": -1}, {\"first\": -2}],\n"
+        "\"common\": {\"base\": 4}}\n";
+    return json;
+}
+
+TEST(DescriptorJsonSlices, EveryCuttingReadsTheFontOfTheReadingInOrder) {
+    const std::string json = SlicedJsonFont();
+    BitmapFont inOrder;
+    ASSERT_FALSE(ReadDescriptorJson(inOrder, json).broken());
+    ASSERT_EQ(inOrder.kerningsCountReal, 782);
+    ASSERT_EQ(inOrder.face, "\"}, {\"first\": 1}\"");
+    const std::string expected = FontFields(inOrder);
+    for (const int64_t sliceBytes : {1, 2, 7, 64, 333, 4096, 1000000}) {
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            BitmapFont font;
+            const DescriptorFault fault =
+                ReadDescriptorJsonInSlices(font, json, TextReadPlan{0, sliceBytes, 64, threads});
+            EXPECT_FALSE(fault.broken()) << fault.reason;
+            EXPECT_EQ(FontFields(font), expected)
+                << sliceBytes << " bytes a slice, " << threads << " threads";
+        }
+    }
+    // Into a font that holds records already, as the reading in order leaves them.
+    BitmapFont full = ReadText("kerning first=1\nkerning first=2\nchar id=900 x=9\n");
+    BitmapFont inOrderAgain = full;
+    ReadDescriptorJson(inOrderAgain, json);
+    BitmapFont slicedAgain = full;
+    ReadDescriptorJsonInSlices(slicedAgain, json, TextReadPlan{0, 5, 64, 3});
+    EXPECT_EQ(FontFields(slicedAgain), FontFields(inOrderAgain));
+}
+
+// A fault inside a records array read in slices is the one the reading in order finds, with the
+// same records kept before it.
+TEST(DescriptorJsonSlices, FaultsInSlicesAreTheFaultsOfTheReadingInOrder) {
+    const std::string json = SlicedJsonFont();
+    const size_t late = json.find("{\"first\": 600");
+    const size_t chars = json.find("{\"id\": 111");
+    const std::string cases[] = {
+        json.substr(0, late) + "{\"first\": NaN}" + json.substr(late),
+        json.substr(0, late) + "{\"first\": 1,}," + json.substr(late),
+        json.substr(0, late) + "{\"first\": 1}\n" + json.substr(late),
+        json.substr(0, chars) + "{\"id\": \"\\uDC00\"}," + json.substr(chars),
+        json.substr(0, json.find("],\n\"chars\"")) + ",]}",
+        json.substr(0, late + 3),
+        json.substr(0, chars + 5),
+        json.substr(0, late) + std::string(1000, '[') + json.substr(late),
+        json + "x",
+    };
+    for (const std::string& broken : cases) {
+        BitmapFont inOrder;
+        const DescriptorFault expected = ReadDescriptorJson(inOrder, broken);
+        ASSERT_TRUE(expected.broken());
+        for (const int64_t sliceBytes : {1, 50, 1000}) {
+            BitmapFont font;
+            const DescriptorFault fault =
+                ReadDescriptorJsonInSlices(font, broken, TextReadPlan{0, sliceBytes, 64, 4});
+            EXPECT_EQ(fault.reason, expected.reason) << sliceBytes;
+            EXPECT_EQ(fault.position, expected.position) << sliceBytes << " " << fault.reason;
+            EXPECT_EQ(fault.column, expected.column) << sliceBytes << " " << fault.reason;
+            EXPECT_EQ(FontFields(font), FontFields(inOrder)) << sliceBytes << " " << fault.reason;
+        }
+    }
+}
+
+TEST(DescriptorJsonSlices, SlicesThatWouldKeepTooMuchLeaveTheRestToTheReadingInOrder) {
+    const std::string json = SlicedJsonFont();
+    BitmapFont inOrder;
+    ReadDescriptorJson(inOrder, json);
+    for (const int64_t keptLimit : {1, 100, 2000}) {
+        BitmapFont font;
+        EXPECT_FALSE(
+            ReadDescriptorJsonInSlices(font, json, TextReadPlan{0, 64, 64, 4, keptLimit}).broken());
+        EXPECT_EQ(FontFields(font), FontFields(inOrder)) << keptLimit;
+    }
+}
+
+TEST(DescriptorJsonFile, ReadsFilesAndPipesLikeMemory) {
+    std::string json = SlicedJsonFont();
+    json.insert(json.rfind('}'), ",\n\"common\": {\"base\": 5 6}");  // A fault near the end.
+    BitmapFont inMemory;
+    const DescriptorFault memoryFault = ReadDescriptorJson(inMemory, json);
+    ASSERT_EQ(memoryFault.reason, "missing a comma or '}' after an object member");
+
+    TempDir dir;
+    const std::string path = dir.Write("font.json", json).string();
+    const std::vector<TextReadPlan> plans = {
+        TextReadPlan{},                          // Read whole, in order.
+        TextReadPlan{0, 100, 64, 4},             // In slices, read 64 bytes at a time.
+        TextReadPlan{0, 0, size_t{1} << 16, 0},  // In slices as a large file is.
+    };
+    for (const TextReadPlan& plan : plans) {
+        BitmapFont fromFile;
+        DescriptorFault fileFault;
+        ASSERT_TRUE(ReadDescriptorFile(fromFile, path, fileFault, plan));
+        EXPECT_EQ(fileFault.form, DescriptorForm::kJson);
+        EXPECT_EQ(fileFault.reason, memoryFault.reason) << plan.sliceBytes;
+        EXPECT_EQ(fileFault.position, memoryFault.position) << plan.sliceBytes;
+        EXPECT_EQ(fileFault.column, memoryFault.column) << plan.sliceBytes;
+        EXPECT_EQ(FontFields(fromFile), FontFields(inMemory)) << plan.sliceBytes;
+    }
+
+    // Through a pipe, after more blank lines than the form sniffing keeps: the line stays exact.
+    const std::string blank = std::string(1 << 19, '\n') + std::string(1 << 19, ' ') + "\r\n";
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        FILE* stream = std::fopen(fifo.c_str(), "w");
+        std::fwrite(blank.data(), 1, blank.size(), stream);
+        std::fwrite(json.data(), 1, json.size(), stream);
+        std::fclose(stream);
+        _exit(0);
+    }
+    BitmapFont fromPipe;
+    DescriptorFault pipeFault;
+    EXPECT_TRUE(ReadDescriptorFile(fromPipe, fifo, pipeFault));
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(pipeFault.reason, memoryFault.reason);
+    EXPECT_EQ(pipeFault.position, memoryFault.position + (1 << 19) + 1);
+    EXPECT_EQ(pipeFault.column, memoryFault.column);
+    EXPECT_EQ(FontFields(fromPipe), FontFields(inMemory));
 }
 
 // A document that is not JSON keeps what came before the fault and tells its line and column
