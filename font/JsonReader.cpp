@@ -450,7 +450,7 @@ struct JsonHandler {
     // The start of an object or an array.
     bool Open(bool object) {
         if (depthAbove + frames.size() + skipped >= kMaximumDepth) {
-            return Stop("objects and arrays nested deeper than 1000 levels");
+            return Stop("objects and arrays nested deeper than 1000 levels", 1);
         }
         if (skipped > 0) {
             ++skipped;

@@ -437,7 +437,7 @@ TEST(DescriptorJson, FaultsKeepWhatCameBeforeAndTellTheLineAndColumn) {
          "\xEF\xBB\xBF{\"info\": {\"size\": 1},}", "missing a name for object member", 1, 22,
          "info size=1"},
         {"nesting past 1000 levels", deep, "objects and arrays nested deeper than 1000 levels", 2,
-         2, ""},
+         1, ""},
         {"nothing", "", "the document is empty", 1, 1, ""},
     };
     for (const auto& testCase : cases) {
