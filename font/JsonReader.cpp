@@ -7,12 +7,14 @@
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -23,10 +25,16 @@ namespace {
 // Nesting that no descriptor needs; deeper documents are refused, so that their levels cost
 // neither stack nor memory.
 constexpr size_t kMaximumDepth = 1000;
-// The longest string or number read, as long as the longest text line: longer ones are a
-// fault instead of memory.
+// The longest string read, as long as the longest text line: a longer one is a fault instead
+// of memory.
 constexpr size_t kLongestString = size_t{256} << 20;
-constexpr std::string_view kTooLong = "a string or number longer than 256 MiB";
+constexpr std::string_view kStringTooLong = "a string longer than 256 MiB";
+// The longest number read. A number is read by ParseInteger's rules, from its first bytes,
+// which a reading in order keeps this many of from the block before.
+constexpr size_t kLongestNumber = 4096;
+// Of a number's text, what ParseInteger can read: a sign and the digits before its fraction,
+// which RapidJSON refuses past the size of a double (about 310 digits).
+constexpr size_t kNumberStart = 512;
 // How much of a file is read at a time in order.
 constexpr size_t kBlockSize = 1 << 20;
 
@@ -58,6 +66,36 @@ void CountLines(LinePlace& place, std::string_view bytes, int64_t offset) {
     }
 }
 
+// Thrown by a stream when a string outgrows its text region.
+struct JsonStringTooLong {};
+
+// The memory a stream decodes strings into (RapidJSON's kParseInsituFlag hands every string to
+// the stream's Put, and then hands over a pointer to what was put). It is reserved once at the
+// longest string's size, so that it never moves while RapidJSON holds that pointer, and the
+// system gives it pages only as strings fill them. RapidJSON's own stack, which would hold the
+// strings otherwise, is never used.
+struct TextRegion {
+    char* begin = nullptr;
+    char* limit = nullptr;
+
+    TextRegion() {
+        // A string, and the NUL that RapidJSON puts after it.
+        void* reserved = mmap(nullptr, kLongestString + 1, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved != MAP_FAILED) {
+            begin = static_cast<char*>(reserved);
+            limit = begin + kLongestString + 1;
+        }
+    }
+    TextRegion(const TextRegion&) = delete;
+    TextRegion& operator=(const TextRegion&) = delete;
+    ~TextRegion() {
+        if (begin != nullptr) {
+            munmap(begin, kLongestString + 1);
+        }
+    }
+};
+
 // The input as RapidJSON reads it, a byte at a time from blocks: in order from a cursor, or at
 // any offset from memory or a regular file. The end of the input reads as a NUL byte.
 struct JsonStream {
@@ -72,22 +110,26 @@ struct JsonStream {
     std::vector<char> buffer;  // The block of a file read at an offset.
     bool ended = false;
     LinePlace passed;  // In order: the line ends of the blocks already let go.
-
-    JsonStream() = default;
-    // Moved, not copied: block, next and end point into buffer.
-    JsonStream(const JsonStream&) = delete;
-    JsonStream(JsonStream&&) = default;
-    JsonStream& operator=(const JsonStream&) = delete;
+    // In order: the last bytes before block, where a number that block ends may have begun.
+    std::string tail;
+    std::string numberStart;  // A number's start gathered from the tail or the file.
+    std::unique_ptr<TextRegion> text = std::make_unique<TextRegion>();
+    char* textNext = nullptr;
 
     char Peek() { return next != end || Refill() ? *next : '\0'; }
     char Take() { return next != end || Refill() ? *next++ : '\0'; }
     size_t Tell() const { return static_cast<size_t>(blockOffset + (next - block)); }
 
-    // The writing side of RapidJSON's stream concept, which a reader never calls.
-    char* PutBegin() { return nullptr; }
-    void Put(char) {}
+    // The writing side of the stream concept, where RapidJSON puts a string's decoded text.
+    char* PutBegin() { return textNext = text->begin; }
+    void Put(char byte) {
+        if (textNext == text->limit) {
+            throw JsonStringTooLong{};
+        }
+        *textNext++ = byte;
+    }
     void Flush() {}
-    size_t PutEnd(char*) { return 0; }
+    size_t PutEnd(char* begin) { return static_cast<size_t>(textNext - begin); }
 
     // Makes the next bytes available; false at the end of the input.
     bool Refill() {
@@ -95,8 +137,10 @@ struct JsonStream {
             return false;
         }
         if (cursor != nullptr) {
-            CountLines(passed, std::string_view(block, static_cast<size_t>(end - block)),
-                       blockOffset);
+            const std::string_view passing(block, static_cast<size_t>(end - block));
+            CountLines(passed, passing, blockOffset);
+            tail.append(passing.substr(passing.size() - std::min(passing.size(), kLongestNumber)));
+            tail.erase(0, tail.size() - std::min(tail.size(), kLongestNumber));
             Consume(*cursor, cursor->pending.size());
             const bool more = font_internal::Refill(*cursor);
             block = next = cursor->pending.data();
@@ -119,6 +163,25 @@ struct JsonStream {
 
     // Whether every byte has been read.
     bool AtEnd() { return next == end && !Refill(); }
+
+    // The first bytes of the number of length bytes just read (at most kLongestNumber), up to
+    // kNumberStart of them.
+    std::string_view NumberStart(size_t length) {
+        const int64_t start = static_cast<int64_t>(Tell() - length);
+        const size_t wanted = std::min(length, kNumberStart);
+        if (start >= blockOffset) {
+            return std::string_view(next - length, wanted);
+        }
+        if (cursor != nullptr) {
+            // The tail ends where the block starts.
+            numberStart = tail.substr(tail.size() - static_cast<size_t>(blockOffset - start));
+            numberStart.append(block, static_cast<size_t>(end - block));
+        } else {
+            numberStart.resize(wanted);
+            numberStart.resize(ReadAt(source, start, numberStart.data(), wanted));
+        }
+        return std::string_view(numberStart).substr(0, wanted);
+    }
 };
 
 JsonStream StreamOf(InputCursor& cursor) {
@@ -216,38 +279,13 @@ FaultPlace PlaceOf(const JsonStream& stream, int64_t offset) {
     return FaultPlace{place.line, offset - place.lineStart + 1};
 }
 
-// Thrown by the reader's stack when a string or number outgrows kLongestString.
-struct JsonStringTooLong {};
-
-// The memory RapidJSON builds strings and numbers in. It grows in steps of a half, so a string
-// of kLongestString bytes fits into what it may take before it stops growing.
-struct JsonStackAllocator {
-    static const bool kNeedFree = true;
-    void* Malloc(size_t size) { return Realloc(nullptr, 0, size); }
-    void* Realloc(void* original, size_t originalSize, size_t newSize) {
-        if (newSize == 0) {
-            std::free(original);
-            return nullptr;
-        }
-        if (newSize > originalSize && originalSize > kLongestString) {
-            throw JsonStringTooLong{};
-        }
-        void* grown = std::realloc(original, newSize);
-        if (grown == nullptr) {
-            throw std::bad_alloc();
-        }
-        return grown;
-    }
-    static void Free(void* pointer) { std::free(pointer); }
-};
-
-using JsonParser =
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
+using JsonParser = rapidjson::Reader;
 
 // RFC 8259 JSON and nothing else (no comments, trailing commas, NaN), strings checked to be
-// UTF-8, numbers handed over as their text.
-constexpr unsigned kDocumentFlags =
-    rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+// UTF-8 and put into the stream's text region, numbers handed over as their text.
+constexpr unsigned kDocumentFlags = rapidjson::kParseValidateEncodingFlag |
+                                    rapidjson::kParseNumbersAsStringsFlag |
+                                    rapidjson::kParseInsituFlag;
 // One element of an array at a time.
 constexpr unsigned kElementFlags = kDocumentFlags | rapidjson::kParseStopWhenDoneFlag;
 
@@ -581,9 +619,6 @@ struct JsonHandler {
         if (HoldsSurrogate(text)) {
             return Stop(ReasonOf(rapidjson::kParseErrorStringUnicodeSurrogateInvalid), 1);
         }
-        if (text.size() > kLongestString) {
-            return Stop(kTooLong, 1);
-        }
         return true;
     }
 
@@ -596,11 +631,13 @@ struct JsonHandler {
     bool Int64(int64_t) { return true; }
     bool Uint64(uint64_t) { return true; }
     bool Double(double) { return true; }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        if (length > kLongestString) {
-            return Stop(kTooLong, 1);
+    // The text RapidJSON hands over is not the number's (it is the stream's text region, where
+    // nothing was put): the number is the length bytes just read.
+    bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+        if (length > kLongestNumber) {
+            return Stop("a number longer than 4096 bytes", 1);
         }
-        return Scalar(std::string_view(text, length));
+        return Scalar(stream->NumberStart(length));
     }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         const std::string_view value(text, length);
@@ -634,7 +671,8 @@ ParseOutcome Parse(JsonParser& parser, JsonStream& stream, JsonHandler& handler)
     try {
         result = parser.Parse<kFlags>(stream, handler);
     } catch (const JsonStringTooLong&) {
-        return ParseOutcome{false, std::string(kTooLong), static_cast<int64_t>(stream.Tell())};
+        return ParseOutcome{false, std::string(kStringTooLong),
+                            static_cast<int64_t>(stream.Tell()) - 1};
     } catch (const std::exception&) {
         return ParseOutcome{false, "out of memory", static_cast<int64_t>(stream.Tell())};
     }
@@ -659,7 +697,9 @@ DescriptorFault ReadJson(BitmapFont& font, JsonStream& stream, const JsonArrayRe
     handler.stream = &stream;
     handler.readArray = &readArray;
     JsonParser parser;
-    ParseOutcome outcome = Parse<kDocumentFlags>(parser, stream, handler);
+    ParseOutcome outcome = stream.text->begin == nullptr
+                               ? ParseOutcome{false, "out of memory", 0}
+                               : Parse<kDocumentFlags>(parser, stream, handler);
     // RapidJSON takes a NUL byte for the end of the input: anything from there on is more.
     if (outcome.whole && !stream.AtEnd()) {
         outcome = ParseOutcome{false, ReasonOf(rapidjson::kParseErrorDocumentRootNotSingular),
@@ -710,6 +750,9 @@ JsonSliceEnd ReadJsonSlice(const PositionalInput& source, size_t chunkBytes, Jso
         records = std::move(kept);
         return JsonSliceEnd{how, offset, handOverTo};
     };
+    if (stream.text->begin == nullptr) {
+        return finish(JsonSliceEnd::Kind::kUncertain, start);  // Out of memory.
+    }
     // Where an element starts and what was kept before it.
     struct Mark {
         int64_t at = 0;

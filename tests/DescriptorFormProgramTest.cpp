@@ -455,8 +455,7 @@ TEST_F(ProgramForms, DeepNestingAndALongStringCostNoMemory) {
     const long deepPeak = PeakKilobytes(dir_.path(), "deep.json");
     EXPECT_LT(deepPeak - plain, 4 * 1024) << deepPeak << " KiB against " << plain;
 
-    // A face of 1 GB through a pipe: a fault once it passes 256 MiB, having held no more than
-    // half as much again.
+    // A face of 1 GB through a pipe: a fault at its byte past 256 MiB, having held no more.
     const std::string start = "{\"info\": {\"size\": 5, \"face\": \"";
     const pid_t writer =
         FillFifo(dir_.path() / "long.json", start, 'a', int64_t{1} << 30, "\"}}\n");
@@ -465,10 +464,10 @@ TEST_F(ProgramForms, DeepNestingAndALongStringCostNoMemory) {
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     const std::string errors = ReadFileBytes(dir_.path() / "peak-stderr.txt");
-    EXPECT_TRUE(errors.starts_with("glyphview: long.json:1:")) << errors;
-    EXPECT_TRUE(errors.ends_with(": a string or number longer than 256 MiB\n")) << errors;
-    EXPECT_GT(longPeak - plain, 256 * 1024);
+    EXPECT_EQ(errors, "glyphview: long.json:1:" + std::to_string(start.size() + (256 << 20) + 2) +
+                          ": a string longer than 256 MiB\n");
+    EXPECT_GT(longPeak - plain, 250 * 1024);
     if (kPeaksAreGlyphviews) {
-        EXPECT_LT(longPeak - plain, 400 * 1024) << longPeak << " KiB against " << plain;
+        EXPECT_LT(longPeak - plain, 264 * 1024) << longPeak << " KiB against " << plain;
     }
 }
