@@ -69,32 +69,24 @@ void CountLines(LinePlace& place, std::string_view bytes, int64_t offset) {
 // Thrown by a stream when a string outgrows its text region.
 struct JsonStringTooLong {};
 
-// The memory a stream decodes strings into (RapidJSON's kParseInsituFlag hands every string to
-// the stream's Put, and then hands over a pointer to what was put). It is reserved once at the
-// longest string's size, so that it never moves while RapidJSON holds that pointer, and the
-// system gives it pages only as strings fill them. RapidJSON's own stack, which would hold the
-// strings otherwise, is never used.
-struct TextRegion {
-    char* begin = nullptr;
-    char* limit = nullptr;
+}  // namespace
 
-    TextRegion() {
-        // A string, and the NUL that RapidJSON puts after it.
-        void* reserved = mmap(nullptr, kLongestString + 1, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (reserved != MAP_FAILED) {
-            begin = static_cast<char*>(reserved);
-            limit = begin + kLongestString + 1;
-        }
+JsonTextRegion::JsonTextRegion() {
+    void* reserved = mmap(nullptr, kLongestString + 1, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved != MAP_FAILED) {
+        begin = static_cast<char*>(reserved);
+        limit = begin + kLongestString + 1;
     }
-    TextRegion(const TextRegion&) = delete;
-    TextRegion& operator=(const TextRegion&) = delete;
-    ~TextRegion() {
-        if (begin != nullptr) {
-            munmap(begin, kLongestString + 1);
-        }
+}
+
+JsonTextRegion::~JsonTextRegion() {
+    if (begin != nullptr) {
+        munmap(begin, kLongestString + 1);
     }
-};
+}
+
+namespace {
 
 // The input as RapidJSON reads it, a byte at a time from blocks: in order from a cursor, or at
 // any offset from memory or a regular file. The end of the input reads as a NUL byte.
@@ -107,13 +99,14 @@ struct JsonStream {
     int64_t blockOffset = 0;  // The offset of block's first byte in the input.
     InputCursor* cursor = nullptr;
     PositionalInput source;
-    std::vector<char> buffer;  // The block of a file read at an offset.
+    char* buffer = nullptr;  // The block of a file read at an offset.
+    size_t bufferSize = 0;
     bool ended = false;
     LinePlace passed;  // In order: the line ends of the blocks already let go.
     // In order: the last bytes before block, where a number that block ends may have begun.
     std::string tail;
     std::string numberStart;  // A number's start gathered from the tail or the file.
-    std::unique_ptr<TextRegion> text = std::make_unique<TextRegion>();
+    JsonTextRegion* text = nullptr;
     char* textNext = nullptr;
 
     char Peek() { return next != end || Refill() ? *next : '\0'; }
@@ -154,8 +147,8 @@ struct JsonStream {
             return false;
         }
         blockOffset += end - block;
-        const size_t got = ReadAt(source, blockOffset, buffer.data(), buffer.size());
-        block = next = buffer.data();
+        const size_t got = ReadAt(source, blockOffset, buffer, bufferSize);
+        block = next = buffer;
         end = block + got;
         ended = got == 0;
         return !ended;
@@ -184,17 +177,20 @@ struct JsonStream {
     }
 };
 
-JsonStream StreamOf(InputCursor& cursor) {
+JsonStream StreamOf(InputCursor& cursor, JsonTextRegion& text) {
     JsonStream stream;
+    stream.text = &text;
     stream.cursor = &cursor;
     stream.block = stream.next = cursor.pending.data();
     stream.end = stream.block + cursor.pending.size();
     return stream;
 }
 
-// A stream at offset of memory or of a regular file, read blockSize bytes at a time.
-JsonStream StreamAt(const PositionalInput& source, size_t blockSize, int64_t offset) {
+// A stream at offset of memory or of a regular file, read into the buffer of blockSize bytes.
+JsonStream StreamAt(const PositionalInput& source, char* buffer, size_t blockSize,
+                    JsonTextRegion& text, int64_t offset) {
     JsonStream stream;
+    stream.text = &text;
     stream.source = source;
     if (source.file < 0) {
         stream.block = source.memory.data();
@@ -202,8 +198,9 @@ JsonStream StreamAt(const PositionalInput& source, size_t blockSize, int64_t off
         stream.next =
             stream.block + std::min<size_t>(static_cast<size_t>(offset), source.memory.size());
     } else {
-        stream.buffer.resize(blockSize);
-        stream.block = stream.next = stream.end = stream.buffer.data();
+        stream.buffer = buffer;
+        stream.bufferSize = blockSize;
+        stream.block = stream.next = stream.end = buffer;
         stream.blockOffset = offset;
     }
     return stream;
@@ -216,7 +213,7 @@ void Seek(JsonStream& stream, int64_t offset) {
                       std::min<size_t>(static_cast<size_t>(offset), stream.source.memory.size());
         return;
     }
-    stream.block = stream.next = stream.end = stream.buffer.data();
+    stream.block = stream.next = stream.end = stream.buffer;
     stream.blockOffset = offset;
     stream.ended = false;
 }
@@ -234,11 +231,30 @@ bool SkipByteOrderMark(JsonStream& stream) {
 
 // Passes over JSON's white space: blanks, tabs, CR and LF.
 void SkipBlanks(JsonStream& stream) {
-    for (char byte = stream.Peek(); byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
-         byte = stream.Peek()) {
-        stream.Take();
+    for (;;) {
+        const char* at = stream.next;
+        while (at != stream.end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) {
+            ++at;
+        }
+        stream.next = at;
+        if (at != stream.end || !stream.Refill()) {
+            return;
+        }
     }
 }
+
+}  // namespace
+}  // namespace font_internal
+
+// RapidJSON's white space skipping, a byte at a time through Peek and Take, made a loop over the
+// block as RapidJSON does for its own in-memory streams.
+template <>
+inline void rapidjson::SkipWhitespace(font_internal::JsonStream& stream) {
+    font_internal::SkipBlanks(stream);
+}
+
+namespace font_internal {
+namespace {
 
 struct FaultPlace {
     int64_t line = 1;
@@ -305,9 +321,9 @@ std::string ReasonOf(rapidjson::ParseErrorCode code) {
 // document and a high surrogate escape without its low one, but turns a lone low surrogate
 // escape (\uDC00) into them.
 bool HoldsSurrogate(std::string_view text) {
-    for (size_t at = text.find('\xED'); at != std::string_view::npos && at + 1 < text.size();
-         at = text.find('\xED', at + 1)) {
-        if (static_cast<unsigned char>(text[at + 1]) >= 0xA0) {
+    // Nearly every string is a key of a few bytes: a plain loop beats a call to memchr.
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] == '\xED' && static_cast<unsigned char>(text[at + 1]) >= 0xA0) {
             return true;
         }
     }
@@ -647,7 +663,9 @@ struct JsonHandler {
         const std::string_view value(text, length);
         keyKept = length <= kLongestKey;
         if (keyKept) {
-            std::memcpy(key, text, length);
+            // Always the whole of key: text lies at the start of the stream's text region, which
+            // is far longer, and a copy of a fixed size takes no call to memcpy.
+            std::memcpy(key, text, kLongestKey);
             keyLength = length;
         }
         return Text(value);
@@ -721,23 +739,40 @@ DescriptorFault ReadJson(BitmapFont& font, JsonStream& stream, const JsonArrayRe
 
 DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input) {
     InputCursor cursor = CursorOf(input);
-    JsonStream stream = StreamOf(cursor);
+    JsonTextRegion text;
+    JsonStream stream = StreamOf(cursor, text);
     return ReadJson(font, stream, JsonArrayReader{}, input.foldedLineEnds);
 }
 
 DescriptorFault ReadJsonAt(BitmapFont& font, const PositionalInput& source,
                            const JsonArrayReader& readArray) {
-    JsonStream stream = StreamAt(source, kBlockSize, 0);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(source.file < 0 ? 0 : kBlockSize);
+    JsonTextRegion text;
+    JsonStream stream = StreamAt(source, buffer.get(), kBlockSize, text, 0);
     return ReadJson(font, stream, readArray, 0);
 }
 
-JsonSliceEnd ReadJsonSlice(const PositionalInput& source, size_t chunkBytes, JsonRecordKind kind,
-                           int64_t start, bool atArrayStart, const std::vector<int64_t>& starts,
-                           size_t nextSlice, JsonSliceShared& shared, JsonSliceRecords& records) {
+JsonSliceEnd ReadJsonSlice(const PositionalInput& source, JsonSliceBuffers& buffers,
+                           JsonRecordKind kind, int64_t start, bool atArrayStart,
+                           const std::vector<int64_t>& starts, size_t nextSlice,
+                           JsonSliceShared& shared, JsonSliceRecords& records) {
     // The records are kept here while they are read and handed over at the end: the slices'
     // records lie side by side, and threads writing to one cache line slow each other down.
     JsonSliceRecords kept;
-    JsonStream stream = StreamAt(source, chunkBytes, start);
+    // Room for the records of the bytes up to the next slice at the densest a writer of fonts
+    // puts them, so that the list is not copied as it grows: memory that is not written to
+    // costs nothing, and a list that grows back and forth makes the threads wait for each other
+    // (large blocks are mapped and unmapped, which takes a lock every page fault needs).
+    const int64_t span =
+        (nextSlice < starts.size() ? starts[nextSlice] : start + (1 << 20)) - start;
+    constexpr int64_t kDensestRecord = 24;
+    if (kind == JsonRecordKind::kChar) {
+        kept.glyphs.reserve(static_cast<size_t>(span / kDensestRecord));
+    } else {
+        kept.kernings.reserve(static_cast<size_t>(span / kDensestRecord));
+    }
+    JsonStream stream =
+        StreamAt(source, buffers.block.get(), buffers.blockSize, buffers.text, start);
     JsonHandler handler;
     handler.slice = &kept;
     handler.shared = &shared;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,29 @@ DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input);
 DescriptorFault ReadJsonAt(BitmapFont& font, const PositionalInput& source,
                            const JsonArrayReader& readArray);
 
+// The memory a reader decodes strings into (RapidJSON's kParseInsituFlag hands every string to
+// the input stream's Put, and then a pointer to what was put): reserved at the longest string's
+// size, 256 MiB and the NUL after it, so that it never moves while RapidJSON holds that
+// pointer; the system gives it pages only as strings fill them. begin is null when the address
+// space could not be had.
+struct JsonTextRegion {
+    char* begin = nullptr;
+    char* limit = nullptr;
+
+    JsonTextRegion();
+    JsonTextRegion(const JsonTextRegion&) = delete;
+    JsonTextRegion& operator=(const JsonTextRegion&) = delete;
+    ~JsonTextRegion();
+};
+
+// What one thread reads slices with, kept from one slice to the next: reserving and giving
+// back address space takes a lock that every page fault of the process waits for.
+struct JsonSliceBuffers {
+    JsonTextRegion text;
+    std::unique_ptr<char[]> block;
+    size_t blockSize = 0;
+};
+
 // What the slices of one records array share while they are read side by side.
 struct JsonSliceShared {
     // The bytes of records the slices may still keep, taken from as they keep them.
@@ -65,14 +89,15 @@ struct JsonSliceShared {
 };
 
 // Reads the elements of a records array from start, which is just after its "[" (atArrayStart)
-// or at the first byte of an element, in chunkBytes blocks, into records. It stops at the "]",
+// or at the first byte of an element, into records, with the thread's buffers. It stops at the "]",
 // at the start of an element that is one of starts (the first elements of the slices after
 // this one, from starts[nextSlice] on), or before an element it cannot read on its own: one
 // that is not JSON, or that would take the records past the shared budget; a slice that
 // starts past the shared chain's end stops.
-JsonSliceEnd ReadJsonSlice(const PositionalInput& source, size_t chunkBytes, JsonRecordKind kind,
-                           int64_t start, bool atArrayStart, const std::vector<int64_t>& starts,
-                           size_t nextSlice, JsonSliceShared& shared, JsonSliceRecords& records);
+JsonSliceEnd ReadJsonSlice(const PositionalInput& source, JsonSliceBuffers& buffers,
+                           JsonRecordKind kind, int64_t start, bool atArrayStart,
+                           const std::vector<int64_t>& starts, size_t nextSlice,
+                           JsonSliceShared& shared, JsonSliceRecords& records);
 
 // Hands the records of a slice to the store in their order, as reading them in order would.
 void StoreJsonSlice(RecordStore& store, JsonRecordKind kind, const JsonSliceRecords& records);

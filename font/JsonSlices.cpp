@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -66,14 +67,21 @@ int64_t GuessElementStart(const PositionalInput& source, int64_t from, int64_t t
     return -1;
 }
 
-// Runs work(index) for every index below count on up to threads threads, in rising order of
-// index, this thread included.
+// Runs work(index, buffers) for every index below count on up to threads threads, in rising
+// order of index, this thread included, each thread with buffers of its own.
 template <typename Work>
-void ForEachInParallel(size_t count, unsigned threads, Work&& work) {
+void ForEachInParallel(size_t count, unsigned threads, size_t blockSize, Work&& work) {
     std::atomic<size_t> next = 0;
     const auto run = [&] {
+        JsonSliceBuffers buffers;
+        try {
+            buffers.block = std::make_unique_for_overwrite<char[]>(blockSize);
+            buffers.blockSize = blockSize;
+        } catch (const std::exception&) {
+            // The slices are left to the reading in order.
+        }
         for (size_t index = next++; index < count; index = next++) {
-            work(index);
+            work(index, buffers);
         }
     };
     std::vector<std::jthread> workers;
@@ -121,30 +129,46 @@ int64_t ReadArrayInSlices(const PositionalInput& source, int64_t size, const Tex
     }
     JsonSliceShared shared;
     shared.keptBudget =
-        plan.keptLimit > 0 ? plan.keptLimit : std::max<int64_t>(int64_t{16} << 20, size / 4);
+        plan.keptLimit > 0 ? plan.keptLimit : std::max<int64_t>(int64_t{16} << 20, size / 2);
     // The chain of slices that follow each other from the first one, followed as far as the
-    // slices in it are read, so that its end is known as soon as it can be.
+    // slices in it are read, so that its end is known as soon as it can be. A slice starts only
+    // when it lies within a slice a thread of the chain's last: past the end of the array (the
+    // chars array before the kernings) slices would read in vain, and keep records.
     std::mutex chainLock;
+    std::condition_variable chainGrew;
     std::vector<bool> done(starts.size(), false);
     std::vector<size_t> chain = {0};
-    ForEachInParallel(starts.size(), threads, [&](size_t index) {
-        try {
-            ends[index] = ReadJsonSlice(source, chunkBytes, kind, starts[index], index == 0, starts,
-                                        index + 1, shared, records[index]);
-        } catch (const std::exception&) {
-            records[index] = JsonSliceRecords{};  // Out of memory: left to the reading in order.
-        }
-        const std::lock_guard<std::mutex> lock(chainLock);
-        done[index] = true;
-        while (done[chain.back()] && shared.chainEnd == INT64_MAX) {
-            const JsonSliceEnd& end = ends[chain.back()];
-            if (end.kind == JsonSliceEnd::Kind::kHandOver) {
-                chain.push_back(end.nextSlice);
-            } else {
-                shared.chainEnd = end.offset;
+    ForEachInParallel(
+        starts.size(), threads, chunkBytes, [&](size_t index, JsonSliceBuffers& buffers) {
+            {
+                std::unique_lock<std::mutex> lock(chainLock);
+                chainGrew.wait(lock, [&] {
+                    return index <= chain.back() + threads || shared.chainEnd != INT64_MAX;
+                });
             }
-        }
-    });
+            try {
+                if (buffers.block != nullptr) {
+                    ends[index] = ReadJsonSlice(source, buffers, kind, starts[index], index == 0,
+                                                starts, index + 1, shared, records[index]);
+                }
+            } catch (const std::exception&) {
+                records[index] =
+                    JsonSliceRecords{};  // Out of memory: left to the reading in order.
+            }
+            {
+                const std::lock_guard<std::mutex> lock(chainLock);
+                done[index] = true;
+                while (done[chain.back()] && shared.chainEnd == INT64_MAX) {
+                    const JsonSliceEnd& end = ends[chain.back()];
+                    if (end.kind == JsonSliceEnd::Kind::kHandOver) {
+                        chain.push_back(end.nextSlice);
+                    } else {
+                        shared.chainEnd = end.offset;
+                    }
+                }
+            }
+            chainGrew.notify_all();
+        });
 
     // The sizes of the chain's records, so that the tables grow once.
     int64_t pairs = store.kerningRecords;

@@ -6,7 +6,7 @@
 // in order on one thread; past that, the chars and kernings arrays of the root object in slices
 // of about sliceBytes (0: enough for four a thread, at least 1 MiB), read chunkBytes at a time
 // by up to threads threads, whose records are kept (up to keptLimit bytes; 0: 16 MiB, or a
-// quarter of the input when that is more) until they are put together in file order.
+// half of the input when that is more) until they are put together in file order.
 
 #include <cstdint>
 #include <string_view>

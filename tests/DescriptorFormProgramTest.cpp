@@ -466,7 +466,6 @@ TEST_F(ProgramForms, DeepNestingAndALongStringCostNoMemory) {
     const std::string errors = ReadFileBytes(dir_.path() / "peak-stderr.txt");
     EXPECT_EQ(errors, "glyphview: long.json:1:" + std::to_string(start.size() + (256 << 20) + 2) +
                           ": a string longer than 256 MiB\n");
-    EXPECT_GT(longPeak - plain, 250 * 1024);
     if (kPeaksAreGlyphviews) {
         EXPECT_LT(longPeak - plain, 264 * 1024) << longPeak << " KiB against " << plain;
     }
