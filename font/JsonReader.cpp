@@ -375,6 +375,11 @@ struct JsonHandler {
     int32_t pageIndex = 0;
     int64_t allowance = 0;  // Bytes a slice may keep before it takes more from the budget.
     bool overBudget = false;
+    // A slice's element of the other kind's keys alone lies past the end of the array, most
+    // likely (the kernings after the chars): the slice stops there.
+    bool ownKey = false;
+    bool otherKey = false;
+    bool misplaced = false;
     std::string reason;  // Set when the handler stops the reading.
     int64_t stopOffset = 0;
 
@@ -456,6 +461,18 @@ struct JsonHandler {
         }
     }
 
+    // Notes, reading a slice, whether a record's key was its own kind's or the other's.
+    template <typename Record, size_t kCount>
+    void NoteKey(bool own, const IntegerKey<Record> (&other)[kCount]) {
+        if (slice == nullptr || own) {
+            ownKey = ownKey || own;
+            return;
+        }
+        for (const IntegerKey<Record>& candidate : other) {
+            otherKey = otherKey || SameText(candidate.name, Key());
+        }
+    }
+
     // A string, number, true, false or null, as the text it stands for.
     bool Scalar(std::string_view text) {
         if (skipped > 0 || frames.empty()) {
@@ -475,10 +492,10 @@ struct JsonHandler {
                 AddNumber(ReadInteger(text));
                 break;
             case Frame::kChar:
-                StoreIntegerValue(kCharKeys, Key(), text, glyph);
+                NoteKey(StoreIntegerValue(kCharKeys, Key(), text, glyph), kKerningKeys);
                 break;
             case Frame::kKerning:
-                StoreIntegerValue(kKerningKeys, Key(), text, pair);
+                NoteKey(StoreIntegerValue(kKerningKeys, Key(), text, pair), kCharKeys);
                 break;
             case Frame::kInfo:
                 StoreInfoValue(store->font, Key(), text);
@@ -524,6 +541,7 @@ struct JsonHandler {
             case Frame::kChars:
                 if (object) {
                     glyph = GlyphInfo{};
+                    ownKey = otherKey = false;
                     frames.push_back(Frame::kChar);
                     return true;
                 }
@@ -532,6 +550,7 @@ struct JsonHandler {
             case Frame::kKernings:
                 if (object) {
                     pair = KerningPair{};
+                    ownKey = otherKey = false;
                     frames.push_back(Frame::kKerning);
                     return true;
                 }
@@ -611,9 +630,11 @@ struct JsonHandler {
         switch (frame) {
             case Frame::kChar:
                 AddChar(glyph);
+                misplaced = misplaced || (otherKey && !ownKey);
                 break;
             case Frame::kKerning:
                 AddKerning(pair);
+                misplaced = misplaced || (otherKey && !ownKey);
                 break;
             case Frame::kNumbers:
                 store->font.*numbersField = numbers;
@@ -829,7 +850,7 @@ JsonSliceEnd ReadJsonSlice(const PositionalInput& source, JsonSliceBuffers& buff
         }
         SkipBlanks(stream);
         const char next = stream.Peek();
-        if (handler.overBudget || (next != ',' && next != ']')) {
+        if (handler.overBudget || handler.misplaced || (next != ',' && next != ']')) {
             return uncertain(current);
         }
         if (next == ']') {

@@ -92,8 +92,9 @@ struct JsonSliceShared {
 // or at the first byte of an element, into records, with the thread's buffers. It stops at the "]",
 // at the start of an element that is one of starts (the first elements of the slices after
 // this one, from starts[nextSlice] on), or before an element it cannot read on its own: one
-// that is not JSON, or that would take the records past the shared budget; a slice that
-// starts past the shared chain's end stops.
+// that is not JSON, that would take the records past the shared budget, or that holds the other
+// kind's keys and none of its own (it lies past the end of the array, most likely); a slice
+// that starts past the shared chain's end stops.
 JsonSliceEnd ReadJsonSlice(const PositionalInput& source, JsonSliceBuffers& buffers,
                            JsonRecordKind kind, int64_t start, bool atArrayStart,
                            const std::vector<int64_t>& starts, size_t nextSlice,

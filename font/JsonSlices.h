@@ -4,7 +4,7 @@
 // outside font/ but the tests and fuzz checks that hold the parallel reading against the plain
 // one. A JSON file is read by the text form's plan (TextReadPlan): up to wholeFileLimit bytes
 // in order on one thread; past that, the chars and kernings arrays of the root object in slices
-// of about sliceBytes (0: enough for four a thread, at least 1 MiB), read chunkBytes at a time
+// of about sliceBytes (0: enough for sixteen a thread, at least 256 KiB), read chunkBytes at a time
 // by up to threads threads, whose records are kept (up to keptLimit bytes; 0: 16 MiB, or a
 // half of the input when that is more) until they are put together in file order.
 
