@@ -70,12 +70,9 @@ bool JsonStream::Refill() {
     return !ended;
 }
 
-std::string_view JsonStream::NumberStart(size_t length) {
+std::string_view JsonStream::NumberStartBefore(size_t length) {
     const int64_t start = static_cast<int64_t>(Tell() - length);
     const size_t wanted = std::min(length, kNumberStart);
-    if (start >= blockOffset) {
-        return std::string_view(next - length, wanted);
-    }
     if (cursor != nullptr) {
         // The tail ends where the block starts.
         numberStart = tail.substr(tail.size() - static_cast<size_t>(blockOffset - start));

@@ -6,6 +6,7 @@
 
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -84,7 +85,14 @@ struct JsonStream {
 
     // The first bytes of the number of length bytes just read (at most kLongestNumber), up to
     // kNumberStart of them.
-    std::string_view NumberStart(size_t length);
+    std::string_view NumberStart(size_t length) {
+        if (static_cast<int64_t>(Tell() - length) >= blockOffset) {
+            return std::string_view(next - length, std::min(length, kNumberStart));
+        }
+        return NumberStartBefore(length);
+    }
+    // The same for a number that began before the block.
+    std::string_view NumberStartBefore(size_t length);
 };
 
 // A stream in order from the cursor, putting strings into text.
