@@ -22,10 +22,15 @@ for form in "${forms[@]}"; do
     "$build/bench/make_big_font" "$work/big.$form" "$form"
 done
 
-# Prints "WALL CPU PEAK_KB" of the command, its output thrown away.
+# Prints "WALL CPU PEAK_KB" of the command, its output thrown away. The wall time is taken to
+# the microsecond around /usr/bin/time, which gives it to the hundredth of a second only.
 measure() {
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" > /dev/null
-    awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' "$work/time.txt"
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -f '%U %S %M' -o "$work/time.txt" "$@" > /dev/null
+    end=$(date +%s%N)
+    awk -v wall="$(((end - start) / 1000))" '{ printf "%.4f %.3f %d\n", wall / 1e6, $1 + $2, $3 }' \
+        "$work/time.txt"
 }
 
 for form in "${forms[@]}"; do
@@ -50,7 +55,7 @@ for run in $(seq 1 "$runs"); do
     done
 done
 
-printf '%-8s %12s %10s %10s %10s\n' case "file bytes" "wall s" "cpu s" "peak MB"
+printf '%-9s %12s %10s %10s %10s\n' case "file bytes" "wall s" "cpu s" "peak MB"
 declare -A wall cpu peak size
 for name in "${forms[@]}" expat "${libraries[@]}"; do
     file=$work/big.$name
@@ -65,7 +70,7 @@ for name in "${forms[@]}" expat "${libraries[@]}"; do
     peak[$name]=$(awk -v n="$name" '$1 == n { print $4 }' "$work/all.txt" | sort -n |
         awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
     awk -v n="$name" -v s="${size[$name]}" -v w="${wall[$name]}" -v c="${cpu[$name]}" \
-        -v p="${peak[$name]}" 'BEGIN { printf "%-8s %12d %10.3f %10.3f %10.1f\n", n, s, w, c,
+        -v p="${peak[$name]}" 'BEGIN { printf "%-9s %12d %10.4f %10.3f %10.1f\n", n, s, w, c,
         p * 1024 / 1e6 }'
 done
 awk -v xw="${wall[xml]}" -v xc="${cpu[xml]}" -v ew="${wall[expat]}" -v ec="${cpu[expat]}" \
