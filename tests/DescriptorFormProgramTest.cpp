@@ -113,6 +113,37 @@ std::string PlaceOf(std::string_view text, size_t offset) {
            std::to_string(offset - lineStart + 1);
 }
 
+// A JSON file past the size read whole: its records arrays are read in slices on threads, a
+// pipe of it in order, and both report what its text twin reports.
+TEST_F(ProgramForms, LargeJsonReportsLikeItsTextTwin) {
+    std::string text = "info face=\"Large\" size=16 charset=\"\" unicode=1\nchars count=3000\n";
+    for (int id = 0; id < 3000; ++id) {
+        text += "char id=" + std::to_string(id * 3) + " x=" + std::to_string(id % 251) +
+                " width=7 height=9 xadvance=8\n";
+    }
+    text += "kernings count=150000\n";
+    for (int index = 0; index < 150000; ++index) {
+        text += "kerning first=" + std::to_string(index % 9000) +
+                " second=" + std::to_string(index % 7919) +
+                " amount=" + std::to_string(index % 13 - 6) + "\n";
+    }
+    BitmapFont font;
+    ReadDescriptorText(font, text);
+    const std::string json = JsonDescriptorOf(font);
+    ASSERT_GT(json.size(), size_t{6} << 20);
+    dir_.Write("large.fnt", text);
+    dir_.Write("large.json", json);
+    const ProcessResult fromText = Run({"large.fnt", "--dump"});
+    ASSERT_EQ(fromText.exitStatus, 0);
+    const ProcessResult fromJson = Run({"large.json", "--dump"});
+    EXPECT_EQ(fromJson.exitStatus, 0);
+    EXPECT_EQ(fromJson.standardError, "");
+    EXPECT_TRUE(fromJson.standardOutput == fromText.standardOutput);
+    const ProcessResult piped = Run({"/dev/stdin", "--dump"}, json);
+    EXPECT_EQ(piped.exitStatus, 0);
+    EXPECT_TRUE(piped.standardOutput == fromText.standardOutput);
+}
+
 TEST_F(ProgramForms, BrokenJsonReportsWhatWasReadAndEndsWithOne) {
     BitmapFont font;
     ReadDescriptorText(font, kTextFont);
