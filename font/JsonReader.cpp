@@ -82,6 +82,7 @@ DescriptorFault ReadJson(BitmapFont& font, JsonStream& stream, const JsonArrayRe
                                static_cast<int64_t>(stream.Tell())};
     }
     FinishReading(store);
+    LetGoOfLongText(stream);
     if (!outcome.whole) {
         const FaultPlace place = PlaceOf(stream, outcome.offset);
         fault.reason = outcome.reason;
@@ -97,16 +98,14 @@ DescriptorFault ReadJson(BitmapFont& font, JsonStream& stream, const JsonArrayRe
 
 DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input) {
     InputCursor cursor = CursorOf(input);
-    JsonTextRegion text;
-    JsonStream stream = StreamOf(cursor, text);
+    JsonStream stream = StreamOf(cursor);
     return ReadJson(font, stream, JsonArrayReader{}, input.foldedLineEnds);
 }
 
 DescriptorFault ReadJsonAt(BitmapFont& font, const PositionalInput& source,
                            const JsonArrayReader& readArray) {
     const auto buffer = std::make_unique_for_overwrite<char[]>(source.file < 0 ? 0 : kBlockSize);
-    JsonTextRegion text;
-    JsonStream stream = StreamAt(source, buffer.get(), kBlockSize, text, 0);
+    JsonStream stream = StreamAt(source, buffer.get(), kBlockSize, 0);
     return ReadJson(font, stream, readArray, 0);
 }
 
@@ -121,16 +120,17 @@ JsonSliceEnd ReadJsonSlice(const PositionalInput& source, JsonSliceBuffers& buff
     // puts them, so that the list is not copied as it grows: memory that is not written to
     // costs nothing, and a list that grows back and forth makes the threads wait for each other
     // (large blocks are mapped and unmapped, which takes a lock every page fault needs).
-    const int64_t span =
-        (nextSlice < starts.size() ? starts[nextSlice] : start + (1 << 20)) - start;
+    // The last slice's end is the array's, not known: it starts as large as its slice would be.
+    const int64_t span = nextSlice < starts.size() ? starts[nextSlice] - start
+                         : starts.size() > 1       ? starts[1] - starts[0]
+                                                   : 0;
     constexpr int64_t kDensestRecord = 24;
     if (kind == JsonRecordKind::kChar) {
         kept.glyphs.reserve(static_cast<size_t>(span / kDensestRecord));
     } else {
         kept.kernings.reserve(static_cast<size_t>(span / kDensestRecord));
     }
-    JsonStream stream =
-        StreamAt(source, buffers.block.get(), buffers.blockSize, buffers.text, start);
+    JsonStream stream = StreamAt(source, buffers.block.get(), buffers.blockSize, start);
     JsonHandler handler;
     handler.slice = &kept;
     handler.shared = &shared;
@@ -140,6 +140,7 @@ JsonSliceEnd ReadJsonSlice(const PositionalInput& source, JsonSliceBuffers& buff
     handler.rootSeen = true;
     JsonParser parser;
     const auto finish = [&](JsonSliceEnd::Kind how, int64_t offset, size_t handOverTo = 0) {
+        LetGoOfLongText(stream);
         records = std::move(kept);
         return JsonSliceEnd{how, offset, handOverTo};
     };

@@ -56,25 +56,9 @@ DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input);
 DescriptorFault ReadJsonAt(BitmapFont& font, const PositionalInput& source,
                            const JsonArrayReader& readArray);
 
-// The memory a reader decodes strings into (RapidJSON's kParseInsituFlag hands every string to
-// the input stream's Put, and then a pointer to what was put): reserved at the longest string's
-// size, 256 MiB and the NUL after it, so that it never moves while RapidJSON holds that
-// pointer; the system gives it pages only as strings fill them. begin is null when the address
-// space could not be had.
-struct JsonTextRegion {
-    char* begin = nullptr;
-    char* limit = nullptr;
-
-    JsonTextRegion();
-    JsonTextRegion(const JsonTextRegion&) = delete;
-    JsonTextRegion& operator=(const JsonTextRegion&) = delete;
-    ~JsonTextRegion();
-};
-
-// What one thread reads slices with, kept from one slice to the next: reserving and giving
-// back address space takes a lock that every page fault of the process waits for.
+// What one thread reads slices with, kept from one slice to the next: the block the slices are
+// read into.
 struct JsonSliceBuffers {
-    JsonTextRegion text;
     std::unique_ptr<char[]> block;
     size_t blockSize = 0;
 };

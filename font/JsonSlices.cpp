@@ -128,6 +128,9 @@ void RunWorker(WorkerPool& pool) {
 
 // Starts up to count workers in the background; fewer where threads cannot be had.
 void StartWorkers(WorkerPool& pool, unsigned count) {
+    if (count == 0) {
+        return;
+    }
     const auto start = [&pool, count] {
         for (unsigned index = 0; index < count; ++index) {
             const std::lock_guard<std::mutex> guard(pool.lock);

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace font_internal {
@@ -20,6 +22,23 @@ JsonTextRegion::~JsonTextRegion() {
     if (begin != nullptr) {
         munmap(begin, kLongestString + 1);
     }
+}
+
+JsonTextRegion& ThreadTextRegion() {
+    thread_local JsonTextRegion region;
+    return region;
+}
+
+void LetGoOfLongText(JsonStream& stream) {
+    constexpr uintptr_t kKept = uintptr_t{1} << 20;
+    JsonTextRegion& text = *stream.text;
+    const char* high = std::max(stream.textHigh, stream.textNext);
+    if (text.begin == nullptr || high == nullptr ||
+        high - text.begin <= static_cast<ptrdiff_t>(kKept)) {
+        return;
+    }
+    madvise(text.begin + kKept, static_cast<size_t>(high - text.begin) - kKept, MADV_DONTNEED);
+    stream.textHigh = stream.textNext = text.begin;
 }
 
 void CountLines(LinePlace& place, std::string_view bytes, int64_t offset) {
@@ -84,19 +103,18 @@ std::string_view JsonStream::NumberStartBefore(size_t length) {
     return std::string_view(numberStart).substr(0, wanted);
 }
 
-JsonStream StreamOf(InputCursor& cursor, JsonTextRegion& text) {
+JsonStream StreamOf(InputCursor& cursor) {
     JsonStream stream;
-    stream.text = &text;
+    stream.text = &ThreadTextRegion();
     stream.cursor = &cursor;
     stream.block = stream.next = cursor.pending.data();
     stream.end = stream.block + cursor.pending.size();
     return stream;
 }
 
-JsonStream StreamAt(const PositionalInput& source, char* buffer, size_t blockSize,
-                    JsonTextRegion& text, int64_t offset) {
+JsonStream StreamAt(const PositionalInput& source, char* buffer, size_t blockSize, int64_t offset) {
     JsonStream stream;
-    stream.text = &text;
+    stream.text = &ThreadTextRegion();
     stream.source = source;
     if (source.file < 0) {
         stream.block = source.memory.data();

@@ -38,6 +38,27 @@ struct LinePlace {
 // Counts the line ends of bytes, which start at offset.
 void CountLines(LinePlace& place, std::string_view bytes, int64_t offset);
 
+// The memory a reader decodes strings into (RapidJSON's kParseInsituFlag hands every string to
+// the input stream's Put, and then a pointer to what was put): reserved at the longest string's
+// size, 256 MiB and the NUL after it, so that it never moves while RapidJSON holds that
+// pointer; the system gives it pages only as strings fill them. Each thread has one, kept
+// while the thread lasts (reserving and giving back address space takes a lock that every page
+// fault of the process waits for). begin is null when the address space could not be had.
+struct JsonTextRegion {
+    char* begin = nullptr;
+    char* limit = nullptr;
+
+    JsonTextRegion();
+    JsonTextRegion(const JsonTextRegion&) = delete;
+    JsonTextRegion& operator=(const JsonTextRegion&) = delete;
+    ~JsonTextRegion();
+};
+
+// This thread's text region. RapidJSON needs a string's text only until the handler has it,
+// so the streams of one thread can share it, the reading in order and the slices it hands its
+// records arrays to.
+JsonTextRegion& ThreadTextRegion();
+
 // Thrown by a stream when a string outgrows its text region.
 struct JsonStringTooLong {};
 
@@ -61,13 +82,17 @@ struct JsonStream {
     std::string numberStart;  // A number's start gathered from the tail or the file.
     JsonTextRegion* text = nullptr;
     char* textNext = nullptr;
+    char* textHigh = nullptr;  // How far the strings before the last one filled the region.
 
     char Peek() { return next != end || Refill() ? *next : '\0'; }
     char Take() { return next != end || Refill() ? *next++ : '\0'; }
     size_t Tell() const { return static_cast<size_t>(blockOffset + (next - block)); }
 
     // The writing side of the stream concept, where RapidJSON puts a string's decoded text.
-    char* PutBegin() { return textNext = text->begin; }
+    char* PutBegin() {
+        textHigh = std::max(textHigh, textNext);
+        return textNext = text->begin;
+    }
     void Put(char byte) {
         if (textNext == text->limit) {
             throw JsonStringTooLong{};
@@ -95,13 +120,16 @@ struct JsonStream {
     std::string_view NumberStartBefore(size_t length);
 };
 
-// A stream in order from the cursor, putting strings into text.
-JsonStream StreamOf(InputCursor& cursor, JsonTextRegion& text);
+// A stream in order from the cursor, putting strings into this thread's text region.
+JsonStream StreamOf(InputCursor& cursor);
 
 // A stream at offset of memory or of a regular file, read into the buffer of blockSize bytes,
-// putting strings into text.
-JsonStream StreamAt(const PositionalInput& source, char* buffer, size_t blockSize,
-                    JsonTextRegion& text, int64_t offset);
+// putting strings into this thread's text region.
+JsonStream StreamAt(const PositionalInput& source, char* buffer, size_t blockSize, int64_t offset);
+
+// Gives back the pages of the text region that a long string took, past its first MiB, so that
+// a thread keeps no more than that once its reading is done.
+void LetGoOfLongText(JsonStream& stream);
 
 // Moves a stream at an offset (not one in order) to another offset.
 void Seek(JsonStream& stream, int64_t offset);
