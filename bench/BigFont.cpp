@@ -78,3 +78,7 @@ std::string MakeBigDescriptorBinary() {
 std::string MakeBigDescriptorJson() {
     return WriteDescriptor(BigFont(), DescriptorForm::kJson).bytes;
 }
+
+std::string MakeBigDescriptorJson() {
+    return JsonDescriptorOf(BigFont());
+}

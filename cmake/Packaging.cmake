@@ -29,17 +29,17 @@ set(CPACK_PACKAGE_CONTACT "The glyphview developers <glyphview@localhost>")
 # terminal. CPACK_PACKAGE_DESCRIPTION_SUMMARY stays unset: CPack would put it before both.
 string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "viewer and reporter for BMFont bitmap fonts\n"
-    "glyphview reads a BMFont bitmap font descriptor in its text, XML or binary\n"
-    "form and prints a report of everything in it, or shows the font at work in\n"
-    "a window. glyphbake bakes a TrueType or OpenType font into such a font.")
+    "glyphview reads a BMFont bitmap font descriptor in its text, XML, binary or\n"
+    "JSON form and prints a report of everything in it, or shows the font at work\n"
+    "in a window. glyphbake bakes a TrueType or OpenType font into such a font.")
 string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "C++ library that reads and writes BMFont bitmap font descriptors\n"
     "The reader that glyphview uses, as a static library for other programs: it\n"
-    "reads a BMFont descriptor in its text, XML or binary form into one record,\n"
-    "writes a record in the text, XML, binary or JSON form, and never prints or\n"
-    "ends the process. Headers for C++17 and later, a CMake package\n"
-    "(glyphview::font) and a pkg-config file (glyphview); example programs with\n"
-    "the CMakeLists.txt that builds them are in\n"
+    "reads a BMFont descriptor in its text, XML, binary or JSON form into one\n"
+    "record, writes a record in any of these forms, and never prints or ends the\n"
+    "process. Headers for C++17 and later, a CMake package (glyphview::font) and\n"
+    "a pkg-config file (glyphview); example programs with the CMakeLists.txt\n"
+    "that builds them are in\n"
     "/usr/share/doc/glyphview-dev/examples.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)

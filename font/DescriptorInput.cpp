@@ -20,6 +20,37 @@ bool IsXmlBlank(char byte) {
     return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
 }
 
+// How the first characters of a descriptor are stored: in bytes after an optional UTF-8
+// byte-order mark, or in UTF-16 code units after a UTF-16 one, the ASCII byte of each unit first
+// (little-endian) or second (big-endian).
+struct StartCharacters {
+    size_t from = 0;  // Where the characters begin, after the byte-order mark.
+    size_t unit = 1;  // Bytes per character.
+    size_t low = 0;   // The byte of a unit that holds an ASCII character.
+};
+
+StartCharacters CharactersOfStart(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        return StartCharacters{2, 2, 0};
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return StartCharacters{2, 2, 1};
+    }
+    if (bytes.starts_with(kByteOrderMark)) {
+        return StartCharacters{kByteOrderMark.size(), 1, 0};
+    }
+    return StartCharacters{};
+}
+
+// The character that the unit at index holds, after the byte-order mark, when it is ASCII;
+// byte 0x80 for any other.
+char CharacterAt(std::string_view bytes, const StartCharacters& characters, size_t index) {
+    const std::string_view unit = bytes.substr(characters.from + index * characters.unit);
+    const auto low = static_cast<unsigned char>(unit[characters.low]);
+    const bool highZero = characters.unit == 1 || unit[1 - characters.low] == '\0';
+    return low < 0x80 && highZero ? static_cast<char>(low) : '\x80';
+}
+
 // The form that the first bytes of a descriptor tell, or nothing while more bytes could still
 // change it (complete: there are no more bytes).
 std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete) {
@@ -30,17 +61,21 @@ std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete)
     if (!complete && bytes.size() <= kBinaryMagic.size() && kBinaryMagic.starts_with(bytes)) {
         return std::nullopt;
     }
-    size_t index = 0;
-    if (bytes.starts_with(kByteOrderMark)) {
-        index = kByteOrderMark.size();
-    } else if (!complete && bytes.size() < kByteOrderMark.size() &&
-               kByteOrderMark.starts_with(bytes)) {
+    if (!complete && bytes.size() < kByteOrderMark.size() &&
+        (kByteOrderMark.starts_with(bytes) || std::string_view("\xFF\xFE").starts_with(bytes) ||
+         std::string_view("\xFE\xFF").starts_with(bytes))) {
         return std::nullopt;
     }
-    while (index < bytes.size() && IsXmlBlank(bytes[index])) {
+    const StartCharacters characters = CharactersOfStart(bytes);
+    const size_t units = (bytes.size() - characters.from) / characters.unit;
+    size_t index = 0;
+    while (index < units && IsXmlBlank(CharacterAt(bytes, characters, index))) {
         ++index;
     }
-    const std::string_view rest = bytes.substr(index);
+    std::string rest;
+    for (; index < units && rest.size() < 5; ++index) {
+        rest.push_back(CharacterAt(bytes, characters, index));
+    }
     for (const std::string_view start : {std::string_view("<?xml"), std::string_view("<font")}) {
         if (rest.starts_with(start)) {
             return DescriptorForm::kXml;
@@ -49,27 +84,40 @@ std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete)
             return std::nullopt;
         }
     }
+    // JSON is UTF-8 only.
+    if (characters.unit == 1 && rest.starts_with('{')) {
+        return DescriptorForm::kJson;
+    }
     return DescriptorForm::kText;
 }
 
 // Folds the blank lines at the start of the bytes (after a byte-order mark), up to the last
 // LF, into one LF, counting the XML line ends they held beyond that one: LF, CR LF and a lone CR
-// each end a line.
+// each end a line. In UTF-16 the blanks are code units, and so is the LF that stays.
 void FoldBlankLines(SniffedStart& start) {
     std::string& bytes = start.bytes;
-    const size_t from = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    const size_t lastLineEnd = bytes.rfind('\n');
+    const StartCharacters characters = CharactersOfStart(bytes);
+    const size_t from = characters.from;
+    const size_t unit = characters.unit;
+    const auto character = [&](size_t at) { return bytes[at + characters.low]; };
+    size_t lastLineEnd = std::string::npos;
+    for (size_t at = from; at + unit <= bytes.size() && IsXmlBlank(character(at)); at += unit) {
+        if (character(at) == '\n') {
+            lastLineEnd = at;
+        }
+    }
     if (lastLineEnd == std::string::npos || lastLineEnd <= from) {
         return;
     }
     int64_t lineEnds = 0;
     int64_t lineFeeds = 0;
-    for (size_t index = from; index <= lastLineEnd; ++index) {
-        lineEnds += bytes[index] == '\n' || (bytes[index] == '\r' && bytes[index + 1] != '\n');
-        lineFeeds += bytes[index] == '\n';
+    for (size_t at = from; at <= lastLineEnd; at += unit) {
+        lineEnds +=
+            character(at) == '\n' || (character(at) == '\r' && character(at + unit) != '\n');
+        lineFeeds += character(at) == '\n';
     }
-    bytes[from] = '\n';
-    bytes.erase(from + 1, lastLineEnd - from);
+    bytes[from + characters.low] = '\n';
+    bytes.erase(from + unit, lastLineEnd - from);
     start.foldedLineEnds += lineEnds - 1;
     start.foldedLineFeeds += lineFeeds - 1;
 }

@@ -13,7 +13,7 @@
 #include "Descriptor.h"
 
 // Whether descriptors in the JSON form can be read, and so go through the round trips too.
-inline constexpr bool kJsonFormReadable = false;
+inline constexpr bool kJsonFormReadable = true;
 
 // The forms whose writings are read back: each form that glyphview reads.
 inline std::vector<DescriptorForm> ReadableForms() {
