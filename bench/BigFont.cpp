@@ -5,6 +5,7 @@
 
 #include "BitmapFont.h"
 #include "Descriptor.h"
+#include "DescriptorFormWriter.h"
 #include "DescriptorWriter.h"
 
 namespace {
@@ -73,10 +74,6 @@ std::string MakeBigDescriptorXml() {
 
 std::string MakeBigDescriptorBinary() {
     return WriteDescriptor(BigFont(), DescriptorForm::kBinary).bytes;
-}
-
-std::string MakeBigDescriptorJson() {
-    return WriteDescriptor(BigFont(), DescriptorForm::kJson).bytes;
 }
 
 std::string MakeBigDescriptorJson() {
