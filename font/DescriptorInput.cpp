@@ -69,6 +69,11 @@ std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete)
     const StartCharacters characters = CharactersOfStart(bytes);
     const size_t units = (bytes.size() - characters.from) / characters.unit;
     size_t index = 0;
+    if (characters.unit == 1) {
+        // The usual case, and the one a long run of blanks takes: found in one library scan.
+        index = std::min(bytes.find_first_not_of(" \t\r\n", characters.from), bytes.size()) -
+                characters.from;
+    }
     while (index < units && IsXmlBlank(CharacterAt(bytes, characters, index))) {
         ++index;
     }
@@ -93,33 +98,64 @@ std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete)
 
 // Folds the blank lines at the start of the bytes (after a byte-order mark), up to the last
 // LF, into one LF, counting the XML line ends they held beyond that one: LF, CR LF and a lone CR
-// each end a line. In UTF-16 the blanks are code units, and so is the LF that stays.
+// each end a line. In UTF-16 the blanks are code units, and so is the LF that stays. A long run
+// of blanks after the last LF (or without any) is folded too, into one blank before its last
+// one: a space where it holds nothing but spaces, which the text form skips like many, a tab
+// otherwise, since a tab or a CR before the first keyword leaves the text form's line unread
+// either way; its lone CRs are counted as XML line ends. JSON from a pipe then counts the
+// columns of that one line as if the run were one blank.
 void FoldBlankLines(SniffedStart& start) {
     std::string& bytes = start.bytes;
     const StartCharacters characters = CharactersOfStart(bytes);
     const size_t from = characters.from;
     const size_t unit = characters.unit;
     const auto character = [&](size_t at) { return bytes[at + characters.low]; };
+    // A UTF-16 unit is a blank only where its other byte is 0.
+    const auto blank = [&](size_t at) {
+        return IsXmlBlank(character(at)) && (unit == 1 || bytes[at + 1 - characters.low] == '\0');
+    };
     size_t lastLineEnd = std::string::npos;
-    for (size_t at = from; at + unit <= bytes.size() && IsXmlBlank(character(at)); at += unit) {
-        if (character(at) == '\n') {
-            lastLineEnd = at;
+    size_t blankEnd = from;
+    if (unit == 1) {
+        blankEnd = std::min(bytes.find_first_not_of(" \t\r\n", from), bytes.size());
+        const size_t lineFeed = blankEnd > from ? bytes.rfind('\n', blankEnd - 1) : bytes.npos;
+        lastLineEnd = lineFeed != bytes.npos && lineFeed >= from ? lineFeed : bytes.npos;
+    }
+    for (; blankEnd + unit <= bytes.size() && blank(blankEnd); blankEnd += unit) {
+        if (character(blankEnd) == '\n') {
+            lastLineEnd = blankEnd;
         }
     }
-    if (lastLineEnd == std::string::npos || lastLineEnd <= from) {
+    if (lastLineEnd != std::string::npos && lastLineEnd > from) {
+        int64_t lineEnds = 0;
+        int64_t lineFeeds = 0;
+        for (size_t at = from; at <= lastLineEnd; at += unit) {
+            lineEnds +=
+                character(at) == '\n' || (character(at) == '\r' && character(at + unit) != '\n');
+            lineFeeds += character(at) == '\n';
+        }
+        bytes[from + characters.low] = '\n';
+        bytes.erase(from + unit, lastLineEnd - from);
+        start.foldedLineEnds += lineEnds - 1;
+        start.foldedLineFeeds += lineFeeds - 1;
+        blankEnd -= lastLineEnd - from;
+        lastLineEnd = from;
+    }
+    // The run after the LF that stays, up to its last blank, which may be a CR whose LF is yet
+    // to come.
+    constexpr size_t kLongestKeptRun = 4 << 10;
+    const size_t runStart = lastLineEnd == std::string::npos ? from : lastLineEnd + unit;
+    if (blankEnd < runStart + 2 * unit || blankEnd - runStart <= kLongestKeptRun * unit) {
         return;
     }
-    int64_t lineEnds = 0;
-    int64_t lineFeeds = 0;
-    for (size_t at = from; at <= lastLineEnd; at += unit) {
-        lineEnds +=
-            character(at) == '\n' || (character(at) == '\r' && character(at + unit) != '\n');
-        lineFeeds += character(at) == '\n';
+    const size_t runLast = blankEnd - unit;
+    bool onlySpaces = true;
+    for (size_t at = runStart; at < runLast; at += unit) {
+        onlySpaces = onlySpaces && character(at) == ' ';
+        start.foldedLineEnds += character(at) == '\r';  // No LF follows one here.
     }
-    bytes[from + characters.low] = '\n';
-    bytes.erase(from + unit, lastLineEnd - from);
-    start.foldedLineEnds += lineEnds - 1;
-    start.foldedLineFeeds += lineFeeds - 1;
+    bytes[runStart + characters.low] = onlySpaces ? ' ' : '\t';
+    bytes.erase(runStart + unit, runLast - runStart - unit);
 }
 
 // Calls readPart(done), which reads the bytes from done on, until size bytes are read,
@@ -158,7 +194,7 @@ int64_t ReadSome(int file, char* buffer, size_t size) {
 bool SniffDescriptorForm(int file, SniffedStart& start) {
     // A pipe hands over what it holds; the form is nearly always plain after the first read.
     constexpr size_t kReadSize = 64 << 10;
-    constexpr size_t kFoldAbove = 1 << 20;
+    constexpr size_t kFoldAbove = 64 << 10;
     bool anyRead = false;
     for (;;) {
         if (const std::optional<DescriptorForm> form = FormOfStart(start.bytes, false)) {

@@ -7,6 +7,8 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +29,60 @@ constexpr float kMaximumAmplification = 100.0f;
 
 // How much of the file is handed to expat at a time.
 constexpr size_t kReadSize = 1 << 20;
+
+// What expat holds now on this thread, and whether it was refused more. A parser runs on the
+// thread that made it, from its start to its end.
+thread_local size_t expatHeld = 0;
+thread_local size_t expatLimit = kLargestXmlHolding;
+thread_local bool expatRefused = false;
+
+// Each block carries its size before it, so that a free knows what it gives back.
+struct alignas(std::max_align_t) BlockSize {
+    size_t bytes = 0;
+};
+
+void* CountedMalloc(size_t bytes) {
+    if (bytes > expatLimit - expatHeld) {
+        expatRefused = true;
+        return nullptr;
+    }
+    auto* block = static_cast<BlockSize*>(std::malloc(sizeof(BlockSize) + bytes));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->bytes = bytes;
+    expatHeld += bytes;
+    return block + 1;
+}
+
+void CountedFree(void* pointer) {
+    if (pointer != nullptr) {
+        BlockSize* block = static_cast<BlockSize*>(pointer) - 1;
+        expatHeld -= block->bytes;
+        std::free(block);
+    }
+}
+
+void* CountedRealloc(void* pointer, size_t bytes) {
+    if (pointer == nullptr) {
+        return CountedMalloc(bytes);
+    }
+    BlockSize* block = static_cast<BlockSize*>(pointer) - 1;
+    const size_t before = block->bytes;
+    if (bytes > before && bytes - before > expatLimit - expatHeld) {
+        expatRefused = true;
+        return nullptr;
+    }
+    auto* moved = static_cast<BlockSize*>(std::realloc(block, sizeof(BlockSize) + bytes));
+    if (moved == nullptr) {
+        return nullptr;  // The old block stays as it was.
+    }
+    moved->bytes = bytes;
+    expatHeld = expatHeld - before + bytes;
+    return moved + 1;
+}
+
+constexpr XML_Memory_Handling_Suite kCountedMemory = {CountedMalloc, CountedRealloc, CountedFree};
 
 enum class Element {
     kOther,
@@ -229,12 +285,15 @@ struct ParserFree {
 
 }  // namespace
 
-DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
+DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, size_t holdingLimit) {
     DescriptorFault fault;
     fault.form = DescriptorForm::kXml;
     // The document is read in the encoding its byte-order mark or its declaration names, UTF-8
     // without either; what it holds reaches the font as UTF-8.
-    const std::unique_ptr<XML_ParserStruct, ParserFree> owned(XML_ParserCreate(nullptr));
+    expatLimit = holdingLimit;
+    expatRefused = false;
+    const std::unique_ptr<XML_ParserStruct, ParserFree> owned(
+        XML_ParserCreate_MM(nullptr, &kCountedMemory, nullptr));
     XML_Parser parser = owned.get();
     if (parser == nullptr) {
         fault.reason = kOutOfMemory;
@@ -290,10 +349,17 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
     }
     FinishReading(reader.store);
     if (!whole) {
-        if (!reader.unknownEncoding.empty() && !WithinMemory([&] {
+        const bool described = WithinMemory([&] {
+            if (expatRefused) {
+                reader.reason = "the document holds more than " +
+                                std::to_string(holdingLimit >> 20) +
+                                " MiB at once; reading stopped";
+            } else if (!reader.unknownEncoding.empty()) {
                 reader.reason = "encoding \"" + reader.unknownEncoding +
                                 "\" is not read, only UTF-8, UTF-16, ISO-8859-1 and US-ASCII";
-            })) {
+            }
+        });
+        if (!described) {
             reader.reason = kOutOfMemory;
         }
         fault.position =

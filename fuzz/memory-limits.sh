@@ -129,6 +129,9 @@ printf '%-24s %12s %12s %12s\n' "stdin < /dev/zero --dump" endless "$kib" "$((ki
 kib=$(peak "$binary" sparse-2g.fnt --dump || true)
 printf '%-24s %12s %12s %12s\n' "sparse-2g --dump" "$(stat -c %s sparse-2g.fnt)" "$kib" \
     "$((kib - base))"
+# A gigabyte of blanks before anything that could tell the form: folded while it is looked for.
+kib=$(head -c 1000000000 /dev/zero | tr '\0' ' ' | peak "$binary" /dev/stdin --dump || true)
+printf '%-24s %12s %12s %12s\n' "1 GB of blanks --dump" 1000000000 "$kib" "$((kib - base))"
 for file in million-kernings.json bare-kernings.json long-face.json deep-nesting.json; do
     kib=$(peak "$binary" "$file" --dump || true)
     printf '%-24s %12s %12s %12s\n' "$file --dump" "$(stat -c %s "$file")" "$kib" \
