@@ -201,6 +201,11 @@ bool SniffDescriptorForm(int file, SniffedStart& start) {
             start.form = *form;
             return true;
         }
+        // Folded only once the bytes are known not to tell the form: all of them are blanks
+        // then, but for the start of "<?xml" or "<font" at their end.
+        if (start.bytes.size() > kFoldAbove) {
+            FoldBlankLines(start);
+        }
         const size_t before = start.bytes.size();
         start.bytes.resize(before + kReadSize);
         const int64_t got = ReadSome(file, start.bytes.data() + before, kReadSize);
@@ -213,9 +218,6 @@ bool SniffDescriptorForm(int file, SniffedStart& start) {
             return true;
         }
         anyRead = true;
-        if (start.bytes.size() > kFoldAbove) {
-            FoldBlankLines(start);
-        }
     }
 }
 

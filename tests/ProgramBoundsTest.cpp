@@ -169,6 +169,15 @@ TEST(ProgramBounds, EndlessBlanksBeforeTheFormCostLittle) {
         {"{ printf '\\r\\n \\r'; " + blanks +
              "' '; printf '\\r\\r<font><info size=\"5\"/><x y/></font>'; }",
          1, "glyphview: /dev/stdin:5: not well-formed (invalid token)\n", "info size=5\n"},
+        // In UTF-16 the blanks are code units; a unit whose other byte is not 0 is no blank.
+        {"{ printf '\\xff\\xfe'; { head -c 2000000 /dev/zero | tr '\\0' ' '; "
+         "printf '\\r\\r<font><info size=\"5\"/><x y/></font>'; } | iconv -f ASCII -t UTF-16LE; }",
+         1, "glyphview: /dev/stdin:3: not well-formed (invalid token)\n", "info size=5\n"},
+        {"{ printf '\\xfe\\xff'; head -c 2000000 /dev/zero | tr '\\0' ' ' | "
+         "iconv -f ASCII -t UTF-16BE; printf '\\x0a\\x20'; { head -c 2000000 /dev/zero | "
+         "tr '\\0' ' '; printf '<font><info size=\"5\"/></font>'; } | iconv -f ASCII -t UTF-16BE; "
+         "}",
+         0, "", ""},
     };
     for (const auto& testCase : cases) {
         const ProcessResult result =
