@@ -131,7 +131,6 @@ bool StartVideo(WindowState& state) {
     if (!LoadSdl(state)) {
         return false;
     }
-    PrepareWindowSystem();
     const SdlFunctions& sdl = state.sdl;
     // Ctrl+C keeps ending the process as it does elsewhere instead of becoming a quit event.
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -196,6 +195,7 @@ void PrepareWindowSystem() {
 }
 
 bool OpenWindow(int32_t width, int32_t height) {
+    PrepareWindowSystem();
     WindowState& state = State();
     if (state.window != nullptr) {
         state.failure = "a window is open already";

@@ -536,22 +536,32 @@ TEST_F(DemoWindow, BundledSampleShowsOnlyGlyphsOnTheBackground) {
 // SDL is loaded when the window is first asked for; when it cannot be, glyphview says which
 // library and why, and goes on as without a display, although one is there; the line that says
 // why no page image is made repeats the reason after the console is cleared.
+// A page too large to decode in series, decoded on a thread meanwhile, is given up without a
+// line: the missing page file is never told of, as no page image is made.
 TEST_F(DemoWindow, SdlThatCannotBeLoadedFallsBackToTheConsole) {
-    TempDir dir;
-    dir.Write("bmfont_vegur.fnt", DescriptorText(MakeTestFont()));
-    RunOptions options = DisplayOptions(dir.path());
-    options.setEnvironment.push_back("GLYPHVIEW_SDL2_LIBRARY=/nonexistent/libSDL2-2.0.so.0");
-    const ProcessResult result = RunProcess({GLYPHVIEW_BINARY}, options);
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
-    const std::string reason =
-        "cannot load /nonexistent/libSDL2-2.0.so.0: /nonexistent/libSDL2-2.0.so.0: cannot open "
-        "shared object file: No such file or directory";
-    EXPECT_EQ(result.standardError,
-              "glyphview: " + reason +
-                  "\nglyphview: bmfont_vegur.fnt: cannot make the page image: no window: " +
-                  reason + "\n");
+    for (const int32_t scale : {0, 1024}) {
+        SCOPED_TRACE(scale);
+        TestFont font = MakeTestFont();
+        if (scale != 0) {
+            font.scaleW = scale;
+            font.scaleH = scale;
+        }
+        TempDir dir;
+        dir.Write("bmfont_vegur.fnt", DescriptorText(font));
+        RunOptions options = DisplayOptions(dir.path());
+        options.setEnvironment.push_back("GLYPHVIEW_SDL2_LIBRARY=/nonexistent/libSDL2-2.0.so.0");
+        const ProcessResult result = RunProcess({GLYPHVIEW_BINARY}, options);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
+        const std::string reason =
+            "cannot load /nonexistent/libSDL2-2.0.so.0: /nonexistent/libSDL2-2.0.so.0: cannot "
+            "open shared object file: No such file or directory";
+        EXPECT_EQ(result.standardError,
+                  "glyphview: " + reason +
+                      "\nglyphview: bmfont_vegur.fnt: cannot make the page image: no window: " +
+                      reason + "\n");
+    }
 }
 
 // ---- Pages of every format, several pages, packed fonts, negative sizes -------------------
@@ -820,36 +830,54 @@ TEST_F(DemoWindow, DrawsAPackedFontFromTheByteEachGlyphNames) {
     EXPECT_EQ(result.standardError, "");
 }
 
-// Page 0 a BMP (the mask rule), page 1 an RGBA PNG, page 2 a grey TGA; glyphs on page 3, which
-// no line names, draw nothing and still advance. A later line for id 1 replaces the earlier.
+// Page 0 a BMP (the mask rule), page 1 an RGBA PNG, page 2 a grey TGA; glyphs on page 3, whose
+// file is not there, draw nothing and still advance, and page 5 is missing too: one line each,
+// in page id order. A later line for id 1 replaces the earlier. At the scale of the pictures the
+// pages are decoded in series; at 512 x 512 on a thread while the window starts, with the same
+// picture and lines.
 TEST_F(DemoWindow, DrawsEachGlyphOfAFontOfThreePagesFromItsOwnPage) {
-    TestFont font = MakeTestFont();
-    for (GlyphInfo& glyph : font.glyphs) {
-        glyph.page = glyph.id % 4;
+    for (const int32_t scale : {0, 512}) {
+        SCOPED_TRACE(scale);
+        TestFont font = MakeTestFont();
+        if (scale != 0) {
+            font.scaleW = scale;
+            font.scaleH = scale;
+        }
+        for (GlyphInfo& glyph : font.glyphs) {
+            glyph.page = glyph.id % 4;
+        }
+        const std::vector<uint32_t> rgba = GlyphPicture(font, 128, 96, 4);
+        const std::vector<uint32_t> grey = AsGrey(GlyphPicture(font, 128, 96, 5));
+        TgaSpec tga;
+        tga.imageType = 11;
+        tga.bits = 8;
+        tga.width = 128;
+        tga.height = 96;
+        tga.pixels = grey;
+        TempDir dir;
+        dir.Write("font.fnt", DescriptorWithPages(font, 0,
+                                                  {{0, "page_0.png"},
+                                                   {1, "wrong.png"},
+                                                   {5, "page_5.png"},
+                                                   {2, "page_2.tga"},
+                                                   {3, "page_3.png"},
+                                                   {1, "page_1.png"}}));
+        dir.Write("page_0.bmp", PageBmp(font, BmpKind::kRgb24BottomUp));
+        dir.Write("page_1.png", RgbaPng(rgba, 128, 96));
+        dir.Write("page_2.tga", MakeTga(tga));
+        FontModel model = ModelOf(font, 0, 6);
+        model.pages[0] = PageOf(LoadedPage(font), font.scaleW, font.scaleH, PageModel::kMask);
+        model.pages[1] = PageOf(rgba, 128, 96, PageModel::kAlpha);
+        model.pages[2] = PageOf(grey, 128, 96, PageModel::kGrey);
+        const ProcessResult result =
+            RunAndCompare(dir.path(), {"font.fnt"}, ExpectedScreenOf(model, "font.fnt"));
+        const std::string none = "No such file or directory";
+        EXPECT_EQ(result.standardError,
+                  "glyphview: cannot load the page image of page 3: page_3.bmp (" + none +
+                      "), page_3.png (" + none +
+                      ")\nglyphview: cannot load the page image of page 5: page_5.bmp (" + none +
+                      "), page_5.png (" + none + ")\n");
     }
-    const std::vector<uint32_t> rgba = GlyphPicture(font, 128, 96, 4);
-    const std::vector<uint32_t> grey = AsGrey(GlyphPicture(font, 128, 96, 5));
-    TgaSpec tga;
-    tga.imageType = 11;
-    tga.bits = 8;
-    tga.width = 128;
-    tga.height = 96;
-    tga.pixels = grey;
-    TempDir dir;
-    dir.Write(
-        "font.fnt",
-        DescriptorWithPages(
-            font, 0, {{0, "page_0.png"}, {1, "wrong.png"}, {2, "page_2.tga"}, {1, "page_1.png"}}));
-    dir.Write("page_0.bmp", PageBmp(font, BmpKind::kRgb24BottomUp));
-    dir.Write("page_1.png", RgbaPng(rgba, 128, 96));
-    dir.Write("page_2.tga", MakeTga(tga));
-    FontModel model = ModelOf(font, 0, 4);
-    model.pages[0] = PageOf(LoadedPage(font), 128, 96, PageModel::kMask);
-    model.pages[1] = PageOf(rgba, 128, 96, PageModel::kAlpha);
-    model.pages[2] = PageOf(grey, 128, 96, PageModel::kGrey);
-    const ProcessResult result =
-        RunAndCompare(dir.path(), {"font.fnt"}, ExpectedScreenOf(model, "font.fnt"));
-    EXPECT_EQ(result.standardError, "");
 }
 
 #if defined(GLYPHBAKE_BINARY)
@@ -902,19 +930,32 @@ TEST_F(DemoWindow, DrawsABakedPngFontAtPositiveAndNegativeSizes) {
 }
 #endif
 
+// Pages decoded on a thread while the window would start (the larger scale, with its page
+// file there and one missing) are given up as well: nothing of them is told.
 TEST(DemoWithoutDisplay, FallsBackToTheConsoleAndEndsAtTheEndOfInput) {
-    TempDir dir;
-    dir.Write("bmfont_vegur.fnt", DescriptorText(MakeTestFont()));
-    RunOptions options;
-    options.workingDirectory = dir.path();
-    options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    options.timeoutSeconds = 20;
-    const ProcessResult result = RunProcess({GLYPHVIEW_BINARY}, options);
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitStatus, 0);
-    // No screen, so no image: the line stays on the console. Standard output is no terminal,
-    // so no colour or clearing sequences are sent.
-    EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
+    for (const int32_t scale : {0, 1024}) {
+        SCOPED_TRACE(scale);
+        TestFont font = MakeTestFont();
+        TempDir dir;
+        if (scale != 0) {
+            font.scaleW = scale;
+            font.scaleH = scale;
+            dir.Write("page_0.bmp", PageBmp(font, BmpKind::kRgb24BottomUp));
+        }
+        dir.Write("bmfont_vegur.fnt", DescriptorText(font) + "page id=1 file=\"none.png\"\r\n");
+        RunOptions options;
+        options.workingDirectory = dir.path();
+        options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        options.timeoutSeconds = 20;
+        const ProcessResult result = RunProcess({GLYPHVIEW_BINARY}, options);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 0);
+        // No screen, so no image: the line stays on the console. Standard output is no
+        // terminal, so no colour or clearing sequences are sent.
+        EXPECT_EQ(result.standardOutput, "Error: Can not ImageCreate()\r\n");
+        EXPECT_EQ(result.standardError.find("page image of"), std::string::npos)
+            << result.standardError;
+    }
 }
 
 // Why no image could be made is said on standard error, in SDL's words for the window: without
@@ -1050,6 +1091,9 @@ protected:
     // Runs the demo on the descriptor bytes in place of the font's text, with its page, and
     // compares the window with the picture of glyphs (the font's unless given); a broken
     // descriptor ends with exit status 1 after the key.
+    // Runs the font's XML and binary forms cut short within its char records.
+    void ExpectBrokenFileShownAndEndingWithOne(const TestFont& font);
+
     ProcessResult RunDescriptor(const TestFont& font, const std::string& descriptorBytes,
                                 const std::string& descriptor = "font.fnt",
                                 const std::vector<GlyphInfo>* glyphs = nullptr,
@@ -1144,8 +1188,21 @@ TEST_F(DemoWindowForms, DescriptorInAnotherDirectoryFindsItsPageInEveryForm) {
 }
 
 // A broken file shows what was read before the fault, then ends with 1 after the key.
+// The fault's line comes first, as ever, also where the page is decoded on a thread while the
+// window starts (the larger scale).
 TEST_F(DemoWindowForms, BrokenFilesShowWhatWasReadAndEndWithOne) {
-    const TestFont font = MakeTestFont();
+    for (const int32_t scale : {0, 512}) {
+        SCOPED_TRACE(scale);
+        TestFont font = MakeTestFont();
+        if (scale != 0) {
+            font.scaleW = scale;
+            font.scaleH = scale;
+        }
+        ExpectBrokenFileShownAndEndingWithOne(font);
+    }
+}
+
+void DemoWindowForms::ExpectBrokenFileShownAndEndingWithOne(const TestFont& font) {
     // Glyphs up to 'M' are whole before either cut.
     std::vector<GlyphInfo> before(font.glyphs.begin(), font.glyphs.begin() + 'N');
     const std::string xml = DescriptorIn(font, DescriptorForm::kXml);

@@ -176,65 +176,6 @@ TEST_F(PageImageTest, FromBmpFailures) {
 
 // ---- Page files of every format, and where they are looked for ---------------------------
 
-// Runs body with standard error sent to a file and returns what it wrote there.
-std::string CaptureStandardError(const std::function<void()>& body) {
-    TempDir dir;
-    const std::string path = (dir.path() / "stderr").string();
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(file, STDERR_FILENO);
-    close(file);
-    body();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    return ReadFileBytes(path);
-}
-
-// A 2 x 2 page of one colour in each format, so a test can tell which file was read.
-std::string SolidBmp(uint32_t rgb) {
-    BmpSpec fields;
-    fields.width = 2;
-    fields.height = 2;
-    fields.bits = 24;
-    const std::vector<uint8_t> row = {
-        static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16),
-        static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)};
-    fields.rows = {row, row};
-    return MakeBmp(fields);
-}
-
-std::string SolidPng(uint32_t rgb, int colorType = 2) {
-    PngSpec fields;
-    fields.width = 2;
-    fields.height = 2;
-    fields.colorType = colorType;
-    for (int pixel = 0; pixel < 4; ++pixel) {
-        if (colorType == 0) {
-            fields.samples.push_back(static_cast<uint16_t>(rgb & 0xFF));
-            continue;
-        }
-        fields.samples.push_back(static_cast<uint16_t>((rgb >> 16) & 0xFF));
-        fields.samples.push_back(static_cast<uint16_t>((rgb >> 8) & 0xFF));
-        fields.samples.push_back(static_cast<uint16_t>(rgb & 0xFF));
-        if (colorType == 6) {
-            fields.samples.push_back(0x80);
-        }
-    }
-    return MakePng(fields);
-}
-
-std::string SolidTga(uint32_t argb) {
-    TgaSpec fields;
-    fields.imageType = 10;
-    fields.bits = 32;
-    fields.width = 2;
-    fields.height = 2;
-    fields.pixels.assign(4, argb);
-    return MakeTga(fields);
-}
-
 TEST(LoadPageFile, TheBytesChooseTheDecoderAndOnlyTgaGoesByName) {
     struct Case {
         const char* name;

@@ -203,6 +203,21 @@ std::string CaptureStandardOutput(const std::function<void()>& body) {
     return ReadFileBytes(path);
 }
 
+std::string CaptureStandardError(const std::function<void()>& body) {
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    body();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    return ReadFileBytes(path);
+}
+
 BackgroundProcess StartProcess(const std::vector<std::string>& argv, const RunOptions& options) {
     BackgroundProcess process;
     std::string pattern = (std::filesystem::temp_directory_path() / "glyphview-child-XXXXXX");

@@ -62,6 +62,9 @@ private:
 // and returns the bytes it wrote.
 std::string CaptureStandardOutput(const std::function<void()>& body);
 
+// Runs body with standard error sent to a file and returns the bytes it wrote there.
+std::string CaptureStandardError(const std::function<void()>& body);
+
 // The names in a directory, hidden ones too, sorted.
 std::vector<std::string> DirectoryNames(const std::filesystem::path& directory);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,33 @@ TEST(ByteStream, AFileThatShrankEndsWhereItEnds) {
     EXPECT_EQ(stream.size, 3u);
     EXPECT_FALSE(SeekBytes(stream, 50));
     close(file);
+}
+
+// A file whose reading is given up ends where the stream stood, so that its decoder stops at its
+// next read; until then it reads as ever. Bytes in memory are read on: they cost no reading.
+TEST(ByteStream, AFileWhoseReadingIsGivenUpEndsWhereItStood) {
+    const std::string bytes = "0123456789";
+    TempDir dir;
+    const std::string path = dir.Write("bytes", bytes).string();
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    std::atomic<bool> stop{false};
+    ByteStream stream = FileStream(file, 10, &stop);
+    char out[4] = {};
+    ASSERT_EQ(ReadBytes(stream, out, 4), 4u);
+    EXPECT_EQ(std::string(out, 4), "0123");
+    stop = true;
+    EXPECT_EQ(ReadBytes(stream, out, 4), 0u);
+    EXPECT_EQ(stream.size, 4u) << "the file ends where the stream stood";
+    std::vector<uint8_t> buffer;
+    const uint8_t* view = nullptr;
+    EXPECT_EQ(ViewBytes(stream, 2, buffer, &view), 0u);
+    EXPECT_FALSE(SeekBytes(stream, 8));
+    close(file);
+
+    ByteStream memory = MemoryStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    memory.stop = &stop;
+    EXPECT_EQ(ReadBytes(memory, out, 4), 4u);
 }
 
 }  // namespace

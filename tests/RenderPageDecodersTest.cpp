@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Bmp.h"
@@ -118,6 +120,22 @@ TEST(ReadPageFile, TellsAFileThatCannotBeOpenedFromOneRefused) {
     const std::string png = dir.Write("p.png", TwoPixelPng()).string();
     EXPECT_EQ(LoadPageFileWith(png, DecodeBmp, image.get()).reason, "not a BMP file");
     EXPECT_EQ(LoadPageFileWith(png, nullptr, image.get()).status, DecodeStatus::kComplete);
+}
+
+// A reading given up before it starts makes no page of any file, whatever its format.
+TEST(ReadPageFile, MakesNoPageOfAReadingGivenUp) {
+    TempDir dir;
+    const std::atomic<bool> stop{true};
+    for (const auto& [name, bytes] :
+         {std::pair{"p.bmp", TwoPixelBmp()}, std::pair{"p.png", TwoPixelPng()},
+          std::pair{"p.tga", TwoPixelTga()}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Write(name, bytes).string();
+        const DecodedPage page = ReadPageFile(path, 2, 1, &stop);
+        EXPECT_EQ(page.status, DecodeStatus::kRefused);
+        EXPECT_EQ(page.image, nullptr);
+        EXPECT_NE(ReadPageFile(path, 2, 1).image, nullptr) << "the file itself is whole";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "RenderBmpWriter.h"
+
 namespace {
 
 struct PngOutput {
@@ -277,4 +279,45 @@ std::string MakeTga(const TgaSpec& fields) {
         index += raw;
     }
     return bytes;
+}
+std::string SolidBmp(uint32_t rgb) {
+    BmpSpec fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.bits = 24;
+    const std::vector<uint8_t> row = {
+        static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16),
+        static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)};
+    fields.rows = {row, row};
+    return MakeBmp(fields);
+}
+
+std::string SolidPng(uint32_t rgb, int colorType) {
+    PngSpec fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.colorType = colorType;
+    for (int pixel = 0; pixel < 4; ++pixel) {
+        if (colorType == 0) {
+            fields.samples.push_back(static_cast<uint16_t>(rgb & 0xFF));
+            continue;
+        }
+        fields.samples.push_back(static_cast<uint16_t>((rgb >> 16) & 0xFF));
+        fields.samples.push_back(static_cast<uint16_t>((rgb >> 8) & 0xFF));
+        fields.samples.push_back(static_cast<uint16_t>(rgb & 0xFF));
+        if (colorType == 6) {
+            fields.samples.push_back(0x80);
+        }
+    }
+    return MakePng(fields);
+}
+
+std::string SolidTga(uint32_t argb) {
+    TgaSpec fields;
+    fields.imageType = 10;
+    fields.bits = 32;
+    fields.width = 2;
+    fields.height = 2;
+    fields.pixels.assign(4, argb);
+    return MakeTga(fields);
 }

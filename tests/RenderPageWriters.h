@@ -55,3 +55,10 @@ struct TgaSpec {
 // The bytes of the TGA file; run-length encoded types are packed with both repeat and raw
 // packets.
 std::string MakeTga(const TgaSpec& fields);
+
+// A 2 x 2 page of one colour in each format, so a test can tell which file was read: a 24-bit
+// BMP, a PNG of the colour type given (grey takes the low byte; RGBA has alpha 0x80) and a
+// 32-bit run-length encoded TGA.
+std::string SolidBmp(uint32_t rgb);
+std::string SolidPng(uint32_t rgb, int colorType = 2);
+std::string SolidTga(uint32_t argb);

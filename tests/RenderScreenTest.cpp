@@ -59,6 +59,31 @@ TEST(ScreenClosed, SaysWhyNoScreenIsOpen) {
     EXPECT_EQ(ScreenFailure(), "the screen was closed");
 }
 
+// The input method gets an empty compose table, whatever the environment gave, before the
+// window system starts: by PrepareScreen, and by OpenScreen where nothing came before it.
+TEST(ScreenClosed, TheInputMethodGetsNoComposeTable) {
+    for (const char* given : {static_cast<const char*>(nullptr), "/usr/share/X11/compose"}) {
+        SCOPED_TRACE(given != nullptr ? given : "unset");
+        for (const bool opened : {false, true}) {
+            if (given != nullptr) {
+                setenv("XCOMPOSEFILE", given, 1);
+            } else {
+                unsetenv("XCOMPOSEFILE");
+            }
+            if (opened) {
+                setenv("SDL_VIDEODRIVER", "dummy", 1);
+                OpenScreen(640, 480, 32, 1, 0, 0);
+                CloseScreen();
+            } else {
+                PrepareScreen();
+            }
+            const char* const table = std::getenv("XCOMPOSEFILE");
+            ASSERT_NE(table, nullptr);
+            EXPECT_STREQ(table, "/dev/null");
+        }
+    }
+}
+
 TEST(ScreenClosed, NothingIsMadeOrDrawnWithoutAScreen) {
     ASSERT_FALSE(ScreenIsOpen());
     EXPECT_EQ(CreateImage(4, 4), nullptr);
