@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BitmapFont.h"
@@ -110,6 +111,9 @@ TEST(PageLoading, EveryWayHandsOverWhatDecodePageImagesMakes) {
 // a thread behind.
 TEST(PageLoading, NoThreadOutlivesTheLoading) {
     const FourPages four;
+    // A thread first, so that any thread a sanitizer's runtime keeps once threads exist is
+    // counted before.
+    std::thread([] {}).join();
     const size_t before = ThreadsOfThisProcess();
     {
         PageLoading loading;
