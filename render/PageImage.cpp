@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "DistanceField.h"
 #include "GraphicsScreen.h"
 #include "Image.h"
 #include "PageDecoders.h"
@@ -38,7 +39,8 @@ void ReportUnloadedPage(const std::string& path) {
 // A BMP that ends early counts as found (with its line, as ever); when nothing loads, one line
 // names every path tried and why it failed, and there is no image.
 std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& descriptorPath,
-                                int32_t width, int32_t height, const std::string& pageLabel) {
+                                int32_t width, int32_t height, const std::string& pageLabel,
+                                std::vector<std::string>* pathsRead = nullptr) {
     const size_t slash = descriptorPath.rfind('/');
     std::string failures;
     const auto noteFailure = [&failures](const std::string& path, const std::string& reason) {
@@ -61,6 +63,9 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
                 noteFailure(path, page.reason);
                 continue;
             }
+            if (pathsRead != nullptr) {
+                pathsRead->push_back(path);
+            }
             if (page.status == DecodeStatus::kEndedEarly) {
                 ReportUnloadedPage(path);
             }
@@ -78,7 +83,8 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
 
 // A font of several pages: one image per page id named, in id order, while all of them together
 // stay within the pixels of one image. Returns whether any page id gets its image made.
-bool LoadSeveralPages(BitmapFont& font, const std::string& descriptorPath) {
+bool LoadSeveralPages(BitmapFont& font, const std::string& descriptorPath,
+                      std::vector<std::string>* pathsRead) {
     const std::vector<size_t> made = PageIdsToMake(font);
     font.pageImages.assign(font.pageFiles.size(), nullptr);
     for (size_t id = 0; id < font.pageFiles.size(); ++id) {
@@ -94,7 +100,7 @@ bool LoadSeveralPages(BitmapFont& font, const std::string& descriptorPath) {
         }
         font.pageImages[id] =
             KeepImage(LoadPage(font.pageFiles[id].file, descriptorPath, font.scaleW, font.scaleH,
-                               " of page " + std::to_string(id)));
+                               " of page " + std::to_string(id), pathsRead));
     }
     return !made.empty();
 }
@@ -128,26 +134,44 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
 }
 
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {
-    const bool severalPages = font.pagesCountReal >= 2;
-    if (!severalPages) {
+    if (font.pagesCountReal < 2) {
         font.pageImage = nullptr;
     }
     if (!PageImageCause(font).empty()) {
         PrintLine("Error: Can not ImageCreate()");
         return false;
     }
-    if (severalPages) {
-        return LoadSeveralPages(font, descriptorPath);
+    return LoadFontPages(font, descriptorPath);
+}
+
+bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
+                   std::vector<std::string>* pathsRead) {
+    const bool severalPages = font.pagesCountReal >= 2;
+    if (!severalPages) {
+        font.pageImage = nullptr;
     }
-    font.pageImage =
-        KeepImage(LoadPage(font.pageFile, descriptorPath, font.scaleW, font.scaleH, ""));
-    return true;
+    if (!PageSizeCause(font).empty()) {
+        return false;
+    }
+    bool made = true;
+    if (severalPages) {
+        made = LoadSeveralPages(font, descriptorPath, pathsRead);
+    } else {
+        font.pageImage = KeepImage(
+            LoadPage(font.pageFile, descriptorPath, font.scaleW, font.scaleH, "", pathsRead));
+    }
+    ApplyDistanceField(font);
+    return made;
 }
 
 std::string PageImageCause(const BitmapFont& font) {
     if (!ScreenIsOpen()) {
         return "no window: " + ScreenFailure();
     }
+    return PageSizeCause(font);
+}
+
+std::string PageSizeCause(const BitmapFont& font) {
     const std::string size = std::to_string(font.scaleW) + "x" + std::to_string(font.scaleH);
     if (font.scaleW < 1 || font.scaleH < 1) {
         return "its size is " + size + "; a common line must give scaleW and scaleH of at least 1";

@@ -20,13 +20,24 @@ std::string PageBmpName(const std::string& pageFile);
 // that cannot be loaded gets no image (its handle stays null, and it takes no pixel memory),
 // with a line on standard error that names every path tried and why each failed. Returns false,
 // after the line "Error: Can not ImageCreate()", when no page image can be made at all
-// (PageImageCause says why; pageImage is then null).
+// (PageImageCause says why; pageImage is then null). The pages of a distance-field font are
+// drawn by their distance (ApplyDistanceField).
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::string());
 
+// Loads the font's page images as LoadPageImage does, with or without a window, and makes the
+// pages of a distance-field font distance fields (ApplyDistanceField). Prints nothing but the
+// lines of pages that do not load. Returns false when no page image can be made at all
+// (PageSizeCause says why). Each file read for a page is added to pathsRead when it is given.
+bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
+                   std::vector<std::string>* pathsRead = nullptr);
+
 // Why LoadPageImage can make no page image for the font, in plain words: no window (with the
-// screen's own reason), no page size (scaleW or scaleH below 1, as in a font without a common
-// line), or a page of more than 2^28 pixels. Empty when it can make one.
+// screen's own reason), or what PageSizeCause says. Empty when it can make one.
 std::string PageImageCause(const BitmapFont& font);
+
+// Why no page image of the font's size can be made: no page size (scaleW or scaleH below 1, as
+// in a font without a common line), or a page of more than 2^28 pixels. Empty when one can.
+std::string PageSizeCause(const BitmapFont& font);
 
 // The page ids of a font of several pages that get an image: every id a page line named, in id
 // order, as long as all their scaleW x scaleH images together stay within 2^28 pixels. None for
