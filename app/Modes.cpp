@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Messages.h"
+#include "PictureModes.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ int RunVersion(const std::vector<std::string>&) {
 // A new mode adds its line here, with the table of its options.
 constexpr Mode kModes[] = {
     {"--version", nullptr, RunVersion},
+    {"--render", &kRenderCommand, RunRenderMode},
+    {"--show", &kShowCommand, RunShowMode},
 };
 
 }  // namespace

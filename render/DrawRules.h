@@ -143,6 +143,9 @@ struct RegionPlacement {
     double scale = 1;              // Target pixels per page pixel.
     uint32_t tint = 0x00FFFFFFu;   // Each colour channel times tint / 255 (TintColor).
     bool overTransparent = false;  // The target holds alpha: glyphs are composited "over" it.
+    // The page shown as the picture it holds: a distance field as its colours blended by its
+    // alpha, as a packer wrote it, rather than by its distance.
+    bool asPicture = false;
 };
 
 // Rounds a blit position half away from zero. Returns false for NaN, infinities and values so far

@@ -64,8 +64,7 @@ void LayOutText(const BitmapFont& font, int32_t x, int32_t y, std::string_view t
                     : 0;
             const int32_t left = WrapAdd(WrapAdd(pen, glyph.xoffset), kerning);
             const int32_t top = WrapAdd(y, glyph.yoffset);
-            blit(left, top, GlyphPage(font, glyph), glyph,
-                 GlyphChannel(font.packed, glyph.chnl));
+            blit(left, top, GlyphPage(font, glyph), glyph, GlyphChannel(font.packed, glyph.chnl));
         }
         pen = WrapAdd(pen, glyph.xadvance);
     }
@@ -76,13 +75,13 @@ void LayOutText(const BitmapFont& font, int32_t x, int32_t y, std::string_view t
 void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
               bool useKerning) {
     // Through the screen's own blit, which also paces how often the window shows the picture.
-    LayOutText(font, x, y, text, useKerning,
-               [](int32_t left, int32_t top, Image* page, const GlyphInfo& glyph,
-                  BlitChannel channel) {
-                   // In floats, as the screen's blit takes a position.
-                   BlitRegion(static_cast<float>(left), static_cast<float>(top), page, glyph.x,
-                              glyph.y, glyph.width - 1, glyph.height - 1, channel);
-               });
+    LayOutText(
+        font, x, y, text, useKerning,
+        [](int32_t left, int32_t top, Image* page, const GlyphInfo& glyph, BlitChannel channel) {
+            // In floats, as the screen's blit takes a position.
+            BlitRegion(static_cast<float>(left), static_cast<float>(top), page, glyph.x, glyph.y,
+                       glyph.width - 1, glyph.height - 1, channel);
+        });
 }
 
 void DrawTextOn(PixelTarget target, const BitmapFont& font, int32_t x, int32_t y,

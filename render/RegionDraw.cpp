@@ -150,14 +150,16 @@ void DrawImageRegion(PixelTarget target, const RegionPlacement& placement, const
         return;  // A coverage list of the wrong length covers nothing, as for the 1:1 copy.
     }
     const ImageRegion region = ClampRegion(image, sx, sy, dx, dy);
-    const DrawWay way = DrawWayOf(image.rule, channel);
+    const DrawWay way = placement.asPicture && image.rule == DrawRule::kDistanceField
+                            ? DrawWay::kBlendByAlpha
+                            : DrawWayOf(image.rule, channel);
     if (way == DrawWay::kDistance) {
         DrawDistanceRegion(target, placement, image, region);
         return;
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (IsPlainCopy(placement, x, y)) {
+    if (image.rule != DrawRule::kDistanceField && IsPlainCopy(placement, x, y)) {
         BlitImageRegion(target, x, y, image, region.left, region.top, region.right - region.left,
                         region.bottom - region.top, channel);
         return;

@@ -15,9 +15,9 @@ KerningIndex MakeKerningIndex(const BitmapFont& font) {
     index.amounts.reserve(font.kernings.size());
     for (const KerningPair& pair : font.kernings) {
         // emplace keeps an entry that is there: the first pair in file order wins.
-        index.amounts.emplace(PairKey(static_cast<uint32_t>(pair.first),
-                                      static_cast<uint32_t>(pair.second)),
-                              pair.amount);
+        index.amounts.emplace(
+            PairKey(static_cast<uint32_t>(pair.first), static_cast<uint32_t>(pair.second)),
+            pair.amount);
     }
     return index;
 }
