@@ -169,7 +169,14 @@ bool FormatDescriptorXml(const BakedFont& font, std::string& xml, std::string& e
     AppendAttribute(xml, "redChnl", channels.red);
     AppendAttribute(xml, "greenChnl", channels.green);
     AppendAttribute(xml, "blueChnl", channels.blue);
-    xml += "/>\n  <pages>\n";
+    xml += "/>\n";
+    if (font.distanceRange > 0) {
+        xml += "  <distanceField";
+        AppendAttribute(xml, "fieldType", "sdf");
+        AppendAttribute(xml, "distanceRange", font.distanceRange);
+        xml += "/>\n";
+    }
+    xml += "  <pages>\n";
     for (size_t page = 0; page < pageFiles.size(); ++page) {
         xml += "    <page";
         AppendAttribute(xml, "id", static_cast<int32_t>(page));

@@ -84,6 +84,11 @@ std::string FormatDescriptor(const BakedFont& font) {
     AppendField(text, "greenChnl", channels.green);
     AppendField(text, "blueChnl", channels.blue);
     text += '\n';
+    if (font.distanceRange > 0) {
+        text += "distanceField fieldType=sdf";
+        AppendField(text, "distanceRange", font.distanceRange);
+        text += '\n';
+    }
     for (size_t page = 0; page < pageFiles.size(); ++page) {
         text += "page id=" + std::to_string(page) + " file=\"" + pageFiles[page] + "\"\n";
     }
