@@ -84,8 +84,8 @@ TEST(MakePicture, HoldsTheTextsBoundsAndTheMargin) {
     Picture picture;
     std::string error;
     // A at (1, 2), 4 x 6; the pen moves 6, then -2 for the pair: B at (4 - 1, 3), 3 x 5, over
-    // A but for its last column, where its hole is; the pen ends at 8. The band is 8 x 10 from (0, 0): the bounds are
-    // 8 x 10, plus 2 all round.
+    // A but for its last column, where its hole is; the pen ends at 8. The band is 8 x 10 from (0,
+    // 0): the bounds are 8 x 10, plus 2 all round.
     ASSERT_TRUE(MakePicture(test.font, "f.fnt", request, 0, picture, error)) << error;
     EXPECT_EQ(picture.canvas.width, 12);
     EXPECT_EQ(picture.canvas.height, 14);
@@ -202,9 +202,9 @@ TEST(MakePicture, DrawsTheDemoScreenAsTheWindowDoes) {
     font.size = 12;
     for (int32_t code = 'C'; code <= 'Z'; ++code) {
         GrowTable(font.glyphs, code);
-        font.glyphs[static_cast<size_t>(code)] =
-            GlyphInfo{code, code % 20, code % 9, 2 + code % 3, 3 + code % 4, code % 3 - 1,
-                      code % 5, 3 + code % 4, 0, 15};
+        font.glyphs[static_cast<size_t>(code)] = GlyphInfo{
+            code,         code % 20, code % 9, 2 + code % 3, 3 + code % 4, code % 3 - 1, code % 5,
+            3 + code % 4, 0,         15};
     }
     Picture picture;
     std::string error;

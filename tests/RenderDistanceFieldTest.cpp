@@ -75,8 +75,8 @@ double Channel(uint32_t pixel, int shift) {
 // texels around it clamped to the glyph, each channel interpolated, then the median, the
 // minimum with alpha, the coverage and the blend.
 std::vector<uint32_t> ExpectedPicture(const Image& page, int32_t width, int32_t height, double x,
-                                      double y, double scale, uint32_t tint,
-                                      uint32_t background, bool overTransparent) {
+                                      double y, double scale, uint32_t tint, uint32_t background,
+                                      bool overTransparent) {
     std::vector<uint32_t> picture(static_cast<size_t>(width) * height, background);
     const auto clampColumn = [](int64_t c) {
         return std::clamp<int64_t>(c, kGlyphX, kGlyphX + kGlyphWidth - 1);
@@ -99,8 +99,9 @@ std::vector<uint32_t> ExpectedPicture(const Image& page, int32_t width, int32_t 
             const double fu = u - u0;
             const double fv = v - v0;
             const auto texel = [&](double c, double r) {
-                return page.pixels[static_cast<size_t>(clampRow(static_cast<int64_t>(r)) * page.width +
-                                                       clampColumn(static_cast<int64_t>(c)))];
+                return page
+                    .pixels[static_cast<size_t>(clampRow(static_cast<int64_t>(r)) * page.width +
+                                                clampColumn(static_cast<int64_t>(c)))];
             };
             double sample[4];
             for (int channel = 0; channel < 4; ++channel) {
@@ -114,14 +115,13 @@ std::vector<uint32_t> ExpectedPicture(const Image& page, int32_t width, int32_t 
             const double median = std::max(std::min(sample[0], sample[1]),
                                            std::min(std::max(sample[0], sample[1]), sample[2]));
             const double distance = std::min(median, sample[3]) / 255.0;
-            const double coverage =
-                std::clamp((distance - 0.5) * kRange * scale + 0.5, 0.0, 1.0);
+            const double coverage = std::clamp((distance - 0.5) * kRange * scale + 0.5, 0.0, 1.0);
             const double alpha = std::round(coverage * 255);
             uint32_t& out = picture[static_cast<size_t>(py * width + px)];
             const double outAlpha =
                 overTransparent ? alpha + (out >> 24) * (255 - alpha) / 255.0 : 255.0;
-            uint32_t result = overTransparent ? static_cast<uint32_t>(std::round(outAlpha)) << 24
-                                              : 0xFF000000u;
+            uint32_t result =
+                overTransparent ? static_cast<uint32_t>(std::round(outAlpha)) << 24 : 0xFF000000u;
             for (int shift = 0; shift <= 16; shift += 8) {
                 const double s = Channel(tint, shift);
                 const double d = Channel(out, shift);
@@ -237,11 +237,11 @@ TEST(DistanceAlpha, MapsTheMedianAndAlphaThroughTheRange) {
         {127.5f, 127.5f, 127.5f, 255, 4, 128},  // The edge: half covered.
         {255, 255, 255, 255, 4, 255},
         {0, 0, 0, 255, 4, 0},
-        {255, 0, 255, 255, 4, 255},    // The median of the three.
-        {255, 255, 255, 0, 4, 0},      // Alpha holds the distance too.
+        {255, 0, 255, 255, 4, 255},  // The median of the three.
+        {255, 255, 255, 0, 4, 0},    // Alpha holds the distance too.
         {255, 255, 255, 127.5f, 4, 128},
-        {159.375f, 255, 0, 255, 4, 255},  // One eighth of a range in, at range 4: +0.5.
-        {143.4375f, 255, 0, 255, 4, 191},  // One sixteenth: 0.75, 191.25.
+        {159.375f, 255, 0, 255, 4, 255},    // One eighth of a range in, at range 4: +0.5.
+        {143.4375f, 255, 0, 255, 4, 191},   // One sixteenth: 0.75, 191.25.
         {143.4375f, 255, 0, 255, 16, 255},  // The same at four times the range: covered.
     };
     for (const auto& testCase : cases) {
@@ -282,8 +282,8 @@ TEST(IsDistanceFieldFont, TakesTheThreeTypesWithARange) {
         int32_t range;
         bool expected;
     } cases[] = {
-        {"msdf", 4, true}, {"sdf", 1, true},    {"psdf", 8, true},   {"msdf", 0, false},
-        {"sdf", -4, false}, {"", 4, false},     {"MSDF", 4, false},  {"mtsdf", 4, false},
+        {"msdf", 4, true},  {"sdf", 1, true}, {"psdf", 8, true},  {"msdf", 0, false},
+        {"sdf", -4, false}, {"", 4, false},   {"MSDF", 4, false}, {"mtsdf", 4, false},
     };
     for (const auto& testCase : cases) {
         BitmapFont font;

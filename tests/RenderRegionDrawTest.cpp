@@ -68,8 +68,8 @@ uint32_t ModelPut(uint32_t color, uint32_t coverage, uint32_t tint, uint32_t des
         }
         uint32_t result = 0xFF000000u;
         for (int shift = 0; shift <= 16; shift += 8) {
-            result |= (Byte(tinted, shift) * coverage + Byte(destination, shift) * (255 - coverage) +
-                       127) /
+            result |= (Byte(tinted, shift) * coverage +
+                       Byte(destination, shift) * (255 - coverage) + 127) /
                           255
                       << shift;
         }
@@ -103,20 +103,19 @@ struct ScaledCase {
 
 TEST(DrawImageRegion, DrawsEachPagePixelOverTheTargetPixelsOfItsScaledSquare) {
     const ScaledCase cases[] = {
-        {"mask rule at 3", DrawRule::kMaskColor, BlitChannel::kImageRule, 2, 1, 3, 0xFFFFFF,
-         false},
+        {"mask rule at 3", DrawRule::kMaskColor, BlitChannel::kImageRule, 2, 1, 3, 0xFFFFFF, false},
         {"alpha rule at 2, tinted", DrawRule::kAlphaBlend, BlitChannel::kImageRule, 1, 3, 2,
          0x80C040, false},
-        {"grey rule at 4 over transparent", DrawRule::kGreyCoverage, BlitChannel::kImageRule, 0,
-         0, 4, 0xFFFFFF, true},
+        {"grey rule at 4 over transparent", DrawRule::kGreyCoverage, BlitChannel::kImageRule, 0, 0,
+         4, 0xFFFFFF, true},
         {"red byte of a packed page at 2", DrawRule::kAlphaBlend, BlitChannel::kRed, 3, 2, 2,
          0x2040FF, true},
-        {"mask rule at 1 over transparent", DrawRule::kMaskColor, BlitChannel::kImageRule, 4, 4,
-         1, 0xFFFFFF, true},
+        {"mask rule at 1 over transparent", DrawRule::kMaskColor, BlitChannel::kImageRule, 4, 4, 1,
+         0xFFFFFF, true},
         {"alpha rule at 1, tinted", DrawRule::kAlphaBlend, BlitChannel::kImageRule, 4, 4, 1,
          0x102030, false},
-        {"mask rule at 2.5 from half a pixel", DrawRule::kMaskColor, BlitChannel::kImageRule,
-         1.5, 0.5, 2.5, 0xFFFFFF, false},
+        {"mask rule at 2.5 from half a pixel", DrawRule::kMaskColor, BlitChannel::kImageRule, 1.5,
+         0.5, 2.5, 0xFFFFFF, false},
         {"cut by the target's edges", DrawRule::kAlphaBlend, BlitChannel::kImageRule, -5, -3, 4,
          0xFFFFFF, false},
     };
@@ -127,7 +126,8 @@ TEST(DrawImageRegion, DrawsEachPagePixelOverTheTargetPixelsOfItsScaledSquare) {
         const Image page = VariedPage(testCase.rule);
         std::vector<uint32_t> background(kWidth * kHeight);
         for (size_t index = 0; index < background.size(); ++index) {
-            const uint32_t alpha = testCase.overTransparent ? (index * 37 % 256) << 24 : 0xFF000000u;
+            const uint32_t alpha =
+                testCase.overTransparent ? (index * 37 % 256) << 24 : 0xFF000000u;
             background[index] = alpha | static_cast<uint32_t>(index * 2246822519u) >> 8;
         }
         std::vector<uint32_t> target = background;

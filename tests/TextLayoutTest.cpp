@@ -28,7 +28,8 @@ TEST(NextCodePoint, DecodesUtf8AndGivesReplacementsForWhatIsNot) {
         std::u32string expected;
     } cases[] = {
         {"ASCII", "AV", U"AV"},
-        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         U"\u00E9\u20AC\U0001F600"},
         {"the last code point", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
         {"a stray continuation byte", "a\x80z", U"a\uFFFDz"},
         {"bytes that never start UTF-8", "\xC0\xC1\xF5\xFF", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
@@ -99,9 +100,10 @@ TEST(LayOutText, KerningMovesThePenAndSoEveryLaterGlyph) {
               (std::vector<std::string>{"glyph 65 at -1,3", "glyph 86 at 9,3", "glyph 65 at 17,3",
                                         "line at 0 to 27"}));
     // No pair for (W, A); the pair does not reach past the line's end.
-    EXPECT_EQ(Layout("WA\nVA", true),
-              (std::vector<std::string>{"glyph 87 at 1,3", "glyph 65 at 12,3", "line at 0 to 22",
-                                        "glyph 86 at 0,23", "glyph 65 at 6,23", "line at 20 to 16"}));
+    EXPECT_EQ(
+        Layout("WA\nVA", true),
+        (std::vector<std::string>{"glyph 87 at 1,3", "glyph 65 at 12,3", "line at 0 to 22",
+                                  "glyph 86 at 0,23", "glyph 65 at 6,23", "line at 20 to 16"}));
 }
 
 TEST(LayOutText, EndsLinesAtLfCrLfAndCrAndStepsByTheLineHeight) {
