@@ -79,6 +79,7 @@ bool WriteRows(PngWriting& writing, png_structp png, png_infop info, const Canva
     png_set_write_fn(png, &writing, WritePngData, FlushPngData);
     png_set_compression_level(png, compression.level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
+    png_set_compression_strategy(png, compression.strategy);
     png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
                  static_cast<png_uint_32>(canvas.height), 8,
                  withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -108,7 +109,7 @@ bool WriteRows(PngWriting& writing, png_structp png, png_infop info, const Canva
 }  // namespace
 
 PngCompression DefaultPngCompression() {
-    return PngCompression{3, PNG_ALL_FILTERS};
+    return PngCompression{6, PNG_FILTER_NONE, PNG_Z_DEFAULT_STRATEGY};
 }
 
 bool WritePng(const Canvas& canvas, bool withAlpha, const PngSink& sink, std::string& error,

@@ -10,15 +10,18 @@
 // own transforms reorder the bytes), and the file's bytes come out in pieces, so that nothing
 // but the canvas is held whole.
 
-// How hard zlib works, and which row filters libpng may choose from (PNG_FILTER_* bits).
+// How hard zlib works, which row filters libpng may choose from (PNG_FILTER_* bits) and zlib's
+// strategy (0 its default, 1 filtered, 3 run-length).
 struct PngCompression {
     int level = 0;
     int filters = 0;
+    int strategy = 0;
 };
 
-// The compression glyphview writes with: zlib level 3 and libpng's adaptive choice of all five
-// filters, measured on rendered text and demo screens as the knee between the file's size and
-// the time it takes (bench/PngWriteBench.cpp).
+// The compression glyphview writes with: zlib's level 6 and no row filter. Rendered text is flat
+// colour with sharp edges, where the filters only add noise: without them the demo screen and
+// a text came out smallest of every filter and level up to 6, and two to three times faster
+// than libpng's own adaptive choice (bench/PngWriteBench.cpp measures them all).
 PngCompression DefaultPngCompression();
 
 // Receives a piece of the file; returns false when it cannot be written, which ends the writing.
