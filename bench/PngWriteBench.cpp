@@ -87,8 +87,8 @@ void BM_SpngWrite(benchmark::State& state) {
         header.width = static_cast<uint32_t>(picture.canvas.width);
         header.height = static_cast<uint32_t>(picture.canvas.height);
         header.bit_depth = 8;
-        header.color_type = picture.withAlpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA
-                                              : SPNG_COLOR_TYPE_TRUECOLOR;
+        header.color_type =
+            picture.withAlpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
         spng_set_ihdr(context, &header);
         const int failure = spng_encode_image(context, bytes.data(), bytes.size(), SPNG_FMT_PNG,
                                               SPNG_ENCODE_FINALIZE);

@@ -99,25 +99,33 @@ inline Channels Mix(const Channels& a, const Channels& b, float weight) {
                     a.blue + (b.blue - a.blue) * weight, a.alpha + (b.alpha - a.alpha) * weight};
 }
 
+// Draws the span row by row. Each row first mixes the two page rows it samples, column by
+// column of the region, so that each target pixel mixes only the two columns around it: at a
+// scale above 1 several target pixels share each page column.
 template <bool kOverTransparent>
 void DrawRows(PixelTarget target, const RegionPlacement& placement, const Image& image,
               const ImageRegion& region, const TargetSpan& span,
-              const std::vector<SampleAxis>& columns) {
+              const std::vector<SampleAxis>& columns, std::vector<Channels>& mixedRow) {
     const auto targetRange = static_cast<float>(image.distanceRange * placement.scale);
     const uint32_t tint = placement.tint & 0x00FFFFFFu;
     const size_t stride = static_cast<size_t>(image.width);
+    const size_t regionWidth = mixedRow.size();
     for (int64_t row = span.firstRow; row < span.endRow; ++row) {
         const SampleAxis vertical =
             AxisAt(row, placement.y, placement.scale, region.top, region.bottom);
-        const uint32_t* upper = image.pixels.data() + static_cast<size_t>(vertical.first) * stride;
-        const uint32_t* lower = image.pixels.data() + static_cast<size_t>(vertical.second) * stride;
+        const uint32_t* upper =
+            image.pixels.data() + static_cast<size_t>(vertical.first) * stride + region.left;
+        const uint32_t* lower =
+            image.pixels.data() + static_cast<size_t>(vertical.second) * stride + region.left;
+        for (size_t column = 0; column < regionWidth; ++column) {
+            mixedRow[column] =
+                Mix(ChannelsOf(upper[column]), ChannelsOf(lower[column]), vertical.weight);
+        }
         uint32_t* destination = target.pixels + row * target.width + span.firstColumn;
         for (const SampleAxis& horizontal : columns) {
-            const Channels top = Mix(ChannelsOf(upper[horizontal.first]),
-                                     ChannelsOf(upper[horizontal.second]), horizontal.weight);
-            const Channels bottom = Mix(ChannelsOf(lower[horizontal.first]),
-                                        ChannelsOf(lower[horizontal.second]), horizontal.weight);
-            const Channels sample = Mix(top, bottom, vertical.weight);
+            const Channels sample =
+                Mix(mixedRow[static_cast<size_t>(horizontal.first)],
+                    mixedRow[static_cast<size_t>(horizontal.second)], horizontal.weight);
             const uint32_t alpha =
                 DistanceAlpha(sample.red, sample.green, sample.blue, sample.alpha, targetRange);
             if (alpha != 0) {
@@ -142,17 +150,23 @@ void DrawDistanceRegion(PixelTarget target, const RegionPlacement& placement, co
         return;
     }
     std::vector<SampleAxis> columns;
+    std::vector<Channels> mixedRow;
     try {
         columns.reserve(static_cast<size_t>(span.endColumn - span.firstColumn));
+        mixedRow.resize(static_cast<size_t>(region.right - region.left) + 1);
     } catch (const std::bad_alloc&) {
         return;
     }
+    // Columns as offsets into the region's row.
     for (int64_t column = span.firstColumn; column < span.endColumn; ++column) {
-        columns.push_back(AxisAt(column, placement.x, placement.scale, region.left, region.right));
+        SampleAxis axis = AxisAt(column, placement.x, placement.scale, region.left, region.right);
+        axis.first -= region.left;
+        axis.second -= region.left;
+        columns.push_back(axis);
     }
     if (placement.overTransparent) {
-        DrawRows<true>(target, placement, image, region, span, columns);
+        DrawRows<true>(target, placement, image, region, span, columns, mixedRow);
     } else {
-        DrawRows<false>(target, placement, image, region, span, columns);
+        DrawRows<false>(target, placement, image, region, span, columns, mixedRow);
     }
 }
