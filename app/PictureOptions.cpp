@@ -16,19 +16,18 @@
 namespace {
 
 // The options both modes take.
-constexpr std::array<OptionSpec, 12> kPictureOptions = {{
-    {"text", 't', "STRING", "draw this UTF-8 text instead of the demo screen"},
-    {"text-file", 0, "FILE", "draw the UTF-8 text of FILE (- is standard input)"},
-    {"kerning", 0, "on|off", "apply the font's kerning pairs to the text (default on)"},
-    {"margin", 0, "N", "pixels around the text or the atlas, 0-4096 (default 10)"},
-    {"size", 0, "WxH", "a picture of this size, the text's origin at the margin"},
-    {"scale", 0, "S", "bitmaps by 1-16, distance fields by 0.25-16 (default 1)"},
-    {"background", 0, "RRGGBB|RRGGBBAA|none", "the background (default 2850A0, or none)"},
-    {"color", 0, "RRGGBB", "tint the glyphs: each channel times this / 255"},
-    {"guides", 0, "", "mark each line's top, bottom and base, and each glyph's box"},
-    {"atlas", 0, "", "show the pages and every glyph's rectangle instead of text"},
-    {"sdf", 0, "RANGE", "draw the font as a distance field of RANGE pixels"},
-    {"msdf", 0, "RANGE", "draw the font as a multi-channel distance field"},
+constexpr std::array<OptionSpec, 11> kPictureOptions = {{
+    {"text", 't', "STRING", "draw this UTF-8 text, not the demo screen"},
+    {"text-file", 0, "FILE", "draw the UTF-8 text in FILE (- is stdin)"},
+    {"kerning", 0, "on|off", "apply the kerning pairs to a text (default on)"},
+    {"margin", 0, "N", "pixels around a text or atlas, 0-4096 (default 10)"},
+    {"size", 0, "WxH", "a picture of this size, the origin at the margin"},
+    {"scale", 0, "S", "1-16 whole, 0.25-16 for distance fields (default 1)"},
+    {"color", 0, "RRGGBB", "tint the glyphs: each channel times it / 255"},
+    {"guides", 0, "", "mark line tops, bottoms, bases and glyph boxes"},
+    {"atlas", 0, "", "draw the pages and every glyph's rectangle"},
+    {"sdf", 0, "RANGE", "draw as a distance field of RANGE pixels"},
+    {"msdf", 0, "RANGE", "draw as a multi-channel distance field"},
 }};
 
 // The shared options, then a mode's own.
@@ -45,12 +44,16 @@ constexpr std::array<OptionSpec, kPictureOptions.size() + kCount> WithPictureOpt
     return options;
 }
 
-constexpr auto kRenderOptions = WithPictureOptions(std::array<OptionSpec, 2>{{
-    {"force", 'f', "", "replace OUTPUT.png when it exists"},
+constexpr auto kRenderOptions = WithPictureOptions(std::array<OptionSpec, 3>{{
+    {"background", 0, "COLOR", "RRGGBB, RRGGBBAA or none (default 2850A0, a text none)"},
+    {"force", 'f', "", "replace OUTPUT.png if it exists"},
     kHelpOption,
 }});
 
-constexpr auto kShowOptions = WithPictureOptions(std::array<OptionSpec, 1>{{kHelpOption}});
+constexpr auto kShowOptions = WithPictureOptions(std::array<OptionSpec, 2>{{
+    {"background", 0, "COLOR", "RRGGBB, RRGGBBAA or none, shown opaque (default 2850A0)"},
+    kHelpOption,
+}});
 
 // A whole decimal number from low to high, nothing else in the text.
 bool ReadNumber(std::string_view text, int64_t low, int64_t high, int32_t& value) {
@@ -147,14 +150,12 @@ bool ReadOption(const GivenOption& given, PictureRequest& request) {
 
 extern const CommandSpec kRenderCommand = {
     "glyphview", "--render", "FONT OUTPUT.png",
-    "Draws a text with the font, its pages, or the demo screen into a PNG file, without a "
-    "display.",
+    "Draws a text, the font's pages or the demo screen into a PNG file, without a display.",
     kRenderOptions};
 
 extern const CommandSpec kShowCommand = {
     "glyphview", "--show", "FONT",
-    "Shows a text with the font, its pages, or the demo screen in a window until a key.",
-    kShowOptions};
+    "Shows a text, the font's pages or the demo screen in a window, until a key.", kShowOptions};
 
 bool ReadPictureOptions(const ParsedCommand& parsed, PictureRequest& request, std::string& error) {
     for (const GivenOption& given : parsed.options) {
