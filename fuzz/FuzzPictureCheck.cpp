@@ -376,7 +376,12 @@ std::string CheckPictureText(std::string_view input) {
         request.fixedWidth = 64;
         request.fixedHeight = 48;
     }
-    if (!MakePicture(font, "fuzz.fnt", request, background, picture, error)) {
+    const bool made = MakePicture(font, "fuzz.fnt", request, background, picture, error);
+    if (request.fixedWidth == 0 && (width < 1 || height < 1)) {
+        // Nothing to show and no margin: a PNG holds at least one pixel.
+        return made ? "broken property: a picture of no pixels was made" : "";
+    }
+    if (!made) {
         return "broken property: no picture of a bounded text: " + error;
     }
     if (request.fixedWidth == 0 &&
