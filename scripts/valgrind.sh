@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built glyphview under valgrind's memcheck on the command-line paths that need no
-# window: the help switch, a descriptor that cannot be opened, and --dump of the sample font, of
-# a generated descriptor with odd content, and of XML and binary descriptors whole and broken.
+# window: the help switch, a descriptor that cannot be opened, --dump of the sample font, of a
+# generated descriptor with odd content, and of XML and binary descriptors whole and broken, and
+# --render of the sample's demo screen, a text (kerned, scaled, tinted, with guides, over a
+# transparent background), its atlas and the sample drawn as a distance field.
 # Fails on any memory error or definite, indirect or possible leak, or on an unexpected exit
 # code. Memory still reachable at std::exit is fine: the program ends without releasing what it
 # holds.
@@ -88,4 +90,10 @@ check 0 dump-xml "$xml" --dump
 check 0 dump-binary "$binaryFont" --dump
 check 1 dump-broken-xml "$brokenXml" --dump
 check 1 dump-broken-binary "$brokenBinary" --dump
+sample=$root/sample/bmfont_vegur.fnt
+check 0 render-demo --render "$sample" "$work/demo.png"
+check 0 render-text --render "$sample" "$work/text.png" --text "$(printf 'AVAST \xc3\xa9\tTo\nTy')" \
+    --scale 2 --guides --color FFE080 --background 00000080
+check 0 render-atlas --render "$sample" "$work/atlas.png" --atlas
+check 0 render-field --render "$sample" "$work/field.png" --msdf 4 --text Wavy --scale 2.5
 exit "$status"
