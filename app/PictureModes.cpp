@@ -86,8 +86,15 @@ uint32_t BackgroundFor(const PictureRequest& request, bool window) {
     return window ? background | 0xFF000000u : background;
 }
 
-void ReportMissingGlyphs(const PictureJob& job, const Picture& picture) {
+bool DrawJobPicture(const PictureJob& job, bool window, Picture& picture) {
+    std::string error;
+    if (!MakePicture(job.font, job.fontPath, job.request, BackgroundFor(job.request, window),
+                     picture, error)) {
+        PrintMessage(kProgram, MessagePlace{job.fontPath}, error);
+        return false;
+    }
     if (picture.missingCount > 0) {
         PrintMessage(kProgram, MessagePlace{job.fontPath}, MissingGlyphsText(picture));
     }
+    return true;
 }

@@ -37,5 +37,7 @@ bool PreparePicture(const CommandSpec& command, const std::vector<std::string>& 
 // background is always opaque.
 uint32_t BackgroundFor(const PictureRequest& request, bool window);
 
-// Tells the code points without a glyph, if any, in one line on standard error.
-void ReportMissingGlyphs(const PictureJob& job, const struct Picture& picture);
+// Draws the picture the job asks for over the mode's background (BackgroundFor), then tells the
+// code points without a glyph, if any, in one line on standard error. Returns false after the
+// message when the picture cannot be made (too large, out of memory).
+bool DrawJobPicture(const PictureJob& job, bool window, struct Picture& picture);

@@ -66,13 +66,9 @@ int RunRenderMode(const std::vector<std::string>& arguments) {
         return 1;
     }
     Picture picture;
-    std::string error;
-    if (!MakePicture(job.font, job.fontPath, job.request, BackgroundFor(job.request, false),
-                     picture, error)) {
-        PrintMessage(kProgram, MessagePlace{job.fontPath}, error);
+    if (!DrawJobPicture(job, false, picture)) {
         return 1;
     }
-    ReportMissingGlyphs(job, picture);
     const bool written = WritePicture(picture, output, rules);
     FreePageImage(job.font);
     return written ? job.status : 1;

@@ -38,13 +38,9 @@ int RunShowMode(const std::vector<std::string>& arguments) {
         return exitStatus;
     }
     Picture picture;
-    std::string error;
-    if (!MakePicture(job.font, job.fontPath, job.request, BackgroundFor(job.request, true), picture,
-                     error)) {
-        PrintMessage(kProgram, MessagePlace{job.fontPath}, error);
+    if (!DrawJobPicture(job, true, picture)) {
         return 1;
     }
-    ReportMissingGlyphs(job, picture);
     if (!OpenScreen(std::min(picture.canvas.width, kLargestWindowSide),
                     std::min(picture.canvas.height, kLargestWindowSide), 32, 1, 0, 0)) {
         PrintMessage(kProgram, {}, "cannot open a window: " + ScreenFailure());

@@ -37,7 +37,7 @@ constexpr int kScreenHeight = 480;
 constexpr uint32_t kBlue = 0x2850A0u;
 constexpr uint32_t kMask = 0xFF00FFu;
 
-XServer* server = nullptr;
+std::unique_ptr<XServer> server;
 std::string lastCaptureProblem;
 
 // The picture the demo must show for a glyph table, a size and the page image as it should be
@@ -237,26 +237,11 @@ std::vector<uint32_t> LoadedPage(const TestFont& font) {
 
 class DemoWindow : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server = new XServer;
-        if (!server->Start()) {
-            delete server;
-            server = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        if (server != nullptr) {
-            server->Stop();
-            delete server;
-            server = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { server = StartSuiteServer(); }
+    static void TearDownTestSuite() { StopSuiteServer(server); }
     void SetUp() override {
-        if (server == nullptr) {
-            GTEST_SKIP() << "Xvfb is not available (apt-get install xvfb)";
-        }
-        if (access("/usr/bin/xdotool", X_OK) != 0) {
-            GTEST_SKIP() << "xdotool is not available (apt-get install xdotool)";
+        if (const std::string missing = WindowTestsMissing(server); !missing.empty()) {
+            GTEST_SKIP() << missing;
         }
     }
 

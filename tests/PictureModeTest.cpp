@@ -2,7 +2,6 @@
 // the exit statuses and one-line messages of every failure, and the outputs that are refused.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,39 +13,13 @@
 #include "PageImage.h"
 #include "Picture.h"
 #include "ProcessRunner.h"
+#include "RenderPageWriters.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kSample = fs::path(GLYPHVIEW_SOURCE_DIR) / "sample" / "bmfont_vegur.fnt";
-
-// A PNG file's pixels as 0xAARRGGBB (opaque where the file has no alpha).
-struct PngPicture {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool hasAlpha = false;
-    std::vector<uint32_t> pixels;
-};
-
-PngPicture ReadPng(const std::string& bytes) {
-    PngPicture picture;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-        return picture;
-    }
-    picture.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_BGRA;
-    picture.width = static_cast<int32_t>(image.width);
-    picture.height = static_cast<int32_t>(image.height);
-    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
-        picture.pixels.clear();
-    }
-    return picture;
-}
 
 // The picture made in this process for the request, as the file must hold it.
 std::vector<uint32_t> PictureInMemory(const fs::path& fontPath, const PictureRequest& request,
@@ -133,13 +106,13 @@ TEST_F(PictureMode, WritesThePictureThatIsMadeInMemory) {
     ASSERT_EQ(written.exitStatus, 0) << written.standardError;
     EXPECT_EQ(written.standardError, "");
     EXPECT_EQ(written.standardOutput, "");
-    const PngPicture file = ReadPng(ReadFileBytes(Path("text.png")));
+    const PngPixels file = ReadPngPixels(ReadFileBytes(Path("text.png")));
     EXPECT_TRUE(file.hasAlpha);
     EXPECT_EQ(file.pixels, PictureInMemory(kSample, text, 0xC0102030u));
 
     const ProcessResult demo = Run({"--render", kSample.string(), "demo.png"});
     ASSERT_EQ(demo.exitStatus, 0) << demo.standardError;
-    const PngPicture demoFile = ReadPng(ReadFileBytes(Path("demo.png")));
+    const PngPixels demoFile = ReadPngPixels(ReadFileBytes(Path("demo.png")));
     EXPECT_FALSE(demoFile.hasAlpha);
     EXPECT_EQ(demoFile.width, 640);
     EXPECT_EQ(demoFile.pixels, PictureInMemory(kSample, PictureRequest{}, 0xFF2850A0u));
@@ -156,7 +129,7 @@ TEST_F(PictureMode, DrawsTextFromEveryPlaceOverTheBackgroundAsked) {
         Run({"--render", "--text-file=-", "--margin=0", "tiny.fnt", "-"}, "AA\nA");
     ASSERT_EQ(fromInput.exitStatus, 0) << fromInput.standardError;
     EXPECT_EQ(fromInput.standardOutput, ReadFileBytes(Path("file.png")));
-    const PngPicture picture = ReadPng(fromInput.standardOutput);
+    const PngPixels picture = ReadPngPixels(fromInput.standardOutput);
     // Two lines of 5; the pen ends at 6 on the first. A's ink is 0x80C010, all else clear.
     ASSERT_EQ(picture.width, 6);
     ASSERT_EQ(picture.height, 10);
@@ -169,7 +142,7 @@ TEST_F(PictureMode, DrawsTextFromEveryPlaceOverTheBackgroundAsked) {
     const ProcessResult opaque =
         Run({"--render", "tiny.fnt", "blue.png", "--text", "A", "--background", "2850A0"});
     ASSERT_EQ(opaque.exitStatus, 0) << opaque.standardError;
-    const PngPicture blue = ReadPng(ReadFileBytes(Path("blue.png")));
+    const PngPixels blue = ReadPngPixels(ReadFileBytes(Path("blue.png")));
     EXPECT_FALSE(blue.hasAlpha);
     EXPECT_EQ(blue.pixels[0], 0xFF2850A0u);
 }
@@ -245,7 +218,7 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     EXPECT_NE(broken.standardError.find("cannot make the page image: its size is 0x0"),
               std::string::npos)
         << broken.standardError;
-    EXPECT_EQ(ReadPng(ReadFileBytes(Path("broken.png"))).width, 20);
+    EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("broken.png"))).width, 20);
 
     dir_.Write("nopage.fnt",
                "common lineHeight=5 scaleW=4 scaleH=4\npage id=0 file=\"gone.png\"\n"
@@ -255,7 +228,7 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     EXPECT_EQ(noPage.standardError,
               "glyphview: cannot load the page image: gone.bmp (No such file or directory), "
               "gone.png (No such file or directory)\n");
-    EXPECT_EQ(ReadPng(ReadFileBytes(Path("nopage.png"))).width, 640);
+    EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("nopage.png"))).width, 640);
 
     const ProcessResult lacking = Run({"--render", "tiny.fnt", "lacking.png", "--text",
                                        "AbA\xE2\x82\xAC\xFF"
@@ -301,7 +274,7 @@ TEST_F(PictureMode, RefusesOutputsItMayNotWrite) {
               (std::vector<std::string>{"old.png", "tiny.fnt", "tiny_0.bmp", "words.txt"}));
     const ProcessResult forced = Run({"--render", "tiny.fnt", "old.png", "--force"});
     EXPECT_EQ(forced.exitStatus, 0) << forced.standardError;
-    EXPECT_EQ(ReadPng(ReadFileBytes(Path("old.png"))).width, 640);
+    EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("old.png"))).width, 640);
 }
 
 // Without a display the window cannot open: the picture is made, the window is not.

@@ -3,7 +3,6 @@
 // picture --render writes, cut at 2048 x 2048.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +20,7 @@ namespace {
 
 constexpr uint32_t kBlue = 0x2850A0u;
 
-// A PNG file's pixels as 0x00RRGGBB, as a window capture gives them.
+// A picture as a window capture gives it: 0x00RRGGBB.
 struct RgbPicture {
     int32_t width = 0;
     int32_t height = 0;
@@ -29,24 +28,11 @@ struct RgbPicture {
 };
 
 RgbPicture ReadRgb(const std::string& bytes) {
-    RgbPicture picture;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-        return picture;
-    }
-    image.format = PNG_FORMAT_BGRA;
-    picture.width = static_cast<int32_t>(image.width);
-    picture.height = static_cast<int32_t>(image.height);
-    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
-        picture.pixels.clear();
-    }
-    for (uint32_t& pixel : picture.pixels) {
+    PngPixels file = ReadPngPixels(bytes);
+    for (uint32_t& pixel : file.pixels) {
         pixel &= 0x00FFFFFFu;
     }
-    return picture;
+    return RgbPicture{file.width, file.height, std::move(file.pixels)};
 }
 
 // The kinds of font whose demo screen is compared.
@@ -184,31 +170,18 @@ void WriteFont(const TempDir& dir, FontKind kind) {
     dir.Write("font.fnt", head + CharLines(std::max(pageCount, 1)));
 }
 
-XServer* server = nullptr;
+std::unique_ptr<XServer> server;
 
 class PictureWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new XServer;
         // Room for --show's largest window.
-        if (!server->Start("2100x2100x24")) {
-            delete server;
-            server = nullptr;
-        }
+        server = StartSuiteServer("2100x2100x24");
     }
-    static void TearDownTestSuite() {
-        if (server != nullptr) {
-            server->Stop();
-            delete server;
-            server = nullptr;
-        }
-    }
+    static void TearDownTestSuite() { StopSuiteServer(server); }
     void SetUp() override {
-        if (server == nullptr) {
-            GTEST_SKIP() << "Xvfb is not available (apt-get install xvfb)";
-        }
-        if (access("/usr/bin/xdotool", X_OK) != 0) {
-            GTEST_SKIP() << "xdotool is not available (apt-get install xdotool)";
+        if (const std::string missing = WindowTestsMissing(server); !missing.empty()) {
+            GTEST_SKIP() << missing;
         }
     }
 

@@ -2,7 +2,6 @@
 // colour types; and a sink that refuses the bytes ends the writing with a failure.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "DrawRules.h"
 #include "PngWriter.h"
+#include "RenderPageWriters.h"
 
 namespace {
 
@@ -26,26 +26,6 @@ Canvas PatternCanvas(int32_t width, int32_t height) {
     return canvas;
 }
 
-// The file's pixels as 0xAARRGGBB, and its colour type.
-std::vector<uint32_t> ReadBack(const std::string& file, int32_t& width, int32_t& height,
-                               bool& hasAlpha) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
-        return {};
-    }
-    hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_BGRA;
-    width = static_cast<int32_t>(image.width);
-    height = static_cast<int32_t>(image.height);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
-        return {};
-    }
-    return pixels;
-}
-
 TEST(WritePng, WritesEveryPixelAsRgbOrRgba) {
     const Canvas canvas = PatternCanvas(37, 23);
     for (const bool withAlpha : {false, true}) {
@@ -53,13 +33,11 @@ TEST(WritePng, WritesEveryPixelAsRgbOrRgba) {
         std::string error;
         const std::string file = EncodePngToMemory(canvas, withAlpha, error);
         ASSERT_FALSE(file.empty()) << error;
-        int32_t width = 0;
-        int32_t height = 0;
-        bool hasAlpha = false;
-        const std::vector<uint32_t> pixels = ReadBack(file, width, height, hasAlpha);
-        EXPECT_EQ(width, 37);
-        EXPECT_EQ(height, 23);
-        EXPECT_EQ(hasAlpha, withAlpha);
+        const PngPixels read = ReadPngPixels(file);
+        const std::vector<uint32_t>& pixels = read.pixels;
+        EXPECT_EQ(read.width, 37);
+        EXPECT_EQ(read.height, 23);
+        EXPECT_EQ(read.hasAlpha, withAlpha);
         ASSERT_EQ(pixels.size(), canvas.pixels.size());
         for (size_t index = 0; index < pixels.size(); ++index) {
             const uint32_t expected =

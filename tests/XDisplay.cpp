@@ -52,6 +52,31 @@ void XServer::Stop() {
     }
 }
 
+std::unique_ptr<XServer> StartSuiteServer(const std::string& screen) {
+    auto server = std::make_unique<XServer>();
+    if (!server->Start(screen)) {
+        return nullptr;
+    }
+    return server;
+}
+
+void StopSuiteServer(std::unique_ptr<XServer>& server) {
+    if (server != nullptr) {
+        server->Stop();
+        server = nullptr;
+    }
+}
+
+std::string WindowTestsMissing(const std::unique_ptr<XServer>& server) {
+    if (server == nullptr) {
+        return "Xvfb is not available (apt-get install xvfb)";
+    }
+    if (access("/usr/bin/xdotool", X_OK) != 0) {
+        return "xdotool is not available (apt-get install xdotool)";
+    }
+    return {};
+}
+
 std::string FindGlyphviewWindow(const std::string& probe, const RunOptions& options,
                                 int timeoutMs) {
     const ProcessResult found =

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// Starts a suite's Xvfb server with a screen of the size; null when none can be had.
+std::unique_ptr<XServer> StartSuiteServer(const std::string& screen = "800x600x24");
+
+// Stops the suite's server and frees it; null is left alone.
+void StopSuiteServer(std::unique_ptr<XServer>& server);
+
+// Why the window tests cannot run here (no Xvfb server, or no xdotool to press keys); empty
+// when they can.
+std::string WindowTestsMissing(const std::unique_ptr<XServer>& server);
 
 // The id of the viewable window titled "glyphview", or empty when none shows in time.
 std::string FindGlyphviewWindow(const std::string& probe, const RunOptions& options, int timeoutMs);
