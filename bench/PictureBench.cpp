@@ -54,6 +54,17 @@ void BM_Render100kGlyphs(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The picture alone: the text laid out and drawn, no PNG.
+void BM_Draw100kGlyphs(benchmark::State& state) {
+    const PictureRequest request = HundredThousandGlyphs();
+    for (auto _ : state) {
+        Picture picture;
+        std::string error;
+        MakePicture(SampleFont(), SamplePath(), request, 0, picture, error);
+        benchmark::DoNotOptimize(picture.canvas.pixels.data());
+    }
+}
+
 // libpng alone on the finished picture.
 void BM_Encode100kGlyphs(benchmark::State& state) {
     const Canvas canvas = SamplePicture(HundredThousandGlyphs(), 0);
@@ -123,6 +134,7 @@ void BM_Bitmap10kGlyphsAtScale4(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Render100kGlyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw100kGlyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode100kGlyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistanceField10kGlyphsAtScale4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bitmap10kGlyphsAtScale4)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // DrawImageRegion: a page region drawn as a picture of its own, scaled, tinted and over any
 // target; the window's 1:1 copy stays BlitImageRegion's.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -61,27 +62,35 @@ inline void PutPixel(uint32_t pixel, uint32_t tint, uint32_t& destination) {
     }
 }
 
-// Holds the page column of each target column of a span: on the stack for a glyph's few
-// columns, on the heap beyond that.
-struct ColumnMap {
-    std::array<int32_t, 512> nearby{};
-    std::vector<int32_t> far;
-    int32_t* columns = nullptr;
-
-    bool Make(size_t count) {
-        if (count <= nearby.size()) {
-            columns = nearby.data();
-            return true;
+// At scale 1 from a whole position each target pixel takes the page pixel at the same offset:
+// the rows are walked side by side, without a column map.
+template <DrawWay kWay, bool kOverTransparent, bool kTinted>
+void DrawUnscaledRows(PixelTarget target, int64_t x, int64_t y, const Image& image,
+                      const ImageRegion& region, const TargetSpan& span, uint32_t tint) {
+    const bool everyPixelCovered = image.coveredColumns.empty();
+    for (int64_t row = span.firstRow; row < span.endRow; ++row) {
+        const int64_t sourceRow = region.top + (row - y);
+        const int64_t firstColumn = region.left + (span.firstColumn - x);
+        int64_t count = span.endColumn - span.firstColumn;
+        if (!everyPixelCovered) {
+            const int64_t covered = image.coveredColumns[static_cast<size_t>(sourceRow)];
+            count = std::min<int64_t>(count, covered - firstColumn);
         }
-        try {
-            far.resize(count);
-        } catch (const std::bad_alloc&) {
-            return false;
+        const uint32_t* source = image.pixels.data() + sourceRow * image.width + firstColumn;
+        uint32_t* destination = target.pixels + row * target.width + span.firstColumn;
+        if constexpr (kWay == DrawWay::kCopyUnlessMask && kOverTransparent && !kTinted) {
+            // A copy made opaque: a select the compiler turns into vector blends.
+            for (int64_t index = 0; index < count; ++index) {
+                const uint32_t rgb = source[index] & 0x00FFFFFFu;
+                destination[index] = rgb == kMaskRgb ? destination[index] : 0xFF000000u | rgb;
+            }
+            continue;
         }
-        columns = far.data();
-        return true;
+        for (int64_t index = 0; index < count; ++index) {
+            PutPixel<kWay, kOverTransparent, kTinted>(source[index], tint, destination[index]);
+        }
     }
-};
+}
 
 template <DrawWay kWay, bool kOverTransparent, bool kTinted>
 void DrawScaledRows(PixelTarget target, const RegionPlacement& placement, const Image& image,
@@ -106,17 +115,48 @@ void DrawScaledRows(PixelTarget target, const RegionPlacement& placement, const 
     }
 }
 
+// Draws the span by the way: at scale 1 from a whole position without a column map, otherwise
+// with one, the page column of each target column, on the stack for a glyph's few columns.
+template <DrawWay kWay, bool kOverTransparent, bool kTinted>
+void DrawSpan(PixelTarget target, const RegionPlacement& placement, const Image& image,
+              const ImageRegion& region, const TargetSpan& span) {
+    if (placement.scale == 1 && std::floor(placement.x) == placement.x &&
+        std::floor(placement.y) == placement.y) {
+        DrawUnscaledRows<kWay, kOverTransparent, kTinted>(
+            target, static_cast<int64_t>(placement.x), static_cast<int64_t>(placement.y), image,
+            region, span, placement.tint & 0x00FFFFFFu);
+        return;
+    }
+    const size_t count = static_cast<size_t>(span.endColumn - span.firstColumn);
+    std::array<int32_t, 512> nearby;
+    std::vector<int32_t> far;
+    int32_t* columns = nearby.data();
+    if (count > nearby.size()) {
+        try {
+            far.resize(count);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        columns = far.data();
+    }
+    for (size_t index = 0; index < count; ++index) {
+        columns[index] = SourceIndexAt(span.firstColumn + static_cast<int64_t>(index), placement.x,
+                                       placement.scale, region.left, region.right);
+    }
+    DrawScaledRows<kWay, kOverTransparent, kTinted>(target, placement, image, region, span,
+                                                    columns);
+}
+
 template <DrawWay kWay>
-void DrawScaledWay(PixelTarget target, const RegionPlacement& placement, const Image& image,
-                   const ImageRegion& region, const TargetSpan& span, const int32_t* columns) {
+void DrawWayOnSpan(PixelTarget target, const RegionPlacement& placement, const Image& image,
+                   const ImageRegion& region, const TargetSpan& span) {
     const bool tinted = (placement.tint & 0x00FFFFFFu) != 0x00FFFFFFu;
     if (placement.overTransparent) {
-        tinted ? DrawScaledRows<kWay, true, true>(target, placement, image, region, span, columns)
-               : DrawScaledRows<kWay, true, false>(target, placement, image, region, span, columns);
+        tinted ? DrawSpan<kWay, true, true>(target, placement, image, region, span)
+               : DrawSpan<kWay, true, false>(target, placement, image, region, span);
     } else {
-        tinted
-            ? DrawScaledRows<kWay, false, true>(target, placement, image, region, span, columns)
-            : DrawScaledRows<kWay, false, false>(target, placement, image, region, span, columns);
+        tinted ? DrawSpan<kWay, false, true>(target, placement, image, region, span)
+               : DrawSpan<kWay, false, false>(target, placement, image, region, span);
     }
 }
 
@@ -168,33 +208,19 @@ void DrawImageRegion(PixelTarget target, const RegionPlacement& placement, const
     if (span.firstColumn >= span.endColumn || span.firstRow >= span.endRow) {
         return;
     }
-    ColumnMap map;
-    if (!map.Make(static_cast<size_t>(span.endColumn - span.firstColumn))) {
-        return;
-    }
-    for (int64_t column = span.firstColumn; column < span.endColumn; ++column) {
-        map.columns[column - span.firstColumn] =
-            SourceIndexAt(column, placement.x, placement.scale, region.left, region.right);
-    }
     switch (way) {
         case DrawWay::kCopyUnlessMask:
-            return DrawScaledWay<DrawWay::kCopyUnlessMask>(target, placement, image, region, span,
-                                                           map.columns);
+            return DrawWayOnSpan<DrawWay::kCopyUnlessMask>(target, placement, image, region, span);
         case DrawWay::kBlendByAlpha:
-            return DrawScaledWay<DrawWay::kBlendByAlpha>(target, placement, image, region, span,
-                                                         map.columns);
+            return DrawWayOnSpan<DrawWay::kBlendByAlpha>(target, placement, image, region, span);
         case DrawWay::kWhiteByBlue:
-            return DrawScaledWay<DrawWay::kWhiteByBlue>(target, placement, image, region, span,
-                                                        map.columns);
+            return DrawWayOnSpan<DrawWay::kWhiteByBlue>(target, placement, image, region, span);
         case DrawWay::kWhiteByGreen:
-            return DrawScaledWay<DrawWay::kWhiteByGreen>(target, placement, image, region, span,
-                                                         map.columns);
+            return DrawWayOnSpan<DrawWay::kWhiteByGreen>(target, placement, image, region, span);
         case DrawWay::kWhiteByRed:
-            return DrawScaledWay<DrawWay::kWhiteByRed>(target, placement, image, region, span,
-                                                       map.columns);
+            return DrawWayOnSpan<DrawWay::kWhiteByRed>(target, placement, image, region, span);
         case DrawWay::kWhiteByAlpha:
         case DrawWay::kDistance:
-            return DrawScaledWay<DrawWay::kWhiteByAlpha>(target, placement, image, region, span,
-                                                         map.columns);
+            return DrawWayOnSpan<DrawWay::kWhiteByAlpha>(target, placement, image, region, span);
     }
 }
