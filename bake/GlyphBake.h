@@ -115,7 +115,7 @@ struct BakedFont {
     std::vector<std::string> pageFiles;  // Every page's, when there are several.
     int32_t pageCount = 1;
     BakeImage image = BakeImage::kBmp;
-    int32_t distanceRange = 0;           // A distance field's range; 0 for coverage pages.
+    int32_t distanceRange = 0;  // A distance field's range; 0 for coverage pages.
 
     std::vector<BakedGlyph> glyphs;      // Ascending id.
     std::vector<BakedKerning> kernings;  // Ascending first, then second.

@@ -250,9 +250,10 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
         }
         BakedGlyph glyph;
         int32_t xadvance = 0;
-        if (!CopyCoverage(bitmap, glyph.coverage, options.sdfRange > 0) || !PixelsFrom26Dot6(slot->advance.x, xadvance) ||
-            slot->bitmap_left > kMetricLimit || slot->bitmap_left < -kMetricLimit ||
-            slot->bitmap_top > kMetricLimit || slot->bitmap_top < -kMetricLimit) {
+        if (!CopyCoverage(bitmap, glyph.coverage, options.sdfRange > 0) ||
+            !PixelsFrom26Dot6(slot->advance.x, xadvance) || slot->bitmap_left > kMetricLimit ||
+            slot->bitmap_left < -kMetricLimit || slot->bitmap_top > kMetricLimit ||
+            slot->bitmap_top < -kMetricLimit) {
             ++font.skippedGlyphs;
             continue;
         }
