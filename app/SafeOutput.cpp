@@ -299,6 +299,13 @@ void KeepPendingFile(PendingFile& file) {
     file = PendingFile{};
 }
 
+void KeepPendingFiles(std::vector<PendingFile>& files) {
+    const CleanupSignalsHeld held;
+    for (PendingFile& file : files) {
+        KeepPendingFile(file);
+    }
+}
+
 void DiscardPendingFile(PendingFile& file) {
     if (file.descriptor >= 0 && !file.standardOutput) {
         close(file.descriptor);

@@ -79,6 +79,10 @@ bool PlacePendingFile(PendingFile& file, OutputFailure& failure);
 // The run is done with the file: it stays, whatever happens next.
 void KeepPendingFile(PendingFile& file);
 
+// The run is done with all the files at once: an interruption meanwhile waits until every one
+// is kept, so that the files of one run stay or go together.
+void KeepPendingFiles(std::vector<PendingFile>& files);
+
 // Removes what the file left (its temporary, or the placed output) and forgets it.
 void DiscardPendingFile(PendingFile& file);
 

@@ -70,6 +70,8 @@ bool ReadFormat(std::string_view text, BakeFormat& format) {
         format = BakeFormat::kXml;
     } else if (text == "binary") {
         format = BakeFormat::kBinary;
+    } else if (text == "json") {
+        format = BakeFormat::kJson;
     } else {
         return false;
     }
@@ -153,7 +155,7 @@ std::string BakeUsage() {
            "  --foreground RRGGBB  text colour (default FFFFFF)\n"
            "  --backdrop RRGGBB  colour that anti-aliased edges are blended towards\n"
            "                     (default 2850A0)\n"
-           "  --format FORM      descriptor form: text, xml or binary (default text)\n"
+           "  --format FORM      descriptor form: text, xml, binary or json (default text)\n"
            "  --sdf RANGE        bake a signed distance field of RANGE pixels, an even\n"
            "                     number from 4 to 64, with FreeType's SDF renderer\n"
            "  --help             this text\n";
@@ -226,7 +228,7 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             }
         }
         if (options.format == BakeFormat::kBinary) {
-            error = "the binary form cannot carry a distance field: use --format text or xml";
+            error = "the binary form cannot carry a distance field: use --format text, xml or json";
             return false;
         }
     }

@@ -7,17 +7,6 @@
 
 #include "GlyphBake.h"
 
-namespace {
-
-void AppendField(std::string& line, const char* key, int32_t value) {
-    line += ' ';
-    line += key;
-    line += '=';
-    line += std::to_string(value);
-}
-
-}  // namespace
-
 void AppendLittleEndian(std::string& bytes, uint32_t value, int byteCount) {
     for (int index = 0; index < byteCount; ++index) {
         bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFF));
@@ -53,69 +42,6 @@ std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int3
         }
     }
     return bytes;
-}
-
-std::string FormatDescriptor(const BakedFont& font) {
-    const std::string padding = std::to_string(font.padding);
-    const std::string spacing = std::to_string(font.spacing);
-    std::string text = "info face=\"" + font.face + "\"";
-    AppendField(text, "size", font.size);
-    AppendField(text, "bold", font.bold);
-    AppendField(text, "italic", font.italic);
-    text += " charset=\"\"";
-    AppendField(text, "unicode", 1);
-    AppendField(text, "stretchH", 100);
-    AppendField(text, "smooth", 1);
-    AppendField(text, "aa", 1);
-    text += " padding=" + padding + "," + padding + "," + padding + "," + padding;
-    text += " spacing=" + spacing + "," + spacing;
-    AppendField(text, "outline", 0);
-    text += "\ncommon";
-    AppendField(text, "lineHeight", font.lineHeight);
-    AppendField(text, "base", font.base);
-    AppendField(text, "scaleW", font.scaleW);
-    AppendField(text, "scaleH", font.scaleH);
-    const std::vector<std::string> pageFiles = PageFileNames(font);
-    AppendField(text, "pages", static_cast<int32_t>(pageFiles.size()));
-    AppendField(text, "packed", 0);
-    const PageChannels channels = ChannelsOf(font);
-    AppendField(text, "alphaChnl", channels.alpha);
-    AppendField(text, "redChnl", channels.red);
-    AppendField(text, "greenChnl", channels.green);
-    AppendField(text, "blueChnl", channels.blue);
-    text += '\n';
-    if (font.distanceRange > 0) {
-        text += "distanceField fieldType=sdf";
-        AppendField(text, "distanceRange", font.distanceRange);
-        text += '\n';
-    }
-    for (size_t page = 0; page < pageFiles.size(); ++page) {
-        text += "page id=" + std::to_string(page) + " file=\"" + pageFiles[page] + "\"\n";
-    }
-    text += "chars count=" + std::to_string(font.glyphs.size()) + "\n";
-    for (const BakedGlyph& glyph : font.glyphs) {
-        text += "char";
-        AppendField(text, "id", glyph.id);
-        AppendField(text, "x", glyph.x);
-        AppendField(text, "y", glyph.y);
-        AppendField(text, "width", glyph.width);
-        AppendField(text, "height", glyph.height);
-        AppendField(text, "xoffset", glyph.xoffset);
-        AppendField(text, "yoffset", glyph.yoffset);
-        AppendField(text, "xadvance", glyph.xadvance);
-        AppendField(text, "page", glyph.page);
-        AppendField(text, "chnl", 15);
-        text += '\n';
-    }
-    text += "kernings count=" + std::to_string(font.kernings.size()) + "\n";
-    for (const BakedKerning& pair : font.kernings) {
-        text += "kerning";
-        AppendField(text, "first", pair.first);
-        AppendField(text, "second", pair.second);
-        AppendField(text, "amount", pair.amount);
-        text += '\n';
-    }
-    return text;
 }
 
 std::vector<std::string> PageFileNames(const BakedFont& font) {
@@ -192,9 +118,7 @@ bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& ma
             return false;
         }
     }
-    for (PendingFile& file : pending) {
-        KeepPendingFile(file);
-    }
+    KeepPendingFiles(pending);
     return true;
 }
 

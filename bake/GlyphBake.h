@@ -1,8 +1,9 @@
 #pragma once
 
 // glyphbake: renders a TrueType/OpenType font with FreeType into page images (32-bit BMP, or
-// RGBA PNG or TGA) and a text descriptor that glyphview reads. Everything but the FreeType step
-// works on plain memory, so it can be tested without a font file.
+// RGBA PNG or TGA) and a descriptor that glyphview reads, written by the font library's
+// writers. Everything but the FreeType step works on plain memory, so it can be tested without
+// a font file.
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,7 @@ struct CharRange {
 };
 
 // The descriptor form that glyphbake writes.
-enum class BakeFormat { kText, kXml, kBinary };
+enum class BakeFormat { kText, kXml, kBinary, kJson };
 
 // What one run of glyphbake is asked to do.
 struct BakeOptions {
@@ -211,18 +212,16 @@ std::string EncodeTga(const std::vector<uint32_t>& pixels, int32_t width, int32_
 // Encodes 0xAARRGGBB pixels (top row first) as a bottom-up 32-bit uncompressed BMP.
 std::string EncodeBmp32(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
 
-// The descriptor text of the font, LF line ends.
-std::string FormatDescriptor(const BakedFont& font);
+// The font record of the descriptor library (BitmapFont.h).
+struct BitmapFont;
 
-// The same descriptor in the XML form, as BMFont writes it. Returns false with a message when
-// the face or page name holds bytes that XML cannot carry (no UTF-8, control characters).
-bool FormatDescriptorXml(const BakedFont& font, std::string& xml, std::string& error);
+// The font as the record that glyphview reads from its descriptor: every page in pageFiles,
+// the last one read last, each glyph at its id, the counts of what it holds.
+BitmapFont DescriptorRecordOf(const BakedFont& font);
 
-// The same descriptor in the binary form, version 3. Returns false with a message when a value
-// does not fit its field (16-bit metrics).
-bool FormatDescriptorBinary(const BakedFont& font, std::string& bytes, std::string& error);
-
-// The descriptor in the form asked for.
+// The descriptor of the font in the form asked for, written by the font library's writers.
+// Returns false with a message when the form cannot hold a value of the font (the binary
+// form's 16-bit metrics, a name that XML cannot carry).
 bool FormatDescriptorAs(const BakedFont& font, BakeFormat format, std::string& bytes,
                         std::string& error);
 

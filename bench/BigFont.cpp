@@ -6,6 +6,7 @@
 #include "BitmapFont.h"
 #include "Descriptor.h"
 #include "DescriptorFormWriter.h"
+#include "DescriptorWriter.h"
 
 namespace {
 
@@ -66,12 +67,15 @@ BitmapFont BigFont() {
 
 }  // namespace
 
+// Every value of the big font fits every form.
 std::string MakeBigDescriptorXml() {
-    return XmlDescriptorOf(BigFont());
+    return WriteDescriptor(BigFont(), DescriptorForm::kXml).bytes;
 }
 
 std::string MakeBigDescriptorBinary() {
-    std::string bytes;
-    BinaryDescriptorOf(BigFont(), bytes);  // Every value of the big font fits its field.
-    return bytes;
+    return WriteDescriptor(BigFont(), DescriptorForm::kBinary).bytes;
+}
+
+std::string MakeBigDescriptorJson() {
+    return JsonDescriptorOf(BigFont());
 }

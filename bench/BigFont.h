@@ -7,7 +7,9 @@
 // every time.
 std::string MakeBigDescriptor();
 
-// The same font in the XML form and in the binary form: read from MakeBigDescriptor() and
-// written out again, so that all three forms report the same.
+// The same font in the XML, the binary and the JSON form: read from MakeBigDescriptor() and
+// written out again by the library's writers, so that all four forms report the same. The JSON
+// one, one record a line as msdf-bmfont-xml lays it out, is about 68 MB.
 std::string MakeBigDescriptorXml();
 std::string MakeBigDescriptorBinary();
+std::string MakeBigDescriptorJson();

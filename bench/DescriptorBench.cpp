@@ -1,5 +1,5 @@
-// Reading the large descriptor, from memory and from a file, in bytes per second; and the same
-// font in the XML and the binary form.
+// Reading the large descriptor, from memory and from a file, in bytes per second; the same font
+// in the XML, the binary and the JSON form; and writing it in each form.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 
 #include "BigFont.h"
 #include "Descriptor.h"
+#include "DescriptorWriter.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ void BM_ReadDescriptorText(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDescriptorText)->Unit(benchmark::kMillisecond);
 
-void BM_ReadDescriptorFile(benchmark::State& state) {
-    const std::string& text = BigText();
+// Reads the bytes from a file of their own, as glyphview does.
+void ReadFile(benchmark::State& state, const std::string& text) {
     char path[] = "/tmp/glyphview-bench-XXXXXX";
     const int descriptor = mkstemp(path);
     if (descriptor < 0 ||
@@ -48,7 +49,22 @@ void BM_ReadDescriptorFile(benchmark::State& state) {
     unlink(path);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+void BM_ReadDescriptorFile(benchmark::State& state) {
+    ReadFile(state, BigText());
+}
 BENCHMARK(BM_ReadDescriptorFile)->Unit(benchmark::kMillisecond);
+
+const std::string& BigJson() {
+    static const std::string json = MakeBigDescriptorJson();
+    return json;
+}
+
+// The JSON form from a file, its records arrays in slices on threads.
+void BM_ReadDescriptorJsonFile(benchmark::State& state) {
+    ReadFile(state, BigJson());
+}
+BENCHMARK(BM_ReadDescriptorJsonFile)->Unit(benchmark::kMillisecond);
 
 // The same font in the XML and the binary form, read from memory.
 void ReadForm(benchmark::State& state, const std::string& bytes) {
@@ -75,6 +91,37 @@ void BM_ReadDescriptorBinary(benchmark::State& state) {
     ReadForm(state, binary);
 }
 BENCHMARK(BM_ReadDescriptorBinary)->Unit(benchmark::kMillisecond);
+
+// From memory, in order on one thread.
+void BM_ReadDescriptorJson(benchmark::State& state) {
+    ReadForm(state, BigJson());
+}
+BENCHMARK(BM_ReadDescriptorJson)->Unit(benchmark::kMillisecond);
+
+// Writing the big font in each form, in bytes written per second.
+void BM_WriteDescriptor(benchmark::State& state, DescriptorForm form) {
+    static const BitmapFont font = [] {
+        BitmapFont read;
+        ReadDescriptorText(read, BigText());
+        return read;
+    }();
+    size_t written = 0;
+    for (auto _ : state) {
+        const DescriptorWriting writing = WriteDescriptor(font, form);
+        if (!writing.written) {
+            state.SkipWithError("the form cannot hold the big font");
+            break;
+        }
+        written = writing.bytes.size();
+        benchmark::DoNotOptimize(writing.bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+BENCHMARK_CAPTURE(BM_WriteDescriptor, text, DescriptorForm::kText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteDescriptor, xml, DescriptorForm::kXml)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteDescriptor, binary, DescriptorForm::kBinary)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteDescriptor, json, DescriptorForm::kJson)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

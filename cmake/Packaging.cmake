@@ -17,7 +17,7 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright COMPONENT runtime)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/glyphview-dev RENAME copyright
         COMPONENT development)
-install(FILES examples/CMakeLists.txt examples/FontSummary.cpp
+install(FILES examples/CMakeLists.txt examples/FontSummary.cpp examples/FontConvert.cpp
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/glyphview-dev/examples COMPONENT development)
 install(FILES sample/bmfont_vegur.fnt sample/bmfont_vegur_0.bmp sample/LICENSE-DejaVu.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/glyphview/sample COMPONENT runtime)
@@ -29,16 +29,17 @@ set(CPACK_PACKAGE_CONTACT "The glyphview developers <glyphview@localhost>")
 # terminal. CPACK_PACKAGE_DESCRIPTION_SUMMARY stays unset: CPack would put it before both.
 string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "viewer and reporter for BMFont bitmap fonts\n"
-    "glyphview reads a BMFont bitmap font descriptor in its text, XML or binary\n"
-    "form and prints a report of everything in it, or shows the font at work in\n"
-    "a window. glyphbake bakes a TrueType or OpenType font into such a font.")
+    "glyphview reads a BMFont bitmap font descriptor in its text, XML, binary or\n"
+    "JSON form and prints a report of everything in it, or shows the font at work\n"
+    "in a window. glyphbake bakes a TrueType or OpenType font into such a font.")
 string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-    "C++ library that reads BMFont bitmap font descriptors\n"
+    "C++ library that reads and writes BMFont bitmap font descriptors\n"
     "The reader that glyphview uses, as a static library for other programs: it\n"
-    "reads a BMFont descriptor in its text, XML or binary form into one record,\n"
-    "and never prints or ends the process. Headers for C++17 and later, a CMake\n"
-    "package (glyphview::font) and a pkg-config file (glyphview); an example\n"
-    "program with the CMakeLists.txt that builds it is in\n"
+    "reads a BMFont descriptor in its text, XML, binary or JSON form into one\n"
+    "record, writes a record in any of these forms, and never prints or ends the\n"
+    "process. Headers for C++17 and later, a CMake package (glyphview::font) and\n"
+    "a pkg-config file (glyphview); example programs with the CMakeLists.txt\n"
+    "that builds them are in\n"
     "/usr/share/doc/glyphview-dev/examples.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         }
         const char* form = fault.form == DescriptorForm::kXml      ? "XML"
                            : fault.form == DescriptorForm::kBinary ? "binary"
+                           : fault.form == DescriptorForm::kJson   ? "JSON"
                                                                    : "text";
         int glyphs = 0;
         for (const GlyphInfo& glyph : font.glyphs) {

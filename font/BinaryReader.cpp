@@ -11,21 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "BinaryLayout.h"
 #include "ReadingFaults.h"
 #include "RecordStore.h"
 
 namespace font_internal {
 namespace {
 
-constexpr uint8_t kVersion = 3;
-constexpr size_t kBlockHeaderSize = 5;
-constexpr size_t kInfoFieldsSize = 14;  // The fields before the font name.
-constexpr size_t kCommonSize = 15;
-constexpr size_t kCharSize = 20;
-constexpr size_t kKerningSize = 10;
 constexpr uint32_t kGatheredCharsLimit = (kMaxGlyphId + 1u) * kCharSize;
-
-enum BlockType : uint8_t { kInfo = 1, kCommon = 2, kPages = 3, kChars = 4, kKernings = 5 };
 
 enum class NameEnd { kZero, kBlockEnd, kInputEnd };
 
@@ -67,19 +60,6 @@ uint32_t Unsigned32(const unsigned char* bytes) {
            uint32_t{bytes[3]} << 24;
 }
 
-// The Windows character-set names by their numbers, as BMFont writes them in the text form.
-struct CharsetName {
-    uint8_t number;
-    std::string_view name;
-};
-constexpr CharsetName kCharsetNames[] = {
-    {0, "ANSI"},          {1, "DEFAULT"},      {2, "SYMBOL"},    {77, "MAC"},
-    {128, "SHIFTJIS"},    {129, "HANGUL"},     {130, "JOHAB"},   {134, "GB2312"},
-    {136, "CHINESEBIG5"}, {161, "GREEK"},      {162, "TURKISH"}, {163, "VIETNAMESE"},
-    {177, "HEBREW"},      {178, "ARABIC"},     {186, "BALTIC"},  {204, "RUSSIAN"},
-    {222, "THAI"},        {238, "EASTEUROPE"}, {255, "OEM"},
-};
-
 std::string CharsetText(bool unicode, uint8_t number) {
     if (unicode) {
         return QuotedText("");
@@ -100,10 +80,10 @@ void ApplyInfoFields(BitmapFont& font, const unsigned char* fields, size_t got) 
     }
     if (got >= 3) {
         const uint8_t bits = fields[2];
-        font.smooth = (bits & 0x80) != 0;
-        font.unicode = (bits & 0x40) != 0;
-        font.italic = (bits & 0x20) != 0;
-        font.bold = (bits & 0x10) != 0;
+        font.smooth = (bits & kSmoothBit) != 0;
+        font.unicode = (bits & kUnicodeBit) != 0;
+        font.italic = (bits & kItalicBit) != 0;
+        font.bold = (bits & kBoldBit) != 0;
     }
     if (got >= 4) {
         font.charset = CharsetText(font.unicode != 0, fields[3]);
@@ -136,7 +116,7 @@ void ApplyCommonFields(BitmapFont& font, const unsigned char* fields, size_t got
         }
     }
     if (got >= 11) {
-        font.packed = (fields[10] & 0x01) != 0;
+        font.packed = (fields[10] & kPackedBit) != 0;
     }
     int32_t BitmapFont::*const channels[] = {&BitmapFont::alphaChnl, &BitmapFont::redChnl,
                                              &BitmapFont::greenChnl, &BitmapFont::blueChnl};
@@ -417,10 +397,10 @@ DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input) {
         Fail(reader, 0, "no \"BMF\" at the start");
     } else if (got < sizeof header) {
         Fail(reader, static_cast<int64_t>(got), "the header ends before the version byte");
-    } else if (header[3] != kVersion) {
+    } else if (header[3] != kBinaryVersion) {
         Fail(reader, 3,
              "version " + std::to_string(header[3]) + " is not read, only version " +
-                 std::to_string(kVersion));
+                 std::to_string(kBinaryVersion));
     } else if (!WithinMemory([&] {
                    while (ReadBlock(reader)) {
                    }

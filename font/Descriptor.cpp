@@ -8,10 +8,31 @@
 
 #include "BinaryReader.h"
 #include "DescriptorInput.h"
+#include "JsonReader.h"
+#include "JsonSlices.h"
 #include "ReadingFaults.h"
 #include "TextReader.h"
 #include "TextSlices.h"
 #include "XmlReader.h"
+
+namespace {
+
+// A pipe is read in order as it comes; a regular file from its start at any offset, one larger
+// than the plan's whole-file limit with its records arrays in slices on threads.
+DescriptorFault ReadJsonFile(BitmapFont& font, const font_internal::OpenedDescriptor& opened,
+                             const TextReadPlan& plan) {
+    if (!opened.regular) {
+        return font_internal::ReadJsonInput(font, font_internal::InputOf(opened));
+    }
+    const font_internal::PositionalInput source{{}, opened.file.value};
+    const unsigned threads = font_internal::ReadThreads(plan);
+    if (opened.size <= plan.wholeFileLimit || threads < 2) {
+        return font_internal::ReadJsonAt(font, source, font_internal::JsonArrayReader{});
+    }
+    return font_internal::ReadJsonInSlices(font, source, opened.size, plan, threads);
+}
+
+}  // namespace
 
 DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
     const font_internal::ByteInput input = font_internal::MemoryInput(bytes);
@@ -20,6 +41,8 @@ DescriptorFault ReadDescriptorBytes(BitmapFont& font, std::string_view bytes) {
             return font_internal::ReadXmlInput(font, input);
         case DescriptorForm::kBinary:
             return font_internal::ReadBinaryInput(font, input);
+        case DescriptorForm::kJson:
+            return ReadDescriptorJson(font, bytes);
         case DescriptorForm::kText:
             break;
     }
@@ -84,6 +107,9 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFau
             case DescriptorForm::kBinary:
                 fault = font_internal::ReadBinaryInput(font, font_internal::InputOf(opened));
                 return;
+            case DescriptorForm::kJson:
+                fault = ReadJsonFile(font, opened, plan);
+                return;
             case DescriptorForm::kText:
                 break;
         }
@@ -110,6 +136,10 @@ std::string DescribeDescriptorFault(const std::string& path, const DescriptorFau
     }
     if (fault.form == DescriptorForm::kBinary) {
         return path + ": byte " + std::to_string(fault.position) + ": " + fault.reason;
+    }
+    if (fault.form == DescriptorForm::kJson) {
+        return path + ":" + std::to_string(fault.position) + ":" + std::to_string(fault.column) +
+               ": " + fault.reason;
     }
     return path + ":" + std::to_string(fault.position) + ": " + fault.reason;
 }

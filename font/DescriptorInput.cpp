@@ -20,6 +20,37 @@ bool IsXmlBlank(char byte) {
     return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
 }
 
+// How the first characters of a descriptor are stored: in bytes after an optional UTF-8
+// byte-order mark, or in UTF-16 code units after a UTF-16 one, the ASCII byte of each unit first
+// (little-endian) or second (big-endian).
+struct StartCharacters {
+    size_t from = 0;  // Where the characters begin, after the byte-order mark.
+    size_t unit = 1;  // Bytes per character.
+    size_t low = 0;   // The byte of a unit that holds an ASCII character.
+};
+
+StartCharacters CharactersOfStart(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        return StartCharacters{2, 2, 0};
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return StartCharacters{2, 2, 1};
+    }
+    if (bytes.starts_with(kByteOrderMark)) {
+        return StartCharacters{kByteOrderMark.size(), 1, 0};
+    }
+    return StartCharacters{};
+}
+
+// The character that the unit at index holds, after the byte-order mark, when it is ASCII;
+// byte 0x80 for any other.
+char CharacterAt(std::string_view bytes, const StartCharacters& characters, size_t index) {
+    const std::string_view unit = bytes.substr(characters.from + index * characters.unit);
+    const auto low = static_cast<unsigned char>(unit[characters.low]);
+    const bool highZero = characters.unit == 1 || unit[1 - characters.low] == '\0';
+    return low < 0x80 && highZero ? static_cast<char>(low) : '\x80';
+}
+
 // The form that the first bytes of a descriptor tell, or nothing while more bytes could still
 // change it (complete: there are no more bytes).
 std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete) {
@@ -30,17 +61,26 @@ std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete)
     if (!complete && bytes.size() <= kBinaryMagic.size() && kBinaryMagic.starts_with(bytes)) {
         return std::nullopt;
     }
-    size_t index = 0;
-    if (bytes.starts_with(kByteOrderMark)) {
-        index = kByteOrderMark.size();
-    } else if (!complete && bytes.size() < kByteOrderMark.size() &&
-               kByteOrderMark.starts_with(bytes)) {
+    if (!complete && bytes.size() < kByteOrderMark.size() &&
+        (kByteOrderMark.starts_with(bytes) || std::string_view("\xFF\xFE").starts_with(bytes) ||
+         std::string_view("\xFE\xFF").starts_with(bytes))) {
         return std::nullopt;
     }
-    while (index < bytes.size() && IsXmlBlank(bytes[index])) {
+    const StartCharacters characters = CharactersOfStart(bytes);
+    const size_t units = (bytes.size() - characters.from) / characters.unit;
+    size_t index = 0;
+    if (characters.unit == 1) {
+        // The usual case, and the one a long run of blanks takes: found in one library scan.
+        index = std::min(bytes.find_first_not_of(" \t\r\n", characters.from), bytes.size()) -
+                characters.from;
+    }
+    while (index < units && IsXmlBlank(CharacterAt(bytes, characters, index))) {
         ++index;
     }
-    const std::string_view rest = bytes.substr(index);
+    std::string rest;
+    for (; index < units && rest.size() < 5; ++index) {
+        rest.push_back(CharacterAt(bytes, characters, index));
+    }
     for (const std::string_view start : {std::string_view("<?xml"), std::string_view("<font")}) {
         if (rest.starts_with(start)) {
             return DescriptorForm::kXml;
@@ -49,29 +89,73 @@ std::optional<DescriptorForm> FormOfStart(std::string_view bytes, bool complete)
             return std::nullopt;
         }
     }
+    // JSON is UTF-8 only.
+    if (characters.unit == 1 && rest.starts_with('{')) {
+        return DescriptorForm::kJson;
+    }
     return DescriptorForm::kText;
 }
 
 // Folds the blank lines at the start of the bytes (after a byte-order mark), up to the last
 // LF, into one LF, counting the XML line ends they held beyond that one: LF, CR LF and a lone CR
-// each end a line.
+// each end a line. In UTF-16 the blanks are code units, and so is the LF that stays. A long run
+// of blanks after the last LF (or without any) is folded too, into one blank before its last
+// one: a space where it holds nothing but spaces, which the text form skips like many, a tab
+// otherwise, since a tab or a CR before the first keyword leaves the text form's line unread
+// either way; its lone CRs are counted as XML line ends. JSON from a pipe then counts the
+// columns of that one line as if the run were one blank.
 void FoldBlankLines(SniffedStart& start) {
     std::string& bytes = start.bytes;
-    const size_t from = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    const size_t lastLineEnd = bytes.rfind('\n');
-    if (lastLineEnd == std::string::npos || lastLineEnd <= from) {
+    const StartCharacters characters = CharactersOfStart(bytes);
+    const size_t from = characters.from;
+    const size_t unit = characters.unit;
+    const auto character = [&](size_t at) { return bytes[at + characters.low]; };
+    // A UTF-16 unit is a blank only where its other byte is 0.
+    const auto blank = [&](size_t at) {
+        return IsXmlBlank(character(at)) && (unit == 1 || bytes[at + 1 - characters.low] == '\0');
+    };
+    size_t lastLineEnd = std::string::npos;
+    size_t blankEnd = from;
+    if (unit == 1) {
+        blankEnd = std::min(bytes.find_first_not_of(" \t\r\n", from), bytes.size());
+        const size_t lineFeed = blankEnd > from ? bytes.rfind('\n', blankEnd - 1) : bytes.npos;
+        lastLineEnd = lineFeed != bytes.npos && lineFeed >= from ? lineFeed : bytes.npos;
+    }
+    for (; blankEnd + unit <= bytes.size() && blank(blankEnd); blankEnd += unit) {
+        if (character(blankEnd) == '\n') {
+            lastLineEnd = blankEnd;
+        }
+    }
+    if (lastLineEnd != std::string::npos && lastLineEnd > from) {
+        int64_t lineEnds = 0;
+        int64_t lineFeeds = 0;
+        for (size_t at = from; at <= lastLineEnd; at += unit) {
+            lineEnds +=
+                character(at) == '\n' || (character(at) == '\r' && character(at + unit) != '\n');
+            lineFeeds += character(at) == '\n';
+        }
+        bytes[from + characters.low] = '\n';
+        bytes.erase(from + unit, lastLineEnd - from);
+        start.foldedLineEnds += lineEnds - 1;
+        start.foldedLineFeeds += lineFeeds - 1;
+        blankEnd -= lastLineEnd - from;
+        lastLineEnd = from;
+    }
+    // The run after the LF that stays, up to its last blank, which may be a CR whose LF is yet
+    // to come.
+    constexpr size_t kLongestKeptRun = 4 << 10;
+    const size_t runStart = lastLineEnd == std::string::npos ? from : lastLineEnd + unit;
+    if (blankEnd < runStart + 2 * unit || blankEnd - runStart <= kLongestKeptRun * unit) {
         return;
     }
-    int64_t lineEnds = 0;
-    int64_t lineFeeds = 0;
-    for (size_t index = from; index <= lastLineEnd; ++index) {
-        lineEnds += bytes[index] == '\n' || (bytes[index] == '\r' && bytes[index + 1] != '\n');
-        lineFeeds += bytes[index] == '\n';
+    const size_t runLast = blankEnd - unit;
+    bool onlySpaces = true;
+    for (size_t at = runStart; at < runLast; at += unit) {
+        onlySpaces = onlySpaces && character(at) == ' ';
+        start.foldedLineEnds += character(at) == '\r';  // No LF follows one here.
     }
-    bytes[from] = '\n';
-    bytes.erase(from + 1, lastLineEnd - from);
-    start.foldedLineEnds += lineEnds - 1;
-    start.foldedLineFeeds += lineFeeds - 1;
+    bytes[runStart + characters.low] = onlySpaces ? ' ' : '\t';
+    bytes.erase(runStart + unit, runLast - runStart - unit);
 }
 
 // Calls readPart(done), which reads the bytes from done on, until size bytes are read,
@@ -110,12 +194,17 @@ int64_t ReadSome(int file, char* buffer, size_t size) {
 bool SniffDescriptorForm(int file, SniffedStart& start) {
     // A pipe hands over what it holds; the form is nearly always plain after the first read.
     constexpr size_t kReadSize = 64 << 10;
-    constexpr size_t kFoldAbove = 1 << 20;
+    constexpr size_t kFoldAbove = 64 << 10;
     bool anyRead = false;
     for (;;) {
         if (const std::optional<DescriptorForm> form = FormOfStart(start.bytes, false)) {
             start.form = *form;
             return true;
+        }
+        // Folded only once the bytes are known not to tell the form: all of them are blanks
+        // then, but for the start of "<?xml" or "<font" at their end.
+        if (start.bytes.size() > kFoldAbove) {
+            FoldBlankLines(start);
         }
         const size_t before = start.bytes.size();
         start.bytes.resize(before + kReadSize);
@@ -129,9 +218,6 @@ bool SniffDescriptorForm(int file, SniffedStart& start) {
             return true;
         }
         anyRead = true;
-        if (start.bytes.size() > kFoldAbove) {
-            FoldBlankLines(start);
-        }
     }
 }
 

@@ -53,8 +53,9 @@ struct SniffedStart {
 // Reads from the file's current position until the bytes tell the form (see
 // DetectDescriptorForm), keeping them so that the reader of a pipe can carry on with them. A
 // long run of blank lines before the first other byte is folded into a single LF and its line
-// ends counted, so that a pipe of blank lines costs no memory: no form gives such lines any
-// meaning but the XML line numbers. Returns false when the very first read fails.
+// ends counted, and a long run of blanks without a LF into one blank, so that a pipe of blanks
+// costs no memory: no form gives them any meaning but the line numbers. Returns false when the very
+// first read fails.
 bool SniffDescriptorForm(int file, SniffedStart& start);
 
 // An open file, closed with its owner.

@@ -17,6 +17,8 @@
 
 namespace font_internal {
 
+// The keys of each line or element, in the order BMFont writes them, which is the order the
+// writers write them in; the readers take them in any order.
 template <typename Record>
 struct IntegerKey {
     std::string_view name;
@@ -130,6 +132,33 @@ inline std::string QuotedText(std::string_view value) {
     std::string quoted;
     SetQuotedText(quoted, value);
     return quoted;
+}
+
+// Stores one value of an info record given by name, as XML and JSON give them: the integers by
+// ParseInteger's rules, face and charset in double quotes as a text descriptor holds them,
+// padding and spacing as text. Other names are ignored.
+inline void StoreInfoValue(BitmapFont& font, std::string_view key, std::string_view value) {
+    if (StoreIntegerValue(kInfoIntegerKeys, key, value, font)) {
+        return;
+    }
+    if (key == "face") {
+        SetQuotedText(font.face, value);
+    } else if (key == "charset") {
+        SetQuotedText(font.charset, value);
+    } else {
+        StoreTextValue(kInfoTextKeys, key, value, font);
+    }
+}
+
+// Stores one value of a distance field record given by name, as XML and JSON give them: the
+// type as it stands, the range by ParseInteger's rules.
+inline void StoreDistanceFieldValue(BitmapFont& font, std::string_view key,
+                                    std::string_view value) {
+    if (key == "fieldType") {
+        font.fieldType = value;
+    } else {
+        StoreIntegerValue(kDistanceFieldKeys, key, value, font);
+    }
 }
 
 // Counters that reach the largest signed 32-bit value stay there.

@@ -7,6 +7,8 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +29,60 @@ constexpr float kMaximumAmplification = 100.0f;
 
 // How much of the file is handed to expat at a time.
 constexpr size_t kReadSize = 1 << 20;
+
+// What expat holds now on this thread, and whether it was refused more. A parser runs on the
+// thread that made it, from its start to its end.
+thread_local size_t expatHeld = 0;
+thread_local size_t expatLimit = kLargestXmlHolding;
+thread_local bool expatRefused = false;
+
+// Each block carries its size before it, so that a free knows what it gives back.
+struct alignas(std::max_align_t) BlockSize {
+    size_t bytes = 0;
+};
+
+void* CountedMalloc(size_t bytes) {
+    if (bytes > expatLimit - expatHeld) {
+        expatRefused = true;
+        return nullptr;
+    }
+    auto* block = static_cast<BlockSize*>(std::malloc(sizeof(BlockSize) + bytes));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->bytes = bytes;
+    expatHeld += bytes;
+    return block + 1;
+}
+
+void CountedFree(void* pointer) {
+    if (pointer != nullptr) {
+        BlockSize* block = static_cast<BlockSize*>(pointer) - 1;
+        expatHeld -= block->bytes;
+        std::free(block);
+    }
+}
+
+void* CountedRealloc(void* pointer, size_t bytes) {
+    if (pointer == nullptr) {
+        return CountedMalloc(bytes);
+    }
+    BlockSize* block = static_cast<BlockSize*>(pointer) - 1;
+    const size_t before = block->bytes;
+    if (bytes > before && bytes - before > expatLimit - expatHeld) {
+        expatRefused = true;
+        return nullptr;
+    }
+    auto* moved = static_cast<BlockSize*>(std::realloc(block, sizeof(BlockSize) + bytes));
+    if (moved == nullptr) {
+        return nullptr;  // The old block stays as it was.
+    }
+    moved->bytes = bytes;
+    expatHeld = expatHeld - before + bytes;
+    return moved + 1;
+}
+
+constexpr XML_Memory_Handling_Suite kCountedMemory = {CountedMalloc, CountedRealloc, CountedFree};
 
 enum class Element {
     kOther,
@@ -78,7 +134,8 @@ struct XmlReader {
     // For every element open now, whether it is a pages element: a page counts only directly
     // inside one.
     std::vector<bool> openPages;
-    std::string reason;  // Set when a handler stops the parser.
+    std::string reason;           // Set when a handler stops the parser.
+    std::string unknownEncoding;  // The name of a declared encoding that expat does not read.
 };
 
 // Runs a handler's work; memory that runs out in it stops the parser with that reason. No
@@ -103,16 +160,7 @@ void ForEachAttribute(const XML_Char** attributes, Visit&& visit) {
 
 void ApplyInfo(BitmapFont& font, const XML_Char** attributes) {
     ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
-        if (StoreIntegerValue(kInfoIntegerKeys, key, value, font)) {
-            return;
-        }
-        if (key == "face") {
-            SetQuotedText(font.face, value);
-        } else if (key == "charset") {
-            SetQuotedText(font.charset, value);
-        } else {
-            StoreTextValue(kInfoTextKeys, key, value, font);
-        }
+        StoreInfoValue(font, key, value);
     });
 }
 
@@ -170,11 +218,7 @@ void ApplyElement(XmlReader& reader, const XML_Char* name, const XML_Char** attr
             break;
         case Element::kDistanceField:
             ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
-                if (key == "fieldType") {
-                    font.fieldType = value;
-                } else {
-                    StoreIntegerValue(kDistanceFieldKeys, key, value, font);
-                }
+                StoreDistanceFieldValue(font, key, value);
             });
             break;
         case Element::kPages:
@@ -227,29 +271,41 @@ void XMLCALL StopAtSkippedEntity(void* userData, const XML_Char* name, int isPar
     });
 }
 
+// Expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself and asks here for any other
+// encoding a document declares, which is refused by its name.
+int XMLCALL RefuseUnknownEncoding(void* userData, const XML_Char* name, XML_Encoding* info) {
+    static_cast<void>(info);
+    static_cast<XmlReader*>(userData)->unknownEncoding = name;
+    return XML_STATUS_ERROR;
+}
+
 struct ParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
 }  // namespace
 
-DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
+DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, size_t holdingLimit) {
     DescriptorFault fault;
     fault.form = DescriptorForm::kXml;
-    // The document is read as UTF-8 whatever its declaration says: bytes that are not UTF-8
-    // are a fault, as the form's first bytes already promise an 8-bit document.
-    const std::unique_ptr<XML_ParserStruct, ParserFree> owned(XML_ParserCreate("UTF-8"));
+    // The document is read in the encoding its byte-order mark or its declaration names, UTF-8
+    // without either; what it holds reaches the font as UTF-8.
+    expatLimit = holdingLimit;
+    expatRefused = false;
+    const std::unique_ptr<XML_ParserStruct, ParserFree> owned(
+        XML_ParserCreate_MM(nullptr, &kCountedMemory, nullptr));
     XML_Parser parser = owned.get();
     if (parser == nullptr) {
         fault.reason = kOutOfMemory;
         return fault;
     }
-    XmlReader reader{parser, RecordStore{font}, {}, {}};
+    XmlReader reader{parser, RecordStore{font}, {}, {}, {}};
     XML_SetUserData(parser, &reader);
     XML_SetElementHandler(parser, StartElement, EndElement);
     XML_SetNotStandaloneHandler(parser, RefuseNotStandalone);
     XML_SetExternalEntityRefHandler(parser, RefuseExternalEntity);
     XML_SetSkippedEntityHandler(parser, StopAtSkippedEntity);
+    XML_SetUnknownEncodingHandler(parser, RefuseUnknownEncoding, &reader);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationThreshold);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaximumAmplification);
@@ -293,6 +349,19 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input) {
     }
     FinishReading(reader.store);
     if (!whole) {
+        const bool described = WithinMemory([&] {
+            if (expatRefused) {
+                reader.reason = "the document holds more than " +
+                                std::to_string(holdingLimit >> 20) +
+                                " MiB at once; reading stopped";
+            } else if (!reader.unknownEncoding.empty()) {
+                reader.reason = "encoding \"" + reader.unknownEncoding +
+                                "\" is not read, only UTF-8, UTF-16, ISO-8859-1 and US-ASCII";
+            }
+        });
+        if (!described) {
+            reader.reason = kOutOfMemory;
+        }
         fault.position =
             static_cast<int64_t>(XML_GetCurrentLineNumber(parser)) + input.foldedLineEnds;
         // Expat's reason is copied; when even that memory is not there, the fault says so.

@@ -56,6 +56,18 @@ std::string CheckDescriptorBinary(std::string_view input);
 // when the XML is cut short before its end.
 std::string CheckDescriptorXml(std::string_view input);
 
+// Reads the input as a descriptor in any form and writes the font in every form, strictly and
+// lossily: a writing the strict writer takes reads back as the font (but for what its form
+// fixes) with the same report; a refused one names its problems, and its lossy writing reads
+// back whole, as a font that the form then holds.
+std::string CheckDescriptorWriters(std::string_view input);
+
+// Reads the input as a JSON document (the tables must stay sound, a fault must name one of its
+// lines and columns, and the reading in slices must find what the reading in order finds); then
+// takes it as a recipe for records written both as JSON (with escapes, decoys and every kind of
+// value) and as text, which must read into the same record, also when the JSON is cut short.
+std::string CheckDescriptorJson(std::string_view input);
+
 // Reads the input with ParseInteger and compares with a plainly written reference reader; also
 // checks that any 32-bit value survives printing and reading back.
 std::string CheckParseInteger(std::string_view input);

@@ -325,15 +325,6 @@ BinaryTwin DecodeBinary(std::string_view bytes) {
 
 // ---- XML: twins made from a recipe ----------------------------------------------------------
 
-// Reads the input a byte at a time as the choices of a recipe; zeros once it is used up.
-struct Recipe {
-    std::string_view bytes;
-    size_t next = 0;
-    bool Done() const { return next >= bytes.size(); }
-    uint8_t Byte() { return next < bytes.size() ? static_cast<uint8_t>(bytes[next++]) : 0; }
-    uint32_t Below(uint32_t bound) { return bound == 0 ? 0 : Byte() % bound; }
-};
-
 struct Key {
     const char* name;
     char kind;  // 'i' integer, 't' text in quotes, 'l' plain text (padding), 'f' page file.
@@ -539,29 +530,6 @@ XmlTwin MakeXmlTwin(Recipe& recipe) {
     twin.rootEnd = twin.xml.size();
     twin.xml += recipe.Below(2) == 0 ? "\n" : "";
     return twin;
-}
-
-// What the font tables must satisfy whatever was read: entries stored at their own id, the
-// page list ending in a named page, one pair per kerning counted.
-std::string CheckTables(const BitmapFont& font) {
-    for (size_t index = 0; index < font.glyphs.size(); ++index) {
-        const GlyphInfo& glyph = font.glyphs[index];
-        if (glyph != GlyphInfo{} && glyph.id != static_cast<int64_t>(index)) {
-            return "glyph entry " + std::to_string(index) + " holds id " + std::to_string(glyph.id);
-        }
-    }
-    if (font.glyphs.size() > 1 &&
-        font.glyphs.back().id != static_cast<int64_t>(font.glyphs.size()) - 1) {
-        return "the last glyph entry was not written by a char element";
-    }
-    if (!font.pageFiles.empty() && !font.pageFiles.back().named) {
-        return "the page list ends in an unnamed page";
-    }
-    if (static_cast<int64_t>(font.kernings.size()) != font.kerningsCountReal) {
-        return "the kerning list has " + std::to_string(font.kernings.size()) + " pairs for " +
-               std::to_string(font.kerningsCountReal) + " kerning elements";
-    }
-    return {};
 }
 
 }  // namespace

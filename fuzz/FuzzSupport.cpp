@@ -277,3 +277,24 @@ int64_t LargestCharId(std::string_view text) {
     }
     return largest;
 }
+
+std::string CheckTables(const BitmapFont& font) {
+    for (size_t index = 0; index < font.glyphs.size(); ++index) {
+        const GlyphInfo& glyph = font.glyphs[index];
+        if (glyph != GlyphInfo{} && glyph.id != static_cast<int64_t>(index)) {
+            return "glyph entry " + std::to_string(index) + " holds id " + std::to_string(glyph.id);
+        }
+    }
+    if (font.glyphs.size() > 1 &&
+        font.glyphs.back().id != static_cast<int64_t>(font.glyphs.size()) - 1) {
+        return "the last glyph entry was not written by a char element";
+    }
+    if (!font.pageFiles.empty() && !font.pageFiles.back().named) {
+        return "the page list ends in an unnamed page";
+    }
+    if (static_cast<int64_t>(font.kernings.size()) != font.kerningsCountReal) {
+        return "the kerning list has " + std::to_string(font.kernings.size()) + " pairs for " +
+               std::to_string(font.kerningsCountReal) + " kerning elements";
+    }
+    return {};
+}

@@ -57,3 +57,16 @@ int64_t LargestCharId(std::string_view text);
 // up to a thousand times an ordinary input, for the same loops; the regression tests read the
 // largest tables instead.
 constexpr int64_t kLargestFuzzedId = 4095;
+
+// Reads the input a byte at a time as the choices of a recipe; zeros once it is used up.
+struct Recipe {
+    std::string_view bytes;
+    size_t next = 0;
+    bool Done() const { return next >= bytes.size(); }
+    uint8_t Byte() { return next < bytes.size() ? static_cast<uint8_t>(bytes[next++]) : 0; }
+    uint32_t Below(uint32_t bound) { return bound == 0 ? 0 : Byte() % bound; }
+};
+
+// What the font tables must satisfy whatever was read: entries stored at their own id, the
+// page list ending in a named page, one pair per kerning counted. Empty when they do.
+std::string CheckTables(const BitmapFont& font);

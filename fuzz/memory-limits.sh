@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures glyphview's peak memory (maximum resident set size from /usr/bin/time -v) on the
-# descriptors that cost the most for their size, in each form, with --dump, and on page sizes in
-# the demo (on SDL's dummy driver, stopped after a few seconds since no key comes). Prints one
-# line per case: the file size, the peak, and the peak less the empty file's.
+# descriptors that cost the most for their size, in each of the four forms, with --dump, and on
+# page sizes in the demo (on SDL's dummy driver, stopped after a few seconds since no key comes).
+# Prints one line per case: the file size, the peak, and the peak less the empty file's.
 #
 #   fuzz/memory-limits.sh build/default/app/glyphview [MILLIONS_OF_LINES]   (default 10)
 set -euo pipefail
@@ -61,6 +61,28 @@ awk 'BEGIN { print "<font>"; for (i = 0; i < 1000000; i++)
     printf ']>\n<font><info face="&j;"/></font>\n'
 } > entity-bomb.xml
 truncate -s 2G sparse-2g.fnt
+# The same in the JSON form: a million pairs, the densest pairs (an empty object each), one long
+# face, and nesting 100,000 deep; a string of 1 GB comes through a pipe below.
+awk 'BEGIN { printf "{\"kernings\": ["; for (i = 0; i < 1000000; i++)
+    printf "%s{\"first\": %d, \"second\": %d, \"amount\": -%d}\n", i ? "," : "", i % 65536,
+        (i * 7) % 65536, i % 9
+    print "]}" }' > million-kernings.json
+{
+    printf '{"kernings": [{}'
+    { yes ',{}' || true; } | head -n "$((millions * 1000000 - 1))" | tr -d '\n'
+    printf ']}'
+} > bare-kernings.json
+{
+    printf '{"info": {"face": "'
+    head -c "$((millions * 8000000))" /dev/zero | tr '\0' a
+    printf '"}}'
+} > long-face.json
+{
+    printf '{"x": '
+    head -c 100000 /dev/zero | tr '\0' '['
+    head -c 100000 /dev/zero | tr '\0' ']'
+    printf '}'
+} > deep-nesting.json
 printf 'common scaleW=256 scaleH=256\npage id=0 file="none.png"\n' > page-256.fnt
 # One page of 2^28 pixels whose file is not there.
 printf 'common scaleW=16384 scaleH=16384\npage id=0 file="none.png"\n' > page-2p28.fnt
@@ -107,6 +129,21 @@ printf '%-24s %12s %12s %12s\n' "stdin < /dev/zero --dump" endless "$kib" "$((ki
 kib=$(peak "$binary" sparse-2g.fnt --dump || true)
 printf '%-24s %12s %12s %12s\n' "sparse-2g --dump" "$(stat -c %s sparse-2g.fnt)" "$kib" \
     "$((kib - base))"
+# A gigabyte of blanks before anything that could tell the form: folded while it is looked for.
+kib=$(head -c 1000000000 /dev/zero | tr '\0' ' ' | peak "$binary" /dev/stdin --dump || true)
+printf '%-24s %12s %12s %12s\n' "1 GB of blanks --dump" 1000000000 "$kib" "$((kib - base))"
+for file in million-kernings.json bare-kernings.json long-face.json deep-nesting.json; do
+    kib=$(peak "$binary" "$file" --dump || true)
+    printf '%-24s %12s %12s %12s\n' "$file --dump" "$(stat -c %s "$file")" "$kib" \
+        "$((kib - base))"
+done
+# A JSON string of 1 GB through a pipe: a fault once it passes 256 MiB.
+kib=$( {
+    printf '{"info": {"face": "'
+    head -c 1000000000 /dev/zero | tr '\0' a
+    printf '"}}'
+} | peak "$binary" /dev/stdin --dump || true)
+printf '%-24s %12s %12s %12s\n' "1 GB JSON string --dump" 1000000015 "$kib" "$((kib - base))"
 for name in page-256 page-2p28 page-2p31 pages-5x2p26 pages-256x1024-missing bmp-header-30000; do
     kib=$(SDL_VIDEODRIVER=dummy peak timeout 3 "$binary" "$name.fnt" || true)
     printf '%-24s %12s %12s %12s\n' "$name demo" "$(stat -c %s "$name.fnt")" "$kib" \

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs a release build into a temporary prefix and builds the example program exactly as the
-# README shows it: the README's program and CMakeLists.txt must be the installed example's, and
-# its build commands run as they stand, with the prefix in place of /usr and nothing added (no
-# -std flag, no compiler or linker flags from the environment). Then the installed example is
-# built as a strict C++17 program through pkg-config, and through CMake asked for C++11, which
+# Installs a release build into a temporary prefix and builds the example programs exactly as the
+# README shows them: the README's programs and CMakeLists.txt must be the installed examples',
+# and its build commands run as they stand, with the prefix in place of /usr and nothing added
+# (no -std flag, no compiler or linker flags from the environment). Then the installed examples
+# are built as strict C++17 programs through pkg-config, and through CMake asked for C++11, which
 # the installed target must raise to the C++17 its headers need.
 #
 #   scripts/check-library.sh BUILD_DIR      (e.g. build/ci)
@@ -21,6 +21,9 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 examples=$prefix/share/doc/glyphview-dev/examples
 sample=$prefix/share/glyphview/sample/bmfont_vegur.fnt
 expected="$sample: text form, face \"DejaVu Sans\", size 26, line height 30"
+convertedXml="vegur.xml: XML form, face \"DejaVu Sans\", size 26, line height 30"
+# The example programs, in the order the README shows them.
+exampleNames=(FontSummary.cpp FontConvert.cpp)
 status=0
 fail() {
     echo "check-library: $*" >&2
@@ -44,16 +47,18 @@ awk -v directory="$work/readme" '
     open { print >> file }
 ' "$root/README.md"
 block() {
-    ls "$work/readme"/block.*."$1" 2> /dev/null || true
+    ls -v "$work/readme"/block.*."$1" 2> /dev/null || true
 }
-program=$(block cpp)
+mapfile -t programs < <(block cpp)
 lists=$(block cmake)
-if [ "$(wc -w <<< "$program")" -ne 1 ] || [ "$(wc -w <<< "$lists")" -ne 1 ]; then
-    fail "the README's library part shows no single C++ program and CMakeLists.txt"
+if [ "${#programs[@]}" -ne "${#exampleNames[@]}" ] || [ "$(wc -w <<< "$lists")" -ne 1 ]; then
+    fail "the README's library part shows not ${#exampleNames[@]} C++ programs and one CMakeLists.txt"
     exit 1
 fi
-cmp -s "$program" "$examples/FontSummary.cpp" ||
-    fail "the README's program is not the installed examples/FontSummary.cpp"
+for index in "${!exampleNames[@]}"; do
+    cmp -s "${programs[$index]}" "$examples/${exampleNames[$index]}" ||
+        fail "the README's program $((index + 1)) is not the installed examples/${exampleNames[$index]}"
+done
 cmp -s "$lists" "$examples/CMakeLists.txt" ||
     fail "the README's CMakeLists.txt is not the installed examples/CMakeLists.txt"
 listsNumber=$(basename "$lists" | cut -d . -f 2)
@@ -71,10 +76,12 @@ if (cd "$work/user" && env -u CXXFLAGS -u CPPFLAGS -u LDFLAGS -u CXX \
     CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
     bash -euo pipefail "$work/commands.sh") > "$work/commands.log" 2>&1; then
     summaries=$(grep -c -x -F "$expected" "$work/commands.log" || true)
-    if [ "$summaries" -eq 2 ]; then
-        echo "check-library: the README's example builds through CMake and pkg-config as shown"
+    converted=$(grep -c -x -F "$convertedXml" "$work/commands.log" || true)
+    if [ "$summaries" -eq 2 ] && [ "$converted" -eq 1 ]; then
+        echo "check-library: the README's examples build through CMake and pkg-config as shown"
     else
-        fail "the README's commands printed $summaries summaries of the sample, not 2:"
+        fail "the README's commands printed $summaries summaries of the sample, not 2, and" \
+            "$converted of its XML writing, not 1:"
         cat "$work/commands.log" >&2
     fi
 else
@@ -90,16 +97,22 @@ esac
 [ "$flags" = "-I$prefix/include -L$prefix/lib -lglyphview_font -pthread -lexpat " ] ||
     fail "pkg-config gives: $flags"
 
-# A strict C++17 program through pkg-config.
+# Strict C++17 programs through pkg-config: the sample summed up, and converted to the binary
+# form and summed up again.
+converted="$work/vegur.bin"
+convertedBinary="$converted: binary form, face \"DejaVu Sans\", size 26, line height 30"
 # shellcheck disable=SC2046
-if c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -o "$work/font_summary_17" \
-    "$examples/FontSummary.cpp" \
-    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs glyphview) \
-    2> "$work/cxx17.log" &&
-    [ "$("$work/font_summary_17" "$sample" | head -n 1)" = "$expected" ]; then
-    echo "check-library: the headers serve a strict C++17 program"
+if (for name in FontSummary FontConvert; do
+    c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -o "$work/${name}_17" "$examples/$name.cpp" \
+        $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs glyphview) ||
+        exit 1
+done) 2> "$work/cxx17.log" &&
+    [ "$("$work/FontSummary_17" "$sample" | head -n 1)" = "$expected" ] &&
+    "$work/FontConvert_17" "$sample" "$converted" binary >> "$work/cxx17.log" 2>&1 &&
+    [ "$("$work/FontSummary_17" "$converted" | head -n 1)" = "$convertedBinary" ]; then
+    echo "check-library: the headers serve strict C++17 programs"
 else
-    fail "the example as strict C++17 failed:"
+    fail "the examples as strict C++17 failed:"
     cat "$work/cxx17.log" >&2
 fi
 

@@ -37,10 +37,11 @@ unpacked=$work/root
 dpkg-deb -x "$package" "$unpacked"
 dpkg-deb -c "$development" | awk '{ print $6 }' > "$work/development.list"
 for file in usr/include/glyphview/Descriptor.h usr/include/glyphview/BitmapFont.h \
-    usr/lib/libglyphview_font.a usr/lib/cmake/glyphview/glyphviewConfig.cmake \
+    usr/include/glyphview/DescriptorWriter.h usr/lib/libglyphview_font.a usr/lib/cmake/glyphview/glyphviewConfig.cmake \
     usr/lib/pkgconfig/glyphview.pc usr/share/doc/glyphview-dev/copyright \
     usr/share/doc/glyphview-dev/examples/CMakeLists.txt \
-    usr/share/doc/glyphview-dev/examples/FontSummary.cpp; do
+    usr/share/doc/glyphview-dev/examples/FontSummary.cpp \
+    usr/share/doc/glyphview-dev/examples/FontConvert.cpp; do
     grep -qx "\./$file" "$work/development.list" || fail "glyphview-dev lacks /$file"
     [ ! -e "$unpacked/$file" ] || fail "glyphview holds /$file, which is glyphview-dev's"
 done

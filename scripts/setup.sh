@@ -9,9 +9,11 @@ packages=(
     build-essential cmake clang libclang-rt-14-dev llvm clang-format
     googletest libgtest-dev libbenchmark-dev
     libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core libexpat1-dev
+    nlohmann-json3-dev
     xvfb xdotool valgrind time
     dpkg-dev man-db
     pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev libicu-dev
+    rapidjson-dev libsimdjson-dev nlohmann-json3-dev
 )
 
 missing=()

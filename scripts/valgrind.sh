@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the built glyphview under valgrind's memcheck on the command-line paths that need no
 # window: the help switch, a descriptor that cannot be opened, --dump of the sample font, of a
-# generated descriptor with odd content, and of XML and binary descriptors whole and broken, and
-# --render of the sample's demo screen, a text (kerned, scaled, tinted, with guides, over a
-# transparent background), its atlas and the sample drawn as a distance field.
+# generated descriptor with odd content, and of XML, binary and JSON descriptors whole and
+# broken, JSON also read in slices on threads and through a pipe, and --render of the sample's
+# demo screen, a text (kerned, scaled, tinted, with guides, over a transparent background), its
+# atlas and the sample drawn as a distance field.
 # Fails on any memory error or definite, indirect or possible leak, or on an unexpected exit
 # code. Memory still reachable at std::exit is fine: the program ends without releasing what it
 # holds.
@@ -60,6 +61,24 @@ binaryFont=$work/font.bin
 brokenBinary=$work/broken.bin
 head -c -4 "$binaryFont" > "$brokenBinary"
 
+# The JSON form, whole and broken (a trailing comma); and one past the size that is read in
+# slices, with a fault near its end.
+json=$work/font.json
+{
+    printf '\xEF\xBB\xBF{"pages": ["a.png"], "info": {"face": "Odd \\u00e9", "size": 12.5,\n'
+    printf '  "padding": {"up": 1, "left": 4}, "charset": ["a"]}, "common": {"base": "3px"},\n'
+    printf '  "chars": [{"id": 65, "x": 1, "char": "A"}, {"id": 1114112}, 7],\n'
+    printf '  "kernings": [{"first": 65, "amount": -1}], "distanceField": {"fieldType": "msdf"}}\n'
+} > "$json"
+brokenJson=$work/broken.json
+printf '{"info": {"size": 3},\n "kernings": [{"first": 1},]}\n' > "$brokenJson"
+largeJson=$work/large.json
+awk 'BEGIN { printf "{\"chars\": ["; for (i = 0; i < 20000; i++)
+    printf "%s{\"id\": %d, \"x\": %d, \"note\": \"}, {\"}\n", i ? "," : "", i, i % 97
+    printf "], \"kernings\": ["; for (i = 0; i < 100000; i++)
+    printf "%s{\"first\": %d, \"second\": %d, \"amount\": -%d}\n", i ? "," : "", i, i * 7, i % 9
+    print "], \"info\": {\"size\": 5 6}}" }' > "$largeJson"
+
 status=0
 # Runs glyphview with the arguments under memcheck and compares its exit code.
 check() {
@@ -90,6 +109,10 @@ check 0 dump-xml "$xml" --dump
 check 0 dump-binary "$binaryFont" --dump
 check 1 dump-broken-xml "$brokenXml" --dump
 check 1 dump-broken-binary "$brokenBinary" --dump
+check 0 dump-json "$json" --dump
+check 1 dump-broken-json "$brokenJson" --dump
+check 1 dump-large-json "$largeJson" --dump
+check 0 dump-piped-json /dev/stdin --dump < "$json"
 sample=$root/sample/bmfont_vegur.fnt
 check 0 render-demo --render "$sample" "$work/demo.png"
 check 0 render-text --render "$sample" "$work/text.png" --text "$(printf 'AVAST \xc3\xa9\tTo\nTy')" \

@@ -24,6 +24,7 @@
 #include "ProcessRunner.h"
 #include "TextReader.h"
 #include "TextSlices.h"
+#include "XmlReader.h"
 
 namespace {
 
@@ -192,6 +193,30 @@ TEST(DescriptorLongLines, TheUsualLimitIs256MiB) {
 
 // The readers are given a size that the file no longer has, as when another program cut it
 // short after it was opened: the slices give way to the reader in order, which says so.
+// An XML element that would make expat hold more than the limit, such as an attribute value
+// that never ends, stops the reading there with what came before kept; a document within the
+// limit reads whole.
+TEST(DescriptorXmlHolding, ElementPastTheLimitStopsTheReading) {
+    constexpr size_t kLimit = size_t{4} << 20;
+    const std::string within =
+        "<font><info size=\"3\"/><info face=\"" + std::string(kLimit / 8, 'a') + "\"/></font>";
+    BitmapFont whole;
+    EXPECT_FALSE(
+        font_internal::ReadXmlInput(whole, font_internal::MemoryInput(within), kLimit).broken());
+    EXPECT_EQ(whole.face.size(), kLimit / 8 + 2);
+
+    const std::string past =
+        "<font><info size=\"3\"/>\n<info face=\"" + std::string(4 * kLimit, 'a') + "\"/></font>";
+    BitmapFont cut;
+    const DescriptorFault fault =
+        font_internal::ReadXmlInput(cut, font_internal::MemoryInput(past), kLimit);
+    EXPECT_EQ(fault.reason, "the document holds more than 4 MiB at once; reading stopped");
+    EXPECT_EQ(fault.position, 2);
+    EXPECT_EQ(FontFields(cut), FontFields(ReadText("info size=3")));
+    // The usual limit is far above any real descriptor's element.
+    EXPECT_EQ(font_internal::kLargestXmlHolding, size_t{512} << 20);
+}
+
 TEST(DescriptorChangingFile, FileShorterThanItsSizeIsReadAgainOrSaidToHaveChanged) {
     const std::string text = ManyLines(300);
     TempDir dir;

@@ -1,7 +1,7 @@
-// glyphview run as a real process on XML and binary descriptors: the same report as the text
-// twin, and for a broken file the report of what was read, one line on standard error and exit
-// status 1. Also: a descriptor never makes it read another file, and an entity bomb costs no
-// memory.
+// glyphview run as a real process on XML, binary and JSON descriptors: the same report as the
+// text twin, and for a broken file the report of what was read, one line on standard error and
+// exit status 1. Also: a descriptor never makes it read another file, and an entity bomb, deep
+// nesting and a long string cost no memory.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +85,111 @@ TEST_F(ProgramForms, XmlAndBinaryTwinsReportLikeTheText) {
         EXPECT_EQ(piped.exitStatus, 0) << name;
         EXPECT_EQ(piped.standardOutput, text.standardOutput) << name;
     }
+}
+
+TEST_F(ProgramForms, JsonTwinReportsLikeTheText) {
+    BitmapFont font;
+    ReadDescriptorText(font, kTextFont);
+    dir_.Write("font.fnt", std::string(kTextFont));
+    dir_.Write("font.json", JsonDescriptorOf(font));
+    const ProcessResult text = Run({"font.fnt", "--dump"});
+    ASSERT_EQ(text.exitStatus, 0);
+    const ProcessResult json = Run({"font.json", "--dump"});
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_EQ(json.standardError, "");
+    EXPECT_EQ(json.standardOutput, text.standardOutput);
+    const ProcessResult piped =
+        Run({"/dev/stdin", "--dump"}, ReadFileBytes(dir_.path() / "font.json"));
+    EXPECT_EQ(piped.exitStatus, 0);
+    EXPECT_EQ(piped.standardOutput, text.standardOutput);
+}
+
+// "LINE:COLUMN" of the offset in a text whose lines end in LF.
+std::string PlaceOf(std::string_view text, size_t offset) {
+    const std::string_view before = text.substr(0, offset);
+    const size_t lineStart =
+        before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return std::to_string(std::count(before.begin(), before.end(), '\n') + 1) + ":" +
+           std::to_string(offset - lineStart + 1);
+}
+
+// A JSON file past the size read whole: its records arrays are read in slices on threads, a
+// pipe of it in order, and both report what its text twin reports.
+TEST_F(ProgramForms, LargeJsonReportsLikeItsTextTwin) {
+    std::string text = "info face=\"Large\" size=16 charset=\"\" unicode=1\nchars count=3000\n";
+    for (int id = 0; id < 3000; ++id) {
+        text += "char id=" + std::to_string(id * 3) + " x=" + std::to_string(id % 251) +
+                " width=7 height=9 xadvance=8\n";
+    }
+    text += "kernings count=150000\n";
+    for (int index = 0; index < 150000; ++index) {
+        text += "kerning first=" + std::to_string(index % 9000) +
+                " second=" + std::to_string(index % 7919) +
+                " amount=" + std::to_string(index % 13 - 6) + "\n";
+    }
+    BitmapFont font;
+    ReadDescriptorText(font, text);
+    const std::string json = JsonDescriptorOf(font);
+    ASSERT_GT(json.size(), size_t{6} << 20);
+    dir_.Write("large.fnt", text);
+    dir_.Write("large.json", json);
+    const ProcessResult fromText = Run({"large.fnt", "--dump"});
+    ASSERT_EQ(fromText.exitStatus, 0);
+    const ProcessResult fromJson = Run({"large.json", "--dump"});
+    EXPECT_EQ(fromJson.exitStatus, 0);
+    EXPECT_EQ(fromJson.standardError, "");
+    EXPECT_TRUE(fromJson.standardOutput == fromText.standardOutput);
+    const ProcessResult piped = Run({"/dev/stdin", "--dump"}, json);
+    EXPECT_EQ(piped.exitStatus, 0);
+    EXPECT_TRUE(piped.standardOutput == fromText.standardOutput);
+}
+
+TEST_F(ProgramForms, BrokenJsonReportsWhatWasReadAndEndsWithOne) {
+    BitmapFont font;
+    ReadDescriptorText(font, kTextFont);
+    const std::string json = JsonDescriptorOf(font);
+    // Cut after the first kerning pair's record; and a comment after the chars array.
+    const size_t afterPair = json.find('}', json.find("\"first\"")) + 1;
+    dir_.Write("cut.json", json.substr(0, afterPair));
+    const size_t afterChars = json.find("],", json.find("\"chars\"")) + 2;
+    const std::string commented =
+        json.substr(0, afterChars) + " // the header\n" + json.substr(afterChars);
+    dir_.Write("comment.json", commented);
+    const std::string_view chars =
+        kTextFont.substr(kTextFont.find("chars count"),
+                         kTextFont.find("kernings count") - kTextFont.find("chars count"));
+    const struct {
+        const char* name;
+        std::string errorLine;
+        std::string kept;  // A text descriptor of what the report must show.
+    } cases[] = {
+        {"cut.json",
+         "glyphview: cut.json:" + PlaceOf(json, afterPair) +
+             ": missing a comma or ']' after an array element\n",
+         std::string(kTextFont.substr(0, kTextFont.find("kernings count"))) +
+             "kernings count=1\nkerning first=2 second=0 amount=-1\n"},
+        {"comment.json",
+         "glyphview: comment.json:" + PlaceOf(commented, afterChars + 1) +
+             ": missing a name for object member\n",
+         "page id=0 file=\"dino_0.png\"\n" + std::string(chars)},
+    };
+    for (const auto& testCase : cases) {
+        dir_.Write("kept.fnt", testCase.kept);
+        const ProcessResult expected = Run({"kept.fnt", "--dump"});
+        const ProcessResult result = Run({testCase.name, "--dump"});
+        EXPECT_EQ(result.exitStatus, 1) << testCase.name;
+        EXPECT_EQ(result.standardError, testCase.errorLine) << testCase.name;
+        EXPECT_EQ(result.standardOutput, expected.standardOutput) << testCase.name;
+        // The demo path ends the same way once its window (here the console) is done.
+        const ProcessResult demo = Run({testCase.name});
+        EXPECT_FALSE(demo.timedOut) << testCase.name;
+        EXPECT_EQ(demo.exitStatus, 1) << testCase.name;
+        EXPECT_EQ(demo.standardError.rfind(testCase.errorLine, 0), 0u)
+            << testCase.name << ": " << demo.standardError;
+    }
+    const ProcessResult piped = Run({"/dev/stdin", "--dump"}, std::string("{\"a\": [1,]}"));
+    EXPECT_EQ(piped.exitStatus, 1);
+    EXPECT_EQ(piped.standardError, "glyphview: /dev/stdin:1:10: invalid value\n");
 }
 
 // The report header of a font whose only value is its size.
@@ -261,6 +369,7 @@ TEST_F(ProgramForms, NoOtherFileIsEverRead) {
 }
 
 // The peak resident memory of glyphview run on a file, in KiB, from the kernel's own count.
+// What it writes on standard error goes to peak-stderr.txt in the directory.
 long PeakKilobytes(const std::filesystem::path& directory, const std::string& file) {
     const pid_t child = fork();
     if (child == 0) {
@@ -268,8 +377,9 @@ long PeakKilobytes(const std::filesystem::path& directory, const std::string& fi
             _exit(127);
         }
         const int devNull = open("/dev/null", O_RDWR);
+        const int errors = open("peak-stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
+        dup2(errors, STDERR_FILENO);
         execl(GLYPHVIEW_BINARY, GLYPHVIEW_BINARY, file.c_str(), "--dump",
               static_cast<char*>(nullptr));
         _exit(127);
@@ -315,3 +425,79 @@ TEST_F(ProgramForms, EntityBombStaysWithinAFewMegabytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FIFO in directory that a child process fills with start, count bytes of filler and end,
+// for as long as a reader takes them. Returns the writer's process id.
+pid_t FillFifo(const std::filesystem::path& fifo, const std::string& start, char filler,
+               int64_t count, const std::string& end) {
+    if (mkfifo(fifo.c_str(), 0600) != 0) {
+        return -1;
+    }
+    const pid_t writer = fork();
+    if (writer == 0) {
+        FILE* stream = std::fopen(fifo.c_str(), "w");
+        const std::string block(1 << 20, filler);
+        bool open =
+            stream != nullptr && std::fwrite(start.data(), 1, start.size(), stream) == start.size();
+        for (int64_t done = 0; open && done < count; done += static_cast<int64_t>(block.size())) {
+            const size_t part = static_cast<size_t>(
+                std::min<int64_t>(count - done, static_cast<int64_t>(block.size())));
+            open = std::fwrite(block.data(), 1, part, stream) == part;
+        }
+        if (open) {
+            std::fwrite(end.data(), 1, end.size(), stream);
+        }
+        _exit(0);  // The reader may have gone: what is left unwritten does not matter.
+    }
+    return writer;
+}
+
+}  // namespace
+
+// AddressSanitizer keeps freed memory aside and copies where realloc would move pages, so a
+// peak measured under it says little about glyphview's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeaksAreGlyphviews = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeaksAreGlyphviews = false;
+#else
+constexpr bool kPeaksAreGlyphviews = true;
+#endif
+#else
+constexpr bool kPeaksAreGlyphviews = true;
+#endif
+
+TEST_F(ProgramForms, DeepNestingAndALongStringCostNoMemory) {
+    dir_.Write("plain.json", "{\"info\": {\"size\": 5}}\n");
+    const long plain = PeakKilobytes(dir_.path(), "plain.json");
+    ASSERT_GT(plain, 0);
+
+    // 100,000 levels: refused at the thousandth, without their stack or memory.
+    dir_.Write("deep.json", "{\"info\": {\"size\": 5},\n \"x\": " + std::string(100000, '[') +
+                                std::string(100000, ']') + "}\n");
+    const ProcessResult deep = Run({"deep.json", "--dump"});
+    EXPECT_EQ(deep.exitStatus, 1);
+    EXPECT_EQ(deep.standardError,
+              "glyphview: deep.json:2:1006: objects and arrays nested deeper than 1000 levels\n");
+    EXPECT_NE(deep.standardOutput.find("size        = 5\r\n"), std::string::npos);
+    const long deepPeak = PeakKilobytes(dir_.path(), "deep.json");
+    EXPECT_LT(deepPeak - plain, 4 * 1024) << deepPeak << " KiB against " << plain;
+
+    // A face of 1 GB through a pipe: a fault at its byte past 256 MiB, having held no more.
+    const std::string start = "{\"info\": {\"size\": 5, \"face\": \"";
+    const pid_t writer =
+        FillFifo(dir_.path() / "long.json", start, 'a', int64_t{1} << 30, "\"}}\n");
+    ASSERT_GT(writer, 0);
+    const long longPeak = PeakKilobytes(dir_.path(), "long.json");
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    const std::string errors = ReadFileBytes(dir_.path() / "peak-stderr.txt");
+    EXPECT_EQ(errors, "glyphview: long.json:1:" + std::to_string(start.size() + (256 << 20) + 2) +
+                          ": a string longer than 256 MiB\n");
+    if (kPeaksAreGlyphviews) {
+        EXPECT_LT(longPeak - plain, 264 * 1024) << longPeak << " KiB against " << plain;
+    }
+}

@@ -259,8 +259,8 @@ TEST(DescriptorXml, FaultsKeepWhatCameBeforeAndTellTheLine) {
          "junk after document element", 3, "info size=1"},
         {"bytes that are not UTF-8", "<font><info size=\"1\"/>\n<info face=\"\xE9t\xE9\"/></font>",
          "not well-formed (invalid token)", 2, "info size=1"},
-        {"Latin-1 bytes that the declaration promises",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<font><info size=\"1\"/>\n"
+        {"bytes above 127 in a document declared US-ASCII",
+         "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<font><info size=\"1\"/>\n"
          "<info face=\"\xE9\"/></font>",
          "not well-formed (invalid token)", 3, "info size=1"},
         {"a document cut after an element",
@@ -309,6 +309,166 @@ TEST(DescriptorXml, FaultsKeepWhatCameBeforeAndTellTheLine) {
         EXPECT_EQ(fault.reason, testCase.reason) << testCase.what;
         EXPECT_EQ(fault.position, testCase.line) << testCase.what;
         EXPECT_EQ(FontFields(font), FontFields(ReadText(testCase.kept))) << testCase.what;
+    }
+}
+
+// The document's characters as UTF-16 bytes after a byte-order mark, in either byte order.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+TEST(DescriptorForm, Utf16XmlIsToldThroughItsByteOrderMark) {
+    for (const bool bigEndian : {false, true}) {
+        const struct {
+            std::u16string_view text;
+            DescriptorForm form;
+        } cases[] = {
+            {u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><font/>", DescriptorForm::kXml},
+            {u"<font>", DescriptorForm::kXml},
+            {u" \t\r\n\n<?xml", DescriptorForm::kXml},
+            {u"<fonts>", DescriptorForm::kXml},
+            {u"<?xm", DescriptorForm::kText},
+            {u"\u00E9<font>", DescriptorForm::kText},
+            {u"\u0120<font>", DescriptorForm::kText},  // A space's low byte in another unit.
+            {u"{}", DescriptorForm::kText},            // JSON is UTF-8 only.
+            {u"info size=1", DescriptorForm::kText},
+            {u"", DescriptorForm::kText},
+        };
+        for (const auto& testCase : cases) {
+            const std::string bytes = Utf16(testCase.text, bigEndian);
+            EXPECT_EQ(DetectDescriptorForm(bytes), testCase.form)
+                << (bigEndian ? "big-endian" : "little-endian") << " [" << bytes << "]";
+        }
+        // The other byte order's units tell nothing.
+        EXPECT_EQ(DetectDescriptorForm(Utf16(u"<font>", bigEndian).substr(0, 2) +
+                                       Utf16(u"<font>", !bigEndian).substr(2)),
+                  DescriptorForm::kText);
+    }
+    // A unit cut in half is no character.
+    EXPECT_EQ(DetectDescriptorForm(std::string_view("\xFF\xFE<\0f\0o\0n\0t\0>", 13)),
+              DescriptorForm::kXml);
+    EXPECT_EQ(DetectDescriptorForm(std::string_view("\xFF\xFE<\0f\0o\0n\0t", 11)),
+              DescriptorForm::kText);
+}
+
+// A document is read in the encoding it declares, and its values reach the font as UTF-8.
+TEST(DescriptorXml, ReadsTheEncodingItDeclares) {
+    constexpr std::u16string_view kUtf16 =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<font>\r\n  <info size=\"3\" "
+        u"face=\"\u00C9t\u00E9 \U0001F600\" charset=\"\u4E2D\"/>\r\n  <pages><page id=\"0\" "
+        u"file=\"p\u00E4ge.png\"/></pages>\r\n</font>\r\n";
+    const std::string expected =
+        "info size=3 face=\"\xC3\x89t\xC3\xA9 \xF0\x9F\x98\x80\" charset=\"\xE4\xB8\xAD\"\n"
+        "page id=0 file=\"p\xC3\xA4ge.png\"";
+    const struct {
+        const char* what;
+        std::string xml;
+        std::string text;
+    } cases[] = {
+        {"UTF-16, little-endian", Utf16(kUtf16, false), expected},
+        {"UTF-16, big-endian", Utf16(kUtf16, true), expected},
+        {"UTF-16 without a declaration", Utf16(u"<font><info face=\"\u00E9\"/></font>", true),
+         "info face=\"\xC3\xA9\""},
+        {"ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<font><info face=\"\xC9t\xE9\xFF\" "
+         "size=\"2\"/></font>",
+         "info face=\"\xC3\x89t\xC3\xA9\xC3\xBF\" size=2"},
+        {"ISO-8859-1 named in lower case",
+         "<?xml version='1.0' encoding='iso-8859-1'?><font><info face=\"\xE9\"/></font>",
+         "info face=\"\xC3\xA9\""},
+        {"US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><font><info size=\"4\"/></font>",
+         "info size=4"},
+        {"UTF-8 declared",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><font><info face=\"\xC3\xA9\"/>"
+         "</font>",
+         "info face=\"\xC3\xA9\""},
+        {"UTF-8 by its byte-order mark", "\xEF\xBB\xBF<font><info face=\"\xC3\xA9\"/></font>",
+         "info face=\"\xC3\xA9\""},
+    };
+    for (const auto& testCase : cases) {
+        BitmapFont font;
+        const DescriptorFault fault = ReadDescriptorBytes(font, testCase.xml);
+        EXPECT_FALSE(fault.broken()) << testCase.what << ": " << fault.reason;
+        EXPECT_EQ(fault.form, DescriptorForm::kXml) << testCase.what;
+        EXPECT_EQ(FontFields(font), FontFields(ReadText(testCase.text))) << testCase.what;
+    }
+}
+
+TEST(DescriptorXml, AnotherDeclaredEncodingIsAFaultThatNamesIt) {
+    const struct {
+        std::string xml;
+        std::string reason;
+        int64_t line;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<font><info size=\"1\"/></font>",
+         "encoding \"windows-1252\" is not read, only UTF-8, UTF-16, ISO-8859-1 and US-ASCII", 1},
+        {"\n<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><font/>",
+         "XML or text declaration not at start of entity", 2},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><font/>",
+         "encoding \"Shift_JIS\" is not read, only UTF-8, UTF-16, ISO-8859-1 and US-ASCII", 1},
+        // A byte-order mark says how the declaration itself is written.
+        {Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><font/>", false),
+         "encoding specified in XML declaration is incorrect", 1},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-16\"?><font/>",
+         "encoding specified in XML declaration is incorrect", 1},
+    };
+    for (const auto& testCase : cases) {
+        BitmapFont font;
+        const DescriptorFault fault = ReadDescriptorXml(font, testCase.xml);
+        EXPECT_EQ(fault.reason, testCase.reason) << testCase.xml;
+        EXPECT_EQ(fault.position, testCase.line) << testCase.xml;
+        EXPECT_EQ(font.size, 0) << testCase.xml;
+    }
+}
+
+TEST(DescriptorXmlFile, Utf16FilesAndPipesKeepTheirLines) {
+    // Blank lines past what the form sniffing keeps, folded in UTF-16 units, then a fault.
+    std::u16string text;
+    for (int line = 0; line < 300000; ++line) {
+        text += line % 3 == 0 ? u"\r\n" : line % 3 == 1 ? u"  \r" : u"\t\n";
+    }
+    text += u"<font>\n<info size=\"4\" face=\"\u00E9\"/>\n<char id=\"9\" id=\"9\"/>\n</font>\n";
+    const int64_t faultLine = 300000 + 3;
+    for (const bool bigEndian : {false, true}) {
+        const std::string xml = Utf16(text, bigEndian);
+        ASSERT_EQ(DetectDescriptorForm(xml), DescriptorForm::kXml);
+        BitmapFont inMemory;
+        const DescriptorFault memoryFault = ReadDescriptorBytes(inMemory, xml);
+        EXPECT_EQ(memoryFault.reason, "duplicate attribute");
+        EXPECT_EQ(memoryFault.position, faultLine);
+        EXPECT_EQ(inMemory.face, "\"\xC3\xA9\"");
+
+        TempDir dir;
+        BitmapFont fromFile;
+        DescriptorFault fileFault;
+        ASSERT_TRUE(ReadDescriptorFile(fromFile, dir.Write("blank.xml", xml).string(), fileFault));
+        EXPECT_EQ(fileFault.position, faultLine);
+        EXPECT_EQ(FontFields(fromFile), FontFields(inMemory));
+
+        const std::string fifo = (dir.path() / "fifo").string();
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            FILE* stream = std::fopen(fifo.c_str(), "w");
+            std::fwrite(xml.data(), 1, xml.size(), stream);
+            std::fclose(stream);
+            _exit(0);
+        }
+        BitmapFont fromPipe;
+        DescriptorFault pipeFault;
+        EXPECT_TRUE(ReadDescriptorFile(fromPipe, fifo, pipeFault));
+        waitpid(writer, nullptr, 0);
+        EXPECT_EQ(pipeFault.reason, "duplicate attribute");
+        EXPECT_EQ(pipeFault.position, faultLine);
+        EXPECT_EQ(FontFields(fromPipe), FontFields(inMemory));
     }
 }
 

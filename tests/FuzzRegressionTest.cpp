@@ -47,6 +47,8 @@ constexpr KeptInputs kKeptInputs[] = {
     {"bmp", CheckBmp, "bmp"},
     {"descriptor_xml", CheckDescriptorXml, "descriptor_xml"},
     {"descriptor_binary", CheckDescriptorBinary, "descriptor_binary"},
+    {"descriptor_writers", CheckDescriptorWriters, "descriptor_writers"},
+    {"descriptor_json", CheckDescriptorJson, "descriptor_json"},
     {"png", CheckPngPage, "png"},
     {"tga", CheckTgaPage, "tga"},
     {"pages_draw", CheckPagesDraw, "descriptor"},

@@ -164,7 +164,7 @@ TEST_F(GlyphBakeSdf, RefusesWhatADistanceFieldCannotHave) {
         {{"--sdf", "2"}, "bad value \"2\" for --sdf"},
         {{"--sdf", "66"}, "bad value \"66\" for --sdf"},
         {{"--sdf", "8", "--format", "binary"},
-         "the binary form cannot carry a distance field: use --format text or xml"},
+         "the binary form cannot carry a distance field: use --format text, xml or json"},
         {{"--sdf", "8", "--foreground", "FF0000"},
          "--sdf pages hold distances, not colours: --foreground does not apply"},
         {{"--backdrop", "000000", "--sdf=8"},

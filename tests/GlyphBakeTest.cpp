@@ -16,6 +16,7 @@
 #include "BitmapFont.h"
 #include "ByteStream.h"
 #include "Descriptor.h"
+#include "DescriptorWriter.h"
 #include "FontFields.h"
 #include "GlyphBake.h"
 #include "GraphicsScreen.h"
@@ -24,6 +25,7 @@
 #include "Png.h"
 #include "ProcessRunner.h"
 #include "Tga.h"
+#include "WrittenForms.h"
 
 namespace {
 
@@ -347,6 +349,14 @@ TEST(GlyphBakePacking, KeepsTheFirstPixelFreeAndSpacingBetween) {
 
 // --- Descriptor and files ----------------------------------------------------------------
 
+// The text descriptor that glyphbake writes for the font.
+std::string DescriptorText(const BakedFont& font) {
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(FormatDescriptorAs(font, BakeFormat::kText, text, error)) << error;
+    return text;
+}
+
 TEST(GlyphBakeDescriptor, ReadsBackWithGlyphviewsReader) {
     BakedFont baked;
     baked.face = "Some Face";
@@ -374,7 +384,7 @@ TEST(GlyphBakeDescriptor, ReadsBackWithGlyphviewsReader) {
     baked.glyphs = {space, letter};
     baked.kernings = {{32, 233, -2}, {233, 32, 1}};
 
-    const std::string text = FormatDescriptor(baked);
+    const std::string text = DescriptorText(baked);
     BitmapFont font;
     ReadDescriptorText(font, text);
     EXPECT_EQ(font.face, "\"Some Face\"");
@@ -802,7 +812,8 @@ TEST(GlyphBakeFormats, ReadsTheFormatOption) {
         {{"a.ttf", "b.fnt", "--format", "xml"}, true, BakeFormat::kXml},
         {{"--format=binary", "a.ttf", "b.fnt"}, true, BakeFormat::kBinary},
         {{"a.ttf", "b.fnt", "--format", "XML"}, false, BakeFormat::kText},
-        {{"a.ttf", "b.fnt", "--format", "json"}, false, BakeFormat::kText},
+        {{"a.ttf", "b.fnt", "--format", "json"}, true, BakeFormat::kJson},
+        {{"a.ttf", "b.fnt", "--format", "JSON"}, false, BakeFormat::kText},
         {{"a.ttf", "b.fnt", "--format"}, false, BakeFormat::kText},
     };
     for (const auto& testCase : cases) {
@@ -852,7 +863,7 @@ TEST(GlyphBakeFormats, XmlAndBinaryReadBackLikeTheText) {
     BakedFont baked = HandMadeFont();
     baked.face = "Some Face";  // The text form has no escapes for quotes.
     BitmapFont fromText;
-    ReadDescriptorText(fromText, FormatDescriptor(baked));
+    ReadDescriptorText(fromText, DescriptorText(baked));
     for (const BakeFormat format : {BakeFormat::kXml, BakeFormat::kBinary}) {
         std::string bytes;
         std::string error;
@@ -877,7 +888,7 @@ TEST(GlyphBakeFormats, SeveralAlphaPagesReadBackLikeTheTextInEveryForm) {
     baked.pageFile = baked.pageFiles.front();
     baked.glyphs[1].page = 2;
     BitmapFont fromText;
-    ReadDescriptorText(fromText, FormatDescriptor(baked));
+    ReadDescriptorText(fromText, DescriptorText(baked));
     ASSERT_EQ(fromText.pagesCountReal, 3);
     ASSERT_EQ(fromText.pageFiles.size(), 3u);
     EXPECT_EQ(fromText.pageFiles[2].file, "f_2.png");
@@ -900,7 +911,7 @@ TEST(GlyphBakeFormats, XmlEscapesTheFaceAndRefusesWhatItCannotCarry) {
     BakedFont baked = HandMadeFont();
     std::string xml;
     std::string error;
-    ASSERT_TRUE(FormatDescriptorXml(baked, xml, error)) << error;
+    ASSERT_TRUE(FormatDescriptorAs(baked, BakeFormat::kXml, xml, error)) << error;
     EXPECT_NE(xml.find("face=\"A&amp;B &lt;C&gt; &quot;D&quot; \xC3\xA9\""), std::string::npos);
     BitmapFont font;
     EXPECT_FALSE(ReadDescriptorXml(font, xml).broken());
@@ -911,12 +922,14 @@ TEST(GlyphBakeFormats, XmlEscapesTheFaceAndRefusesWhatItCannotCarry) {
                                    "\xF4\x90\x80\x80", "\xE2\x82"}) {
         baked.face = face;
         error.clear();
-        EXPECT_FALSE(FormatDescriptorXml(baked, xml, error)) << ::testing::PrintToString(face);
-        EXPECT_NE(error.find("cannot carry"), std::string::npos);
+        EXPECT_FALSE(FormatDescriptorAs(baked, BakeFormat::kXml, xml, error))
+            << ::testing::PrintToString(face);
+        EXPECT_NE(error.find("cannot be written in the XML form: face"), std::string::npos)
+            << error;
     }
     // Tabs and line ends are written as references, which XML keeps as they are.
     baked.face = "a\tb\nc";
-    ASSERT_TRUE(FormatDescriptorXml(baked, xml, error));
+    ASSERT_TRUE(FormatDescriptorAs(baked, BakeFormat::kXml, xml, error));
     BitmapFont withTab;
     EXPECT_FALSE(ReadDescriptorXml(withTab, xml).broken());
     EXPECT_EQ(withTab.face, "\"a\tb\nc\"");
@@ -935,7 +948,7 @@ TEST(GlyphBakeFormats, BinaryFollowsThePublishedLayoutFieldByField) {
     const BakedFont baked = HandMadeFont();
     std::string bytes;
     std::string error;
-    ASSERT_TRUE(FormatDescriptorBinary(baked, bytes, error)) << error;
+    ASSERT_TRUE(FormatDescriptorAs(baked, BakeFormat::kBinary, bytes, error)) << error;
     EXPECT_EQ(bytes.substr(0, 4), std::string("BMF\x03"));
 
     // Block 1, info: 14 bytes of fields and the name with its zero.
@@ -1029,8 +1042,8 @@ TEST(GlyphBakeFormats, BinaryRefusesValuesPastItsFields) {
         testCase.change(baked);
         std::string bytes;
         std::string error;
-        EXPECT_FALSE(FormatDescriptorBinary(baked, bytes, error)) << testCase.what;
-        EXPECT_NE(error.find("do not fit"), std::string::npos) << testCase.what;
+        EXPECT_FALSE(FormatDescriptorAs(baked, BakeFormat::kBinary, bytes, error)) << testCase.what;
+        EXPECT_NE(error.find("does not fit the binary form's"), std::string::npos) << error;
     }
 }
 
@@ -1288,7 +1301,7 @@ TEST(GlyphBakeDescriptor, NamesEveryPageAndTheChannelsOfAlphaPages) {
     baked.pageFile = "f_0.png";
     baked.pageFiles = {"f_0.png", "f_1.png"};
     BitmapFont font;
-    ReadDescriptorText(font, FormatDescriptor(baked));
+    ReadDescriptorText(font, DescriptorText(baked));
     EXPECT_EQ(font.pages, 2);
     EXPECT_EQ(font.pagesCountReal, 2);
     EXPECT_EQ(font.pageFiles, (std::vector<PageFile>{{true, "f_0.png"}, {true, "f_1.png"}}));
@@ -1301,7 +1314,7 @@ TEST(GlyphBakeDescriptor, NamesEveryPageAndTheChannelsOfAlphaPages) {
     // BMP pages keep today's channels.
     baked.image = BakeImage::kBmp;
     BitmapFont bmpFont;
-    ReadDescriptorText(bmpFont, FormatDescriptor(baked));
+    ReadDescriptorText(bmpFont, DescriptorText(baked));
     EXPECT_EQ(bmpFont.alphaChnl, 4);
     EXPECT_EQ(bmpFont.redChnl, 0);
 }
@@ -1510,6 +1523,48 @@ TEST(GlyphBakeRun, GlyphsBeyondTheLargestPageGoOnAsManyPagesAsTheyNeed) {
     EXPECT_GT(area, int64_t{kBakeMaxPageSide} * kBakeMaxPageSide);
     std::sort(expectedNames.begin(), expectedNames.end());
     EXPECT_EQ(DirectoryNames(bake->directory.path()), expectedNames);
+}
+
+// Every bake is a font that each writer holds: read back from each form it is written in, the
+// record again (but for what the form fixes). And a bake straight into a form is the writing of
+// its text bake in that form, byte for byte.
+TEST(GlyphBakeFormats, EveryBakeReadsBackThroughEveryWriter) {
+    if (!HaveDejaVu()) {
+        GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
+    }
+    const std::vector<std::string> bakes[] = {
+        {"--size", "18"},
+        {"--size", "20", "--page", "64x64", "--image", "png", "--padding", "2"},
+        {"--size", "12", "--chars", "0x20-0x7E,0x391-0x3C9", "--image", "tga", "--spacing", "0"},
+    };
+    for (const std::vector<std::string>& options : bakes) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        const std::unique_ptr<Bake> text = BakeDejaVu(options);
+        ASSERT_EQ(text->result.exitStatus, 0) << text->result.standardError;
+        for (const DescriptorForm form : ReadableForms()) {
+            SCOPED_TRACE(DescriptorFormName(form));
+            const DescriptorWriting writing = WriteDescriptor(text->font, form);
+            ASSERT_TRUE(writing.written);
+            BitmapFont readBack;
+            EXPECT_FALSE(ReadDescriptorBytes(readBack, writing.bytes).broken());
+            EXPECT_EQ(FontFields(readBack), FontFields(ReadBackOf(text->font, form)));
+        }
+        const struct {
+            const char* format;
+            DescriptorForm form;
+        } forms[] = {{"xml", DescriptorForm::kXml},
+                     {"binary", DescriptorForm::kBinary},
+                     {"json", DescriptorForm::kJson}};
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.format);
+            std::vector<std::string> formOptions = options;
+            formOptions.insert(formOptions.end(), {"--format", form.format});
+            const std::unique_ptr<Bake> baked = BakeDejaVu(formOptions);
+            ASSERT_EQ(baked->result.exitStatus, 0) << baked->result.standardError;
+            EXPECT_TRUE(ReadFileBytes(baked->directory.path() / "f.fnt") ==
+                        WriteDescriptor(text->font, form.form).bytes);
+        }
+    }
 }
 
 }  // namespace

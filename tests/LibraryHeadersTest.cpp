@@ -1,5 +1,5 @@
 // The library's headers as a C++17 program uses them (this file is built as C++17): the
-// records compare every field, and a descriptor reads into them.
+// records compare every field, a descriptor reads into them, and they are written again.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "BitmapFont.h"
 #include "Descriptor.h"
+#include "DescriptorWriter.h"
 
 namespace {
 
@@ -43,14 +44,15 @@ TEST(LibraryHeaders, RecordsCompareEveryField) {
     ExpectEveryFieldCompared(PageFile{true, "a_0.png"}, namedField, false);
 }
 
+constexpr const char* kDescriptor =
+    "common lineHeight=20 scaleW=64 scaleH=64 pages=1\n"
+    "page id=0 file=\"f_0.png\"\n"
+    "char id=65 x=1 y=2 width=3 height=4 xoffset=-1 yoffset=5 xadvance=6 page=0 chnl=15\n"
+    "kerning first=65 second=65 amount=-1\n";
+
 TEST(LibraryHeaders, ReadsADescriptorIntoTheRecords) {
     BitmapFont font;
-    const DescriptorFault fault = ReadDescriptorBytes(
-        font,
-        "common lineHeight=20 scaleW=64 scaleH=64 pages=1\n"
-        "page id=0 file=\"f_0.png\"\n"
-        "char id=65 x=1 y=2 width=3 height=4 xoffset=-1 yoffset=5 xadvance=6 page=0 chnl=15\n"
-        "kerning first=65 second=65 amount=-1\n");
+    const DescriptorFault fault = ReadDescriptorBytes(font, kDescriptor);
     EXPECT_FALSE(fault.broken());
     EXPECT_EQ(fault.form, DescriptorForm::kText);
     ASSERT_EQ(UpperBound(font.glyphs), 65);
@@ -60,6 +62,22 @@ TEST(LibraryHeaders, ReadsADescriptorIntoTheRecords) {
     EXPECT_EQ(font.kernings[0], (KerningPair{65, 65, -1}));
     ASSERT_EQ(font.pageFiles.size(), 1u);
     EXPECT_EQ(font.pageFiles[0], (PageFile{true, "f_0.png"}));
+}
+
+TEST(LibraryHeaders, WritesTheRecordsAgain) {
+    BitmapFont font;
+    ReadDescriptorBytes(font, kDescriptor);
+    const DescriptorWriting writing = WriteDescriptor(font, DescriptorForm::kXml);
+    ASSERT_TRUE(writing.written);
+    BitmapFont again;
+    EXPECT_FALSE(ReadDescriptorBytes(again, writing.bytes).broken());
+    EXPECT_EQ(again.glyphs, font.glyphs);
+    EXPECT_EQ(again.kernings, font.kernings);
+    const DescriptorWriting binary = WriteDescriptor(font, DescriptorForm::kBinary);
+    ASSERT_FALSE(binary.written) << "the text gave neither charset nor padding";
+    EXPECT_EQ(DescribeDescriptorProblem(binary.problems.at(0), WriteMode::kStrict).rfind(
+                  "charset \"\" is neither", 0),
+              0u);
 }
 
 }  // namespace

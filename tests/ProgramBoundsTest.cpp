@@ -149,6 +149,51 @@ TEST(ProgramBounds, EndlessAndHugeLinesStopAtTheLimit) {
     }
 }
 
+// Blanks before the first other byte never tell the form, so they are folded while it is looked
+// for: a pipe of hundreds of megabytes of them costs little, is read by its form's rules after
+// them (the text form skips spaces before a keyword and leaves a line with a tab or a CR unread),
+// and XML counts the line ends they held.
+TEST(ProgramBounds, EndlessBlanksBeforeTheFormCostLittle) {
+    TempDir dir;
+    const std::string blanks = "head -c 40000000 /dev/zero | tr '\\0' ";
+    const struct {
+        std::string command;
+        int exitStatus;
+        std::string error;
+        std::string text;  // The text descriptor whose font the report shows.
+    } cases[] = {
+        {"{ " + blanks + "' '; printf 'info size=5\\n'; }", 0, "", "info size=5\n"},
+        {"{ " + blanks + "'\\t'; printf 'info size=5\\n'; }", 0, "", ""},
+        {"{ " + blanks + "'\\r'; printf 'info size=5\\nchars count=2\\n'; }", 0, "",
+         "chars count=2\n"},
+        {"{ printf '\\r\\n \\r'; " + blanks +
+             "' '; printf '\\r\\r<font><info size=\"5\"/><x y/></font>'; }",
+         1, "glyphview: /dev/stdin:5: not well-formed (invalid token)\n", "info size=5\n"},
+        // In UTF-16 the blanks are code units; a unit whose other byte is not 0 is no blank.
+        {"{ printf '\\xff\\xfe'; { head -c 2000000 /dev/zero | tr '\\0' ' '; "
+         "printf '\\r\\r<font><info size=\"5\"/><x y/></font>'; } | iconv -f ASCII -t UTF-16LE; }",
+         1, "glyphview: /dev/stdin:3: not well-formed (invalid token)\n", "info size=5\n"},
+        {"{ printf '\\xfe\\xff'; head -c 2000000 /dev/zero | tr '\\0' ' ' | "
+         "iconv -f ASCII -t UTF-16BE; printf '\\x0a\\x20'; { head -c 2000000 /dev/zero | "
+         "tr '\\0' ' '; printf '<font><info size=\"5\"/></font>'; } | iconv -f ASCII -t UTF-16BE; "
+         "}",
+         0, "", ""},
+    };
+    for (const auto& testCase : cases) {
+        const ProcessResult result =
+            RunShell(dir, testCase.command + " | \"$0\" /dev/stdin --dump");
+        EXPECT_EQ(result.signal, 0) << testCase.command;
+        EXPECT_EQ(result.exitStatus, testCase.exitStatus) << testCase.command;
+        EXPECT_EQ(result.standardError, testCase.error) << testCase.command;
+        EXPECT_EQ(FontFields(FontOfReport(result.standardOutput)),
+                  FontFields(ReadText(testCase.text)))
+            << testCase.command;
+        if (!kSanitized) {
+            EXPECT_LT(result.peakKilobytes, 24 << 10) << testCase.command;
+        }
+    }
+}
+
 // Where the address space is limited below what endless input used to take, it stops all
 // the same, by the limit on a line rather than by running out.
 TEST(ProgramBounds, EndlessInputStopsUnderAnAddressSpaceLimit) {
