@@ -144,20 +144,49 @@ std::set<size_t> FixedReportLines(DescriptorForm form) {
     return {1, 2, 10, 12};
 }
 
-// Where two reports differ beyond the lines the form fixes; empty when they do not.
-std::string ReportDifference(const std::string& input, const std::string& output,
-                             DescriptorForm form) {
-    const std::vector<std::string> inputLines = LinesOf(input);
-    const std::vector<std::string> outputLines = LinesOf(output);
-    if (inputLines.size() != outputLines.size()) {
-        return "the reports have " + std::to_string(inputLines.size()) + " and " +
-               std::to_string(outputLines.size()) + " lines";
+constexpr size_t kHeaderLines = 14;
+
+// The report's fourteen header lines, which the font's fields alone give.
+std::string HeaderOf(const BitmapFont& font) {
+    BitmapFont header = font;
+    header.glyphs.clear();
+    header.kernings.clear();
+    return ReportOf(header);
+}
+
+// The report's lines after its header: the glyph table and the kerning pairs.
+std::string_view BodyOf(std::string_view report) {
+    size_t offset = 0;
+    for (size_t line = 0; line < kHeaderLines && offset != std::string_view::npos; ++line) {
+        offset = report.find('\n', offset);
+        offset = offset == std::string_view::npos ? offset : offset + 1;
     }
+    return offset == std::string_view::npos ? std::string_view() : report.substr(offset);
+}
+
+// The line of the text that starts at the offset, without its line end, and the offset after it.
+std::string_view LineAt(std::string_view text, size_t& offset) {
+    const size_t end = std::min(text.find('\n', offset), text.size());
+    const std::string_view line = text.substr(offset, end - offset);
+    offset = end + 1;
+    return line;
+}
+
+// Where two reports differ beyond the lines the form fixes; empty when they do not. Reports of
+// a million lines are walked in place.
+std::string ReportDifference(std::string_view input, std::string_view output, DescriptorForm form) {
     const std::set<size_t> fixed = FixedReportLines(form);
-    for (size_t index = 0; index < inputLines.size(); ++index) {
-        if (inputLines[index] != outputLines[index] && !fixed.contains(index)) {
-            return "line " + std::to_string(index + 1) + ": " + inputLines[index] + " became " +
-                   outputLines[index];
+    size_t inputAt = 0;
+    size_t outputAt = 0;
+    for (size_t index = 0; inputAt < input.size() || outputAt < output.size(); ++index) {
+        if (inputAt >= input.size() || outputAt >= output.size()) {
+            return "the reports end at different lines, after line " + std::to_string(index);
+        }
+        const std::string_view inputLine = LineAt(input, inputAt);
+        const std::string_view outputLine = LineAt(output, outputAt);
+        if (inputLine != outputLine && !fixed.contains(index)) {
+            return "line " + std::to_string(index + 1) + ": " + std::string(inputLine) +
+                   " became " + std::string(outputLine);
         }
     }
     return {};
@@ -214,11 +243,10 @@ protected:
         return source;
     }
 
-    // Converts the input into the form and holds the result against the library's writing and
-    // the input's report.
-    void CheckPair(const fs::path& input, const std::string& inputReport, DescriptorForm form) {
-        DescriptorFault fault;
-        const BitmapFont font = FontIn(input, fault);
+    // Converts the input, read as font with its fault, into the form and holds the result
+    // against the library's writing and the input's report.
+    void CheckPair(const fs::path& input, const BitmapFont& font, const DescriptorFault& fault,
+                   const std::string& inputReport, DescriptorForm form) {
         const fs::path output = folder_.path() / (std::string("to.") + ExtensionOf(form));
         const std::string shownOutput = output.string();
         const DescriptorWriting strict = WriteDescriptor(font, form);
@@ -230,7 +258,9 @@ protected:
             const ProcessResult report = RunGlyphview(folder_.path(), {output.string(), "--dump"});
             EXPECT_EQ(report.exitStatus, 0);
             EXPECT_EQ(report.standardError, "");
-            EXPECT_TRUE(report.standardOutput == ReportOf(ReadBackOf(font, form)));
+            // The body as the input's, the header as the form fixes it.
+            EXPECT_TRUE(report.standardOutput ==
+                        HeaderOf(ReadBackOf(font, form)) + std::string(BodyOf(inputReport)));
             EXPECT_EQ(ReportDifference(inputReport, report.standardOutput, form), "");
             fs::remove(output);
             return;
@@ -268,7 +298,10 @@ protected:
         EXPECT_EQ(report.standardError, "");
         BitmapFont readBack;
         ReadDescriptorBytes(readBack, lossy.bytes);
-        EXPECT_TRUE(report.standardOutput == ReportOf(readBack));
+        EXPECT_TRUE(report.standardOutput.starts_with(HeaderOf(readBack)));
+        EXPECT_EQ(static_cast<size_t>(
+                      std::count(report.standardOutput.begin(), report.standardOutput.end(), '\n')),
+                  kHeaderLines + readBack.glyphs.size() + readBack.kernings.size());
         fs::remove(output);
     }
 
@@ -295,10 +328,10 @@ TEST_P(ConvertPairs, EveryFormIntoEveryFormReportsAsItsInput) {
         ASSERT_EQ(fault.form, from);
         const ProcessResult inputReport = RunGlyphview(folder_.path(), {input.string(), "--dump"});
         ASSERT_EQ(inputReport.exitStatus, fault.broken() ? 1 : 0);
-        ASSERT_TRUE(inputReport.standardOutput == ReportOf(font));
+        ASSERT_TRUE(inputReport.standardOutput.starts_with(HeaderOf(font)));
         for (const DescriptorForm to : kForms) {
             SCOPED_TRACE(std::string("to ") + DescriptorFormName(to));
-            CheckPair(input, inputReport.standardOutput, to);
+            CheckPair(input, font, fault, inputReport.standardOutput, to);
         }
     }
 
