@@ -132,64 +132,81 @@ std::vector<FixtureFont> FixtureFonts() {
     return fonts;
 }
 
-// The report lines that the target form may fix: face and charset (XML, JSON, binary) and the
+// The labels of the report's fourteen header lines, in order.
+constexpr std::string_view kHeaderLabels[] = {
+    "filename    = ",           "face        = ",           "charset     = ",
+    "unicode     = ",           "id          = ",           "size        = ",
+    "lineHeight  = ",           "base        = ",           "scaleW      = ",
+    "scaleH      = ",           "chars count           = ", "chars count (Real)    = ",
+    "kernings count        = ", "kernings count (Real) = ",
+};
+
+// The header lines that the target form may fix: face and charset (XML, JSON, binary) and the
 // announced counts (JSON, binary).
-std::set<size_t> FixedReportLines(DescriptorForm form) {
-    if (form == DescriptorForm::kText) {
-        return {};
+std::set<std::string_view> FixedHeaderLines(DescriptorForm form) {
+    std::set<std::string_view> fixed;
+    if (form != DescriptorForm::kText) {
+        fixed = {kHeaderLabels[1], kHeaderLabels[2]};
     }
-    if (form == DescriptorForm::kXml) {
-        return {1, 2};
+    if (form == DescriptorForm::kBinary || form == DescriptorForm::kJson) {
+        fixed.insert({kHeaderLabels[10], kHeaderLabels[12]});
     }
-    return {1, 2, 10, 12};
+    return fixed;
 }
 
-constexpr size_t kHeaderLines = 14;
+// The report's fourteen header lines (LF, CR LF or a label inside a face or file name split no
+// line: each line runs from its label to CR LF and the next label), and the body after them.
+struct SplitReport {
+    std::vector<std::string_view> header;
+    std::string_view body;
+};
 
-// The report's fourteen header lines, which the font's fields alone give.
+SplitReport SplitOf(std::string_view report) {
+    SplitReport split;
+    size_t start = 0;
+    for (size_t index = 0; index < std::size(kHeaderLabels); ++index) {
+        const std::string next = index + 1 < std::size(kHeaderLabels)
+                                     ? "\r\n" + std::string(kHeaderLabels[index + 1])
+                                     : "\r\n";
+        const size_t end = report.find(next, start);
+        if (!report.substr(start).starts_with(kHeaderLabels[index]) || end == report.npos) {
+            return split;
+        }
+        split.header.push_back(report.substr(start, end - start));
+        start = end + 2;
+    }
+    split.body = report.substr(start);
+    return split;
+}
+
+// Where two reports differ beyond the lines the form fixes; empty when they do not.
+std::string ReportDifference(std::string_view input, std::string_view output, DescriptorForm form) {
+    const SplitReport inputParts = SplitOf(input);
+    const SplitReport outputParts = SplitOf(output);
+    if (inputParts.header.size() != std::size(kHeaderLabels) ||
+        outputParts.header.size() != std::size(kHeaderLabels)) {
+        return "a report without its fourteen header lines";
+    }
+    const std::set<std::string_view> fixed = FixedHeaderLines(form);
+    for (size_t index = 0; index < std::size(kHeaderLabels); ++index) {
+        if (inputParts.header[index] != outputParts.header[index] &&
+            !fixed.contains(kHeaderLabels[index])) {
+            return std::string(inputParts.header[index]) + " became " +
+                   std::string(outputParts.header[index]);
+        }
+    }
+    if (inputParts.body != outputParts.body) {
+        return "the glyph and kerning lines differ";
+    }
+    return {};
+}
+
+// The report's header, which the font's fields alone give.
 std::string HeaderOf(const BitmapFont& font) {
     BitmapFont header = font;
     header.glyphs.clear();
     header.kernings.clear();
     return ReportOf(header);
-}
-
-// The report's lines after its header: the glyph table and the kerning pairs.
-std::string_view BodyOf(std::string_view report) {
-    size_t offset = 0;
-    for (size_t line = 0; line < kHeaderLines && offset != std::string_view::npos; ++line) {
-        offset = report.find('\n', offset);
-        offset = offset == std::string_view::npos ? offset : offset + 1;
-    }
-    return offset == std::string_view::npos ? std::string_view() : report.substr(offset);
-}
-
-// The line of the text that starts at the offset, without its line end, and the offset after it.
-std::string_view LineAt(std::string_view text, size_t& offset) {
-    const size_t end = std::min(text.find('\n', offset), text.size());
-    const std::string_view line = text.substr(offset, end - offset);
-    offset = end + 1;
-    return line;
-}
-
-// Where two reports differ beyond the lines the form fixes; empty when they do not. Reports of
-// a million lines are walked in place.
-std::string ReportDifference(std::string_view input, std::string_view output, DescriptorForm form) {
-    const std::set<size_t> fixed = FixedReportLines(form);
-    size_t inputAt = 0;
-    size_t outputAt = 0;
-    for (size_t index = 0; inputAt < input.size() || outputAt < output.size(); ++index) {
-        if (inputAt >= input.size() || outputAt >= output.size()) {
-            return "the reports end at different lines, after line " + std::to_string(index);
-        }
-        const std::string_view inputLine = LineAt(input, inputAt);
-        const std::string_view outputLine = LineAt(output, outputAt);
-        if (inputLine != outputLine && !fixed.contains(index)) {
-            return "line " + std::to_string(index + 1) + ": " + std::string(inputLine) +
-                   " became " + std::string(outputLine);
-        }
-    }
-    return {};
 }
 
 class ConvertPairs : public ::testing::TestWithParam<FixtureFont> {
@@ -260,7 +277,7 @@ protected:
             EXPECT_EQ(report.standardError, "");
             // The body as the input's, the header as the form fixes it.
             EXPECT_TRUE(report.standardOutput ==
-                        HeaderOf(ReadBackOf(font, form)) + std::string(BodyOf(inputReport)));
+                        HeaderOf(ReadBackOf(font, form)) + std::string(SplitOf(inputReport).body));
             EXPECT_EQ(ReportDifference(inputReport, report.standardOutput, form), "");
             fs::remove(output);
             return;
@@ -298,10 +315,13 @@ protected:
         EXPECT_EQ(report.standardError, "");
         BitmapFont readBack;
         ReadDescriptorBytes(readBack, lossy.bytes);
-        EXPECT_TRUE(report.standardOutput.starts_with(HeaderOf(readBack)));
-        EXPECT_EQ(static_cast<size_t>(
-                      std::count(report.standardOutput.begin(), report.standardOutput.end(), '\n')),
-                  kHeaderLines + readBack.glyphs.size() + readBack.kernings.size());
+        // The header as the writing reads back, then a line for each glyph and pair.
+        const SplitReport parts = SplitOf(report.standardOutput);
+        EXPECT_EQ(
+            std::string(report.standardOutput, 0, report.standardOutput.size() - parts.body.size()),
+            HeaderOf(readBack));
+        EXPECT_EQ(static_cast<size_t>(std::count(parts.body.begin(), parts.body.end(), '\n')),
+                  readBack.glyphs.size() + readBack.kernings.size());
         fs::remove(output);
     }
 
@@ -329,6 +349,9 @@ TEST_P(ConvertPairs, EveryFormIntoEveryFormReportsAsItsInput) {
         const ProcessResult inputReport = RunGlyphview(folder_.path(), {input.string(), "--dump"});
         ASSERT_EQ(inputReport.exitStatus, fault.broken() ? 1 : 0);
         ASSERT_TRUE(inputReport.standardOutput.starts_with(HeaderOf(font)));
+        ASSERT_EQ(ReportDifference(inputReport.standardOutput, inputReport.standardOutput,
+                                   DescriptorForm::kText),
+                  "");
         for (const DescriptorForm to : kForms) {
             SCOPED_TRACE(std::string("to ") + DescriptorFormName(to));
             CheckPair(input, font, fault, inputReport.standardOutput, to);
