@@ -2,7 +2,8 @@
 # Runs the built glyphview under valgrind's memcheck on the command-line paths that need no
 # window: the help switch, a descriptor that cannot be opened, and --dump of the sample font, of
 # a generated descriptor with odd content, and of XML, binary and JSON descriptors whole and
-# broken, JSON also read in slices on threads and through a pipe.
+# broken, JSON also read in slices on threads and through a pipe; and --convert into each form,
+# refused, lossy, from a broken input and with a wrong command line.
 # Fails on any memory error or definite, indirect or possible leak, or on an unexpected exit
 # code. Memory still reachable at std::exit is fine: the program ends without releasing what it
 # holds.
@@ -111,4 +112,11 @@ check 0 dump-json "$json" --dump
 check 1 dump-broken-json "$brokenJson" --dump
 check 1 dump-large-json "$largeJson" --dump
 check 0 dump-piped-json /dev/stdin --dump < "$json"
+check 0 convert-sample-json --convert "$root/sample/bmfont_vegur.fnt" "$work/sample.json"
+check 0 convert-json-xml --convert --lossy "$json" "$work/font-from-json.xml"
+check 1 convert-odd-refused --convert "$odd" "$work/odd.bin"
+check 0 convert-odd-lossy --convert --lossy "$odd" "$work/odd.bin"
+check 0 convert-binary-stdout --convert "$binaryFont" - --to json
+check 1 convert-broken-xml-lossy --convert --lossy "$brokenXml" "$work/broken.fnt"
+check 2 convert-usage --convert "$odd"
 exit "$status"
