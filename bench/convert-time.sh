@@ -45,7 +45,7 @@ for from in "${forms[@]}"; do
 done
 echo "conversions: every one reports as the text form ($(wc -l < "$work/body.text") body lines)"
 
-for run in $(seq 1 "$runs"); do
+for _ in $(seq 1 "$runs"); do
     for from in "${forms[@]}"; do
         input=$work/big.${extension[$from]}
         echo "$from dump $(measure "$build/app/glyphview" "$input" --dump)" >> "$work/all.txt"
