@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -338,10 +339,11 @@ struct FolderWatch {
         inotify_add_watch(descriptor, folder.c_str(), IN_CREATE);
     }
     ~FolderWatch() { close(descriptor); }
-    // Waits until a file is made in the folder.
+    // Waits until a file is made in the folder, for at most a minute.
     bool WaitForFile() const {
+        pollfd ready = {descriptor, POLLIN, 0};
         alignas(inotify_event) char events[4096];
-        return read(descriptor, events, sizeof events) > 0;
+        return poll(&ready, 1, 60000) == 1 && read(descriptor, events, sizeof events) > 0;
     }
 };
 
