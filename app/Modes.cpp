@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ConvertMode.h"
 #include "Messages.h"
 #include "PictureModes.h"
 
@@ -18,6 +19,7 @@ constexpr Mode kModes[] = {
     {"--version", nullptr, RunVersion},
     {"--render", &kRenderCommand, RunRenderMode},
     {"--show", &kShowCommand, RunShowMode},
+    {"--convert", &kConvertCommand, RunConvertMode},
 };
 
 }  // namespace

@@ -59,7 +59,9 @@ std::string CheckDescriptorXml(std::string_view input);
 // Reads the input as a descriptor in any form and writes the font in every form, strictly and
 // lossily: a writing the strict writer takes reads back as the font (but for what its form
 // fixes) with the same report; a refused one names its problems, and its lossy writing reads
-// back whole, as a font that the form then holds.
+// back whole, as a font that the form then holds. The conversion of --convert gives exactly
+// those writings, or for a refused one (and a font with a fault) nothing unless lossy, with the
+// first ten values named and counted, a warning for each kind of change, one line each.
 std::string CheckDescriptorWriters(std::string_view input);
 
 // Reads the input as a JSON document (the tables must stay sound, a fault must name one of its
