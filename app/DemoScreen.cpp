@@ -12,8 +12,6 @@
 namespace {
 
 constexpr uint32_t kForeground = 0xFFFFFFFFu;
-constexpr uint32_t kBackground = 0xFF2850A0u;  // Red 40, green 80, blue 160.
-constexpr int32_t kLeft = 10;
 constexpr int32_t kTop = 10;
 
 // The bytes from first to last, inclusive.
@@ -27,6 +25,28 @@ std::string ByteRun(char first, char last) {
 
 }  // namespace
 
+std::array<std::string, kDemoLineCount> DemoLines(const std::string& fileName) {
+    // Nearly all printable ASCII: line 2 leaves out the quote and the full stop.
+    return {
+        fileName,
+        "Hello World ! 0123456789",
+        " ! " + ByteRun('#', '-') + "/\\" + ByteRun('0', '?'),
+        ByteRun('@', '_'),
+        ByteRun('`', '~'),
+        "The quick brown fox jumps over the lazy dog",
+        "Push Any Key",
+        "",
+    };
+}
+
+int32_t DemoLineTop(const BitmapFont& font, int32_t index) {
+    // BMFont writes a negative size when it matches the character height; the lines step by its
+    // magnitude. -2^31 has none in 32 bits and stays itself, as the wrap gives.
+    const int32_t magnitude = font.size < 0 ? WrapMultiply(font.size, -1) : font.size;
+    const int32_t step = WrapAdd(magnitude, 2);
+    return WrapAdd(kTop, WrapMultiply(index, step));
+}
+
 void RunDemo(BitmapFont& font, const std::string& fileName) {
     // The pages are decoded while the window starts, and given up when no window opens or no
     // page can be made; LoadPageImage's lines and its result come as they would after the
@@ -37,7 +57,7 @@ void RunDemo(BitmapFont& font, const std::string& fileName) {
     OpenScreen(640, 480, 32, 1, 0, 0);
     DecodedPages pages = FinishPageLoading(loading, !PageImageCause(font).empty());
     const bool pageMade = KeepPageImages(font, pages);
-    SetColors(kForeground, kBackground);
+    SetColors(kForeground, kDemoBackground);
     ClearScreen();  // Also wipes a line that the page loading printed.
     if (const std::string cause = pageMade ? std::string() : PageImageCause(font); !cause.empty()) {
         // After the clear: without a window it clears the terminal, which would wipe the cause.
@@ -45,24 +65,10 @@ void RunDemo(BitmapFont& font, const std::string& fileName) {
     }
 
     {
-        // Nearly all printable ASCII: line 2 leaves out the quote and the full stop.
-        const std::array<std::string, 8> lines = {
-            fileName,
-            "Hello World ! 0123456789",
-            " ! " + ByteRun('#', '-') + "/\\" + ByteRun('0', '?'),
-            ByteRun('@', '_'),
-            ByteRun('`', '~'),
-            "The quick brown fox jumps over the lazy dog",
-            "Push Any Key",
-            "",
-        };
-        // BMFont writes a negative size when it matches the character height; the lines step
-        // by its magnitude. -2^31 has none in 32 bits and stays itself, as the wrap gives.
-        const int32_t magnitude = font.size < 0 ? WrapMultiply(font.size, -1) : font.size;
-        const int32_t step = WrapAdd(magnitude, 2);
-        for (int32_t index = 0; index < static_cast<int32_t>(lines.size()); ++index) {
-            DrawText(font, kLeft, WrapAdd(kTop, WrapMultiply(index, step)),
-                     lines[static_cast<size_t>(index)], false);
+        const std::array<std::string, kDemoLineCount> lines = DemoLines(fileName);
+        for (int32_t index = 0; index < kDemoLineCount; ++index) {
+            DrawText(font, kDemoLeft, DemoLineTop(font, index), lines[static_cast<size_t>(index)],
+                     false);
         }
         PresentScreen();
         WaitKey();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "ConvertMode.h"
 #include "Messages.h"
+#include "PictureModes.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ int RunVersion(const std::vector<std::string>&) {
 // A new mode adds its line here, with the table of its options.
 constexpr Mode kModes[] = {
     {"--version", nullptr, RunVersion},
+    {"--render", &kRenderCommand, RunRenderMode},
+    {"--show", &kShowCommand, RunShowMode},
+    {"--convert", &kConvertCommand, RunConvertMode},
 };
 
 }  // namespace

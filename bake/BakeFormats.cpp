@@ -44,6 +44,10 @@ BitmapFont DescriptorRecordOf(const BakedFont& baked) {
     font.padding = padding + "," + padding + "," + padding + "," + padding;
     font.spacing = spacing + "," + spacing;
     font.outline = 0;
+    if (baked.distanceRange > 0) {
+        font.fieldType = "sdf";
+        font.distanceRange = baked.distanceRange;
+    }
 
     const std::vector<std::string> pageFiles = PageFileNames(baked);
     const PageChannels channels = ChannelsOf(baked);

@@ -254,3 +254,13 @@ std::vector<uint32_t> PaintAlphaPage(const BakedFont& font, uint32_t foreground,
     });
     return pixels;
 }
+
+std::vector<uint32_t> PaintDistancePage(const BakedFont& font, int32_t page) {
+    const size_t width = static_cast<size_t>(font.scaleW);
+    const size_t height = static_cast<size_t>(font.scaleH);
+    std::vector<uint32_t> pixels(width * height, 0xFF000000u);
+    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t distance) {
+        pixels[index] = 0xFF000000u | uint32_t{distance} * 0x010101u;
+    });
+    return pixels;
+}

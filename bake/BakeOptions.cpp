@@ -156,6 +156,8 @@ std::string BakeUsage() {
            "  --backdrop RRGGBB  colour that anti-aliased edges are blended towards\n"
            "                     (default 2850A0)\n"
            "  --format FORM      descriptor form: text, xml, binary or json (default text)\n"
+           "  --sdf RANGE        bake a signed distance field of RANGE pixels, an even\n"
+           "                     number from 4 to 64, with FreeType's SDF renderer\n"
            "  --help             this text\n";
 }
 
@@ -165,7 +167,7 @@ const CommandSpec& BakeCommand() {
         {"size", 0, "PX", ""},           {"chars", 0, "RANGES", ""},    {"page", 0, "WxH", ""},
         {"image", 0, "FORMAT", ""},      {"padding", 0, "N", ""},       {"spacing", 0, "N", ""},
         {"foreground", 0, "RRGGBB", ""}, {"backdrop", 0, "RRGGBB", ""}, {"format", 0, "FORM", ""},
-        {"help", 'h', "", ""},
+        {"sdf", 0, "RANGE", ""},         {"help", 'h', "", ""},
     };
     static constexpr CommandSpec kCommand = {"glyphbake", "", "FONT.ttf OUT.fnt",
                                              "Renders the font into OUT.fnt and its pages.",
@@ -207,9 +209,26 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             ok = ReadColour(value, options.backdrop);
         } else if (name == "format") {
             ok = ReadFormat(value, options.format);
+        } else if (name == "sdf") {
+            ok = ReadInRange(value, kBakeMinSdfRange, kBakeMaxSdfRange, options.sdfRange) &&
+                 options.sdfRange % 2 == 0;
         }
         if (!ok) {
             error = "bad value " + QuotedValue(value) + " for --" + std::string(name);
+            return false;
+        }
+    }
+    if (options.sdfRange > 0) {
+        // A distance field has no colours to give, and the binary form no place for its range.
+        for (const char* colour : {"foreground", "backdrop"}) {
+            if (HasOption(parsed, colour)) {
+                error = std::string("--sdf pages hold distances, not colours: --") + colour +
+                        " does not apply";
+                return false;
+            }
+        }
+        if (options.format == BakeFormat::kBinary) {
+            error = "the binary form cannot carry a distance field: use --format text, xml or json";
             return false;
         }
     }

@@ -104,10 +104,15 @@ int RunGlyphBake(const std::vector<std::string>& args) {
         const auto page = static_cast<int32_t>(index);
         std::string bytes;
         if (options.image == BakeImage::kBmp) {
-            bytes = EncodeBmp32(PaintPage(font, options.foreground, options.backdrop, page),
-                                font.scaleW, font.scaleH);
+            const std::vector<uint32_t> pixels =
+                font.distanceRange > 0
+                    ? PaintDistancePage(font, page)
+                    : PaintPage(font, options.foreground, options.backdrop, page);
+            bytes = EncodeBmp32(pixels, font.scaleW, font.scaleH);
         } else {
-            const std::vector<uint32_t> pixels = PaintAlphaPage(font, options.foreground, page);
+            // A distance field is white, its distance in the alpha: drawn by min(median, alpha).
+            const uint32_t colour = font.distanceRange > 0 ? 0xFFFFFFu : options.foreground;
+            const std::vector<uint32_t> pixels = PaintAlphaPage(font, colour, page);
             bytes = options.image == BakeImage::kPng ? EncodePng(pixels, font.scaleW, font.scaleH)
                                                      : EncodeTga(pixels, font.scaleW, font.scaleH);
         }

@@ -56,8 +56,16 @@ struct BakeOptions {
     uint32_t backdrop = 0x2850A0;    // Colour the text is meant to sit on.
     BakeFormat format = BakeFormat::kText;
     BakeImage image = BakeImage::kBmp;
+    // --sdf: the range of a signed distance field to bake instead of coverage, in pixels from
+    // fully outside the edge to fully inside (twice FreeType's spread); 0 for coverage.
+    int32_t sdfRange = 0;
     bool help = false;
 };
+
+// The ranges of distance field FreeType's SDF renderer makes: its spread is 2 to 32 pixels on
+// each side of the edge.
+constexpr int32_t kBakeMinSdfRange = 4;
+constexpr int32_t kBakeMaxSdfRange = 64;
 
 // One rectangle to place on a page; x, y and page are filled in by the packer.
 struct PackRect {
@@ -108,6 +116,8 @@ struct BakedFont {
     std::vector<std::string> pageFiles;  // Every page's, when there are several.
     int32_t pageCount = 1;
     BakeImage image = BakeImage::kBmp;
+    int32_t distanceRange = 0;  // A distance field's range; 0 for coverage pages.
+
     std::vector<BakedGlyph> glyphs;      // Ascending id.
     std::vector<BakedKerning> kernings;  // Ascending first, then second.
     int32_t skippedGlyphs = 0;           // Characters whose glyph FreeType could not render.
@@ -181,8 +191,13 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
 std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint32_t backdrop,
                                 int32_t page = 0);
 
+// Paints a BMP page of a distance field: each glyph's distance as grey, 0 (far outside)
+// everywhere else, and no mask colour.
+std::vector<uint32_t> PaintDistancePage(const BakedFont& font, int32_t page);
+
 // Paints a page for PNG and TGA: the foreground colour everywhere, the coverage of each glyph on
-// it as alpha, 0 elsewhere.
+// it as alpha, 0 elsewhere. A distance field's page is the same, white, with the distance as
+// alpha.
 std::vector<uint32_t> PaintAlphaPage(const BakedFont& font, uint32_t foreground, int32_t page);
 
 // Appends the low byteCount bytes of value, least significant first, as the BMP and the binary

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,8 +76,9 @@ struct CharGlyph {
 };
 
 // Copies the rendered bitmap as one coverage byte per pixel, top row first. False for pixel
-// modes that carry no coverage (colour bitmaps).
-bool CopyCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& coverage) {
+// modes that carry no coverage (colour bitmaps). A distance field's bytes are copied as they
+// are: FreeType gives its edge as 128 whatever its count of grey levels says.
+bool CopyCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& coverage, bool distances) {
     const size_t width = bitmap.width;
     const size_t rows = bitmap.rows;
     const size_t stride =
@@ -99,6 +101,10 @@ bool CopyCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& coverage) {
         const unsigned char* source = bitmap.buffer + storedRow * stride;
         for (size_t column = 0; column < width; ++column) {
             uint32_t level = 0;
+            if (gray && distances) {
+                coverage[row * width + column] = source[column];
+                continue;
+            }
             if (gray) {
                 level = std::min<uint32_t>(source[column], levels);
             } else {
@@ -109,6 +115,21 @@ bool CopyCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& coverage) {
         }
     }
     return true;
+}
+
+// Loads the glyph and renders its bitmap: coverage, or a distance field. A glyph without an
+// outline to measure from (a space) has no field: it renders as the empty bitmap it is.
+bool LoadGlyphBitmap(FT_Face face, FT_UInt glyphIndex, bool distanceField) {
+    if (!distanceField) {
+        return FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER) == 0;
+    }
+    if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT) != 0) {
+        return false;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    const bool emptyOutline =
+        slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours <= 0;
+    return FT_Render_Glyph(slot, emptyOutline ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_SDF) == 0;
 }
 
 // Kerning is looked up pair by pair: 8192 characters make 67 million lookups, a few seconds.
@@ -138,6 +159,16 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
         return false;
     }
     const LibraryHandle library(rawLibrary);
+    if (options.sdfRange > 0) {
+        // The spread is the distance each side of the edge: half the range. Both SDF renderers,
+        // from outlines and from bitmaps, are set alike.
+        FT_Int spread = options.sdfRange / 2;
+        if (FT_Property_Set(library.get(), "sdf", "spread", &spread) != 0) {
+            error = "this FreeType has no SDF renderer";
+            return false;
+        }
+        FT_Property_Set(library.get(), "bsdf", "spread", &spread);
+    }
     FT_Face rawFace = nullptr;
     if (FT_New_Face(library.get(), options.fontPath.c_str(), 0, &rawFace) != 0) {
         error = "cannot open font " + options.fontPath + ": not a font that FreeType reads";
@@ -175,6 +206,7 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
     font.lineHeight = lineHeight > 0 ? lineHeight : options.size;
     font.glyphs.clear();
     font.kernings.clear();
+    font.distanceRange = options.sdfRange;
 
     std::vector<CharGlyph> chosen;
     FT_UInt glyphIndex = 0;
@@ -197,7 +229,7 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
     int64_t totalArea = 0;
     std::vector<CharGlyph> rendered;
     for (const CharGlyph& candidate : chosen) {
-        if (FT_Load_Glyph(face.get(), candidate.glyphIndex, FT_LOAD_RENDER) != 0) {
+        if (!LoadGlyphBitmap(face.get(), candidate.glyphIndex, options.sdfRange > 0)) {
             ++font.skippedGlyphs;
             continue;
         }
@@ -218,9 +250,10 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
         }
         BakedGlyph glyph;
         int32_t xadvance = 0;
-        if (!CopyCoverage(bitmap, glyph.coverage) || !PixelsFrom26Dot6(slot->advance.x, xadvance) ||
-            slot->bitmap_left > kMetricLimit || slot->bitmap_left < -kMetricLimit ||
-            slot->bitmap_top > kMetricLimit || slot->bitmap_top < -kMetricLimit) {
+        if (!CopyCoverage(bitmap, glyph.coverage, options.sdfRange > 0) ||
+            !PixelsFrom26Dot6(slot->advance.x, xadvance) || slot->bitmap_left > kMetricLimit ||
+            slot->bitmap_left < -kMetricLimit || slot->bitmap_top > kMetricLimit ||
+            slot->bitmap_top < -kMetricLimit) {
             ++font.skippedGlyphs;
             continue;
         }

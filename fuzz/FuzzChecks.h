@@ -59,7 +59,9 @@ std::string CheckDescriptorXml(std::string_view input);
 // Reads the input as a descriptor in any form and writes the font in every form, strictly and
 // lossily: a writing the strict writer takes reads back as the font (but for what its form
 // fixes) with the same report; a refused one names its problems, and its lossy writing reads
-// back whole, as a font that the form then holds.
+// back whole, as a font that the form then holds. The conversion of --convert gives exactly
+// those writings, or for a refused one (and a font with a fault) nothing unless lossy, with the
+// first ten values named and counted, a warning for each kind of change, one line each.
 std::string CheckDescriptorWriters(std::string_view input);
 
 // Reads the input as a JSON document (the tables must stay sound, a fault must name one of its
@@ -103,3 +105,15 @@ std::string CheckPageFrontDoor(std::string_view input, std::string_view name);
 // against a model of the drawing and blending rules written apart from the blitter. Returns a
 // failure when no screen is open.
 std::string CheckPagesDraw(std::string_view input);
+
+// Draws a region of a page made from the input (any rule, a distance field among them, with or
+// without coverage, corners anywhere) at a placement the input chooses (position, scale, tint,
+// an opaque or a transparent target), and checks every target pixel against a model that draws
+// it from the page pixels it takes: exactly for bitmaps, for distance fields up to a coverage
+// one step either side of the model's double precision.
+std::string CheckRegionDraw(std::string_view input);
+
+// Reads the input as options, a descriptor and a user's text, and makes the text's picture:
+// its size must be the text's bounds and margin, every glyph must lie inside it, and the code
+// points it names as missing must be those a plainly written UTF-8 reader finds.
+std::string CheckPictureText(std::string_view input);

@@ -1,11 +1,15 @@
-// The check of the descriptor writers: whatever font an input gives, each form's writer either
-// writes it so that its reader gives the record back (but for what the form fixes), or refuses
-// it and names why; a lossy writing always reads back whole and holds what the form holds.
+// The check of the descriptor writers and of --convert over them: whatever font an input gives,
+// each form's writer either writes it so that its reader gives the record back (but for what the
+// form fixes), or refuses it and names why; a lossy writing always reads back whole and holds
+// what the form holds; and the conversion writes exactly those writings, or nothing, and says so.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BitmapFont.h"
+#include "ConvertMode.h"
 #include "Descriptor.h"
 #include "DescriptorWriter.h"
 #include "DumpReport.h"
@@ -83,11 +87,64 @@ std::string CheckLossyHolds(const BitmapFont& readBack, DescriptorForm form) {
     return {};
 }
 
-std::string CheckForm(const BitmapFont& font, DescriptorForm form) {
+bool OneLineEach(const std::vector<std::string>& messages) {
+    for (const std::string& message : messages) {
+        if (message.empty() || message.find_first_of("\r\n") != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What --convert makes of the font, strictly and lossily: the writers' bytes where they wrote
+// them, nothing for a font with a fault unless lossy, the first ten refused values named and
+// then counted, one warning for each kind of change, every message on one line.
+std::string CheckConversions(const BitmapFont& font, const DescriptorFault& fault,
+                             DescriptorForm form, const DescriptorWriting& strict,
+                             const DescriptorWriting& lossy) {
+    const Conversion refusing = ConvertFont(font, fault, "in", "out", form, false);
+    const Conversion lossily = ConvertFont(font, fault, "in", "out", form, true);
+    if (!OneLineEach(refusing.messages) || !OneLineEach(lossily.messages)) {
+        return "a conversion's message is empty or not one line";
+    }
+    const int faultStatus = fault.broken() ? 1 : 0;
+    const size_t faultLines = fault.broken() ? 2 : 0;
+    if (!lossily.written || lossily.bytes != lossy.bytes || lossily.exitStatus != faultStatus ||
+        lossily.messages.size() != lossy.problems.size() + faultLines) {
+        return "the lossy conversion is not the lossy writing with a warning for each change";
+    }
+    if (fault.broken()) {
+        if (refusing.written || refusing.exitStatus != 1 || refusing.messages.size() != 2 ||
+            refusing.messages.front() != DescribeDescriptorFault("in", fault)) {
+            return "a font with a fault is converted, or its refusal is told otherwise";
+        }
+        return {};
+    }
+    if (strict.written) {
+        if (!refusing.written || refusing.bytes != strict.bytes || refusing.exitStatus != 0 ||
+            !refusing.messages.empty()) {
+            return "the conversion of a font the form holds is not the strict writing";
+        }
+        return {};
+    }
+    const size_t listed = std::min(strict.problems.size(), kListedConversionProblems);
+    if (refusing.written || !refusing.bytes.empty() || refusing.exitStatus != 1 ||
+        refusing.messages.size() != listed + 1 ||
+        !refusing.messages.back().starts_with("out: nothing written")) {
+        return "a refused conversion writes, or does not name ten values and count them";
+    }
+    return {};
+}
+
+std::string CheckForm(const BitmapFont& font, const DescriptorFault& fault, DescriptorForm form) {
     const DescriptorWriting strict = WriteDescriptor(font, form);
     const DescriptorWriting lossy = WriteDescriptor(font, form, WriteMode::kLossy);
     if (std::string failure = CheckWritings(strict, lossy); !failure.empty()) {
         return failure;
+    }
+    if (std::string failure = CheckConversions(font, fault, form, strict, lossy);
+        !failure.empty()) {
+        return "--convert: " + failure;
     }
     if (!IsReadable(form)) {
         return {};
@@ -121,13 +178,13 @@ std::string CheckDescriptorWriters(std::string_view input) {
         return {};
     }
     BitmapFont font;
-    ReadDescriptorBytes(font, input);
+    const DescriptorFault fault = ReadDescriptorBytes(font, input);
     if (font.glyphs.size() > static_cast<size_t>(kLargestFuzzedId) + 1) {
         return {};
     }
     for (const DescriptorForm form : {DescriptorForm::kText, DescriptorForm::kXml,
                                       DescriptorForm::kBinary, DescriptorForm::kJson}) {
-        if (std::string failure = CheckForm(font, form); !failure.empty()) {
+        if (std::string failure = CheckForm(font, fault, form); !failure.empty()) {
             return std::string(DescriptorFormName(form)) + ": " + failure;
         }
     }

@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 
+#include "DistanceField.h"
 #include "Image.h"
 
 #if defined(__SSE2__)
@@ -12,6 +13,9 @@
 #endif
 
 DrawWay DrawWayOf(DrawRule rule, BlitChannel channel) {
+    if (rule == DrawRule::kDistanceField) {
+        return DrawWay::kDistance;
+    }
     switch (channel) {
         case BlitChannel::kBlue:
             return DrawWay::kWhiteByBlue;
@@ -30,6 +34,7 @@ DrawWay DrawWayOf(DrawRule rule, BlitChannel channel) {
         case DrawRule::kGreyCoverage:
             return DrawWay::kWhiteByBlue;
         case DrawRule::kMaskColor:
+        case DrawRule::kDistanceField:
             break;
     }
     return DrawWay::kCopyUnlessMask;
@@ -66,6 +71,18 @@ Canvas MakeCanvas(int32_t width, int32_t height, uint32_t color) {
     canvas.width = width;
     canvas.height = height;
     return canvas;
+}
+
+ImageRegion ClampRegion(const Image& image, int32_t sx, int32_t sy, int32_t dx, int32_t dy) {
+    const int64_t cornerX = int64_t{sx} + dx;
+    const int64_t cornerY = int64_t{sy} + dy;
+    const auto clampInto = [](int64_t value, int32_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, 0, size - 1));
+    };
+    return ImageRegion{clampInto(std::min<int64_t>(sx, cornerX), image.width),
+                       clampInto(std::min<int64_t>(sy, cornerY), image.height),
+                       clampInto(std::max<int64_t>(sx, cornerX), image.width),
+                       clampInto(std::max<int64_t>(sy, cornerY), image.height)};
 }
 
 bool RoundBlitPosition(float value, int32_t* rounded) {
@@ -147,14 +164,19 @@ void BlitImageRegion(PixelTarget target, int32_t x, int32_t y, const Image& imag
         image.pixels.size() < static_cast<size_t>(int64_t{image.width} * image.height)) {
         return;
     }
-    // Corners are put in order, then each is clamped into the image on its own: a region lying
-    // wholly outside the image shrinks to the nearest edge row or column, not to nothing.
-    const int64_t cornerX = int64_t{sx} + dx;
-    const int64_t cornerY = int64_t{sy} + dy;
-    const int64_t left = std::clamp<int64_t>(std::min<int64_t>(sx, cornerX), 0, image.width - 1);
-    const int64_t right = std::clamp<int64_t>(std::max<int64_t>(sx, cornerX), 0, image.width - 1);
-    const int64_t top = std::clamp<int64_t>(std::min<int64_t>(sy, cornerY), 0, image.height - 1);
-    const int64_t bottom = std::clamp<int64_t>(std::max<int64_t>(sy, cornerY), 0, image.height - 1);
+    const ImageRegion region = ClampRegion(image, sx, sy, dx, dy);
+    if (image.rule == DrawRule::kDistanceField) {
+        // Sampled, not copied: the distance field's own drawing, at scale 1.
+        RegionPlacement placement;
+        placement.x = x;
+        placement.y = y;
+        DrawDistanceRegion(target, placement, image, region);
+        return;
+    }
+    const int64_t left = region.left;
+    const int64_t right = region.right;
+    const int64_t top = region.top;
+    const int64_t bottom = region.bottom;
 
     // Clip the destination rectangle [x, x + columns) x [y, y + rows) to the target once, so the
     // loops below run over pixels that are known to be inside both buffers.
@@ -213,5 +235,7 @@ void BlitImageRegion(PixelTarget target, int32_t x, int32_t y, const Image& imag
             return blendWhiteBy(std::integral_constant<uint32_t, 16>{});
         case DrawWay::kWhiteByAlpha:
             return blendWhiteBy(std::integral_constant<uint32_t, 24>{});
+        case DrawWay::kDistance:
+            return;  // Drawn above.
     }
 }

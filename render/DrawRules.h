@@ -16,6 +16,9 @@ enum class DrawRule : uint8_t {
     kMaskColor,     // Mask-colour pixels are skipped, every other one copied (low 24 bits).
     kAlphaBlend,    // Each pixel's colour blended by its alpha byte.
     kGreyCoverage,  // White blended by the pixel's grey value (its blue byte).
+    // The page holds a distance field (the font says so): drawn by the distance each pixel's
+    // sample gives, at any scale, by DrawDistanceRegion (DistanceField.h).
+    kDistanceField,
 };
 
 // Which byte of a page pixel a blit takes as the coverage of white, for the glyphs of packed
@@ -36,10 +39,12 @@ enum class DrawWay : uint8_t {
     kWhiteByGreen,    // White blended by the green byte (packed channel 2).
     kWhiteByRed,      // White blended by the red byte (packed channel 4).
     kWhiteByAlpha,    // White blended by the alpha byte (packed channel 8).
+    kDistance,        // White blended by the coverage the distance field gives.
 };
 
-// The way a region of a page is drawn: a named channel wins over the page's rule; a grey page
-// is white by its blue byte, which in a grey pixel equals the other two.
+// The way a region of a page is drawn: a distance field is drawn by distance whatever the
+// glyph's channel; otherwise a named channel wins over the page's rule, and a grey page is white
+// by its blue byte, which in a grey pixel equals the other two.
 DrawWay DrawWayOf(DrawRule rule, BlitChannel channel);
 
 // The channel a glyph is drawn by: in a font with packed=1 its chnl names the byte of the page
@@ -59,6 +64,38 @@ constexpr uint32_t BlendPixel(uint32_t color, uint32_t a, uint32_t destination) 
     return 0xFF000000u | BlendChannel((color >> 16) & 0xFFu, (destination >> 16) & 0xFFu, a) << 16 |
            BlendChannel((color >> 8) & 0xFFu, (destination >> 8) & 0xFFu, a) << 8 |
            BlendChannel(color & 0xFFu, destination & 0xFFu, a);
+}
+
+// A colour times a tint, channel by channel, rounded: each of red, green and blue becomes
+// (c * t + 127) / 255. White leaves a colour as it is.
+constexpr uint32_t TintColor(uint32_t color, uint32_t tint) {
+    uint32_t tinted = 0;
+    for (uint32_t shift = 0; shift <= 16; shift += 8) {
+        const uint32_t product = ((color >> shift) & 0xFFu) * ((tint >> shift) & 0xFFu);
+        tinted |= (product + 127) / 255 << shift;
+    }
+    return tinted;
+}
+
+// A 0xRRGGBB colour with coverage a composited "over" a target pixel of colour and alpha
+// (0xAARRGGBB, not premultiplied), rounded to nearest. Over an opaque pixel it is BlendPixel.
+constexpr uint32_t CompositeOver(uint32_t color, uint32_t a, uint32_t destination) {
+    const uint32_t destinationAlpha = destination >> 24;
+    if (a == 255 || destinationAlpha == 0) {
+        return a == 0 ? destination : a << 24 | (color & 0x00FFFFFFu);
+    }
+    if (destinationAlpha == 255) {
+        return BlendPixel(color, a, destination);
+    }
+    // In units of 1/65025: the alpha that results, and each colour weighted by its alpha.
+    const uint32_t alphaSum = a * 255 + destinationAlpha * (255 - a);
+    uint32_t result = (alphaSum + 127) / 255 << 24;
+    for (uint32_t shift = 0; shift <= 16; shift += 8) {
+        const uint32_t weighted = ((color >> shift) & 0xFFu) * a * 255 +
+                                  ((destination >> shift) & 0xFFu) * destinationAlpha * (255 - a);
+        result |= (2 * weighted + alphaSum) / (2 * alphaSum) << shift;
+    }
+    return result;
 }
 
 // A pixel buffer to draw into: width x height pixels, row by row, no padding. It belongs to
@@ -85,6 +122,32 @@ inline PixelTarget TargetOf(Canvas& canvas) {
     return PixelTarget{canvas.pixels.data(), canvas.width, canvas.height};
 }
 
+// A region of an image: its corners in order and inside the image, both inclusive.
+struct ImageRegion {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// The region with corners (sx, sy) and (sx + dx, sy + dy) put in order, each corner clamped into
+// the image on its own: a region lying wholly outside the image shrinks to the nearest edge row
+// or column, not to nothing. The image must have a size of at least 1 x 1.
+ImageRegion ClampRegion(const Image& image, int32_t sx, int32_t sy, int32_t dx, int32_t dy);
+
+// Where and how a region goes into a target when it is drawn as a picture of its own rather
+// than by the window's 1:1 copy.
+struct RegionPlacement {
+    double x = 0;  // The top left in target pixels, which need not be whole.
+    double y = 0;
+    double scale = 1;              // Target pixels per page pixel.
+    uint32_t tint = 0x00FFFFFFu;   // Each colour channel times tint / 255 (TintColor).
+    bool overTransparent = false;  // The target holds alpha: glyphs are composited "over" it.
+    // The page shown as the picture it holds: a distance field as its colours blended by its
+    // alpha, as a packer wrote it, rather than by its distance.
+    bool asPicture = false;
+};
+
 // Rounds a blit position half away from zero. Returns false for NaN, infinities and values so far
 // off any target that nothing could be drawn, so no float-to-int conversion goes out of range.
 bool RoundBlitPosition(float value, int32_t* rounded);
@@ -95,6 +158,18 @@ bool RoundBlitPosition(float value, int32_t* rounded);
 // is clamped into the image; anything outside the target is dropped.
 void BlitImageRegion(PixelTarget target, int32_t x, int32_t y, const Image& image, int32_t sx,
                      int32_t sy, int32_t dx, int32_t dy,
+                     BlitChannel channel = BlitChannel::kImageRule);
+
+// Draws the region of the image with corners (sx, sy) and (sx + dx, sy + dy), clamped as
+// ClampRegion does, into the target at the placement, by the way DrawWayOf gives: a distance
+// field at any scale (DrawDistanceRegion); bitmaps page pixel by page pixel, each one the target
+// pixels whose centres fall in its scaled square (an S x S block at a whole scale S and a whole
+// position). Each way gives a colour (the page's own, or white) and a coverage; the colour is
+// tinted, then blended by the coverage over an opaque target or composited over a transparent
+// one. At scale 1, no tint, a whole position and an opaque target this is BlitImageRegion. A
+// target pixel is drawn only where the picture covers the page pixel it takes.
+void DrawImageRegion(PixelTarget target, const RegionPlacement& placement, const Image& image,
+                     int32_t sx, int32_t sy, int32_t dx, int32_t dy,
                      BlitChannel channel = BlitChannel::kImageRule);
 
 // The same at a position given in floats, rounded half away from zero. Returns false, drawing

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "DrawRules.h"
 #include "GraphicsScreen.h"
@@ -28,9 +29,9 @@ int32_t KerningAmount(const BitmapFont& font, int32_t first, int32_t second) {
     return 0;
 }
 
-// The image a glyph is cut from: the one page of a font of at most one page line, whatever the
-// glyph's page says; otherwise the image of its page, none when that page was not made.
-Image* PageOf(const BitmapFont& font, const GlyphInfo& glyph) {
+}  // namespace
+
+Image* GlyphPage(const BitmapFont& font, const GlyphInfo& glyph) {
     if (font.pagesCountReal <= 1) {
         return font.pageImage;
     }
@@ -40,9 +41,11 @@ Image* PageOf(const BitmapFont& font, const GlyphInfo& glyph) {
     return font.pageImages[static_cast<size_t>(glyph.page)];
 }
 
-// Lays the text out and hands each glyph with a size to blit, with the position it is drawn at
-// (in floats, as the blits take it), its page (null where it has none) and its channel. The pen
-// wraps in 32 bits, as the descriptor's values can make it.
+namespace {
+
+// Lays the text out and hands each glyph with a size to blit, with the position it is drawn at,
+// its page (null where it has none) and its channel. The pen wraps in 32 bits, as the
+// descriptor's values can make it.
 template <typename Blit>
 void LayOutText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
                 bool useKerning, Blit&& blit) {
@@ -61,8 +64,7 @@ void LayOutText(const BitmapFont& font, int32_t x, int32_t y, std::string_view t
                     : 0;
             const int32_t left = WrapAdd(WrapAdd(pen, glyph.xoffset), kerning);
             const int32_t top = WrapAdd(y, glyph.yoffset);
-            blit(static_cast<float>(left), static_cast<float>(top), PageOf(font, glyph), glyph,
-                 GlyphChannel(font.packed, glyph.chnl));
+            blit(left, top, GlyphPage(font, glyph), glyph, GlyphChannel(font.packed, glyph.chnl));
         }
         pen = WrapAdd(pen, glyph.xadvance);
     }
@@ -73,19 +75,38 @@ void LayOutText(const BitmapFont& font, int32_t x, int32_t y, std::string_view t
 void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
               bool useKerning) {
     // Through the screen's own blit, which also paces how often the window shows the picture.
-    LayOutText(font, x, y, text, useKerning,
-               [](float left, float top, Image* page, const GlyphInfo& glyph, BlitChannel channel) {
-                   BlitRegion(left, top, page, glyph.x, glyph.y, glyph.width - 1, glyph.height - 1,
-                              channel);
-               });
+    LayOutText(
+        font, x, y, text, useKerning,
+        [](int32_t left, int32_t top, Image* page, const GlyphInfo& glyph, BlitChannel channel) {
+            // In floats, as the screen's blit takes a position.
+            BlitRegion(static_cast<float>(left), static_cast<float>(top), page, glyph.x, glyph.y,
+                       glyph.width - 1, glyph.height - 1, channel);
+        });
 }
 
 void DrawTextOn(PixelTarget target, const BitmapFont& font, int32_t x, int32_t y,
                 std::string_view text, bool useKerning) {
     LayOutText(font, x, y, text, useKerning,
-               [target](float left, float top, const Image* page, const GlyphInfo& glyph,
+               [target](int32_t left, int32_t top, const Image* page, const GlyphInfo& glyph,
                         BlitChannel channel) {
-                   BlitImageAt(target, left, top, page, glyph.x, glyph.y, glyph.width - 1,
-                               glyph.height - 1, channel);
+                   BlitImageAt(target, static_cast<float>(left), static_cast<float>(top), page,
+                               glyph.x, glyph.y, glyph.width - 1, glyph.height - 1, channel);
                });
+}
+
+void ForEachDrawnGlyph(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
+                       bool useKerning,
+                       const std::function<void(const GlyphInfo&, int32_t, int32_t)>& place) {
+    LayOutText(font, x, y, text, useKerning,
+               [&place](int32_t left, int32_t top, const Image*, const GlyphInfo& glyph,
+                        BlitChannel) { place(glyph, left, top); });
+}
+
+void DrawGlyphAt(PixelTarget target, const BitmapFont& font, const GlyphInfo& glyph,
+                 const RegionPlacement& placement) {
+    const Image* page = GlyphPage(font, glyph);
+    if (page != nullptr) {
+        DrawImageRegion(target, placement, *page, glyph.x, glyph.y, glyph.width - 1,
+                        glyph.height - 1, GlyphChannel(font.packed, glyph.chnl));
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "BitmapFont.h"
@@ -21,3 +22,18 @@ void DrawText(const BitmapFont& font, int32_t x, int32_t y, std::string_view tex
 // as LoadPageImage left them.
 void DrawTextOn(PixelTarget target, const BitmapFont& font, int32_t x, int32_t y,
                 std::string_view text, bool useKerning);
+
+// The image a glyph is cut from: the one page of a font of at most one page line, whatever the
+// glyph's page says; otherwise the image of its page, null when that page was not made.
+Image* GlyphPage(const BitmapFont& font, const GlyphInfo& glyph);
+
+// Calls place(glyph, left, top) for every glyph that DrawText draws for the text, with the top
+// left it draws it at, by the same layout: for drawing the same lines another way.
+void ForEachDrawnGlyph(const BitmapFont& font, int32_t x, int32_t y, std::string_view text,
+                       bool useKerning,
+                       const std::function<void(const GlyphInfo&, int32_t, int32_t)>& place);
+
+// Draws the glyph from its page (GlyphPage) and by its channel into the target at the
+// placement, scaled, tinted and over any target (DrawImageRegion); nothing where it has no page.
+void DrawGlyphAt(PixelTarget target, const BitmapFont& font, const GlyphInfo& glyph,
+                 const RegionPlacement& placement);

@@ -228,6 +228,11 @@ int32_t ScreenHeight() {
     return State().open ? State().framebuffer.height : 0;
 }
 
+PixelTarget ScreenTarget() {
+    ScreenState& state = State();
+    return state.open ? TargetOf(state.framebuffer) : PixelTarget{};
+}
+
 void PresentScreen() {
     ScreenState& state = State();
     if (state.open) {

@@ -78,6 +78,10 @@ const uint32_t* ScreenPixels();
 int32_t ScreenWidth();
 int32_t ScreenHeight();
 
+// The framebuffer as a target to draw into while a screen is open (shown at the next present);
+// a target of no pixels otherwise.
+PixelTarget ScreenTarget();
+
 // Shows the framebuffer in the window now; does nothing without a window.
 void PresentScreen();
 

@@ -23,6 +23,9 @@ struct Image {
     int32_t height = 0;
     std::vector<uint32_t> pixels;
     DrawRule rule = DrawRule::kMaskColor;
+    // For a distance-field page: the field's range in page pixels, from fully outside the edge
+    // to fully inside.
+    float distanceRange = 0;
     // For each row, how many pixels from the left the picture wrote; blits draw nothing beyond
     // them, whatever the rule. Empty: every pixel counts (an image filled by hand).
     std::vector<int32_t> coveredColumns;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "DistanceField.h"
 #include "GraphicsScreen.h"
 #include "Image.h"
 #include "PageDecoders.h"
@@ -40,10 +41,11 @@ std::string UnloadedPageLine(const std::string& path) {
 // directory and then beside the descriptor, and the first place where it opens is the one read.
 // A BMP that ends early counts as found (with its line, as ever); when nothing loads, one line
 // names every path tried and why it failed, and there is no image. The lines are added to
-// messages.
+// messages, and each file read to pathsRead.
 std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& descriptorPath,
                                 int32_t width, int32_t height, const std::string& pageLabel,
-                                std::string& messages, const std::atomic<bool>* stop) {
+                                std::string& messages, std::vector<std::string>& pathsRead,
+                                const std::atomic<bool>* stop) {
     const size_t slash = descriptorPath.rfind('/');
     std::string failures;
     const auto noteFailure = [&failures](const std::string& path, const std::string& reason) {
@@ -66,6 +68,7 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
                 noteFailure(path, page.reason);
                 continue;
             }
+            pathsRead.push_back(path);
             if (page.status == DecodeStatus::kEndedEarly) {
                 messages += UnloadedPageLine(path);
             }
@@ -88,6 +91,7 @@ struct PageJob {
     bool make = false;
     std::unique_ptr<Image> image;
     std::string messages;
+    std::vector<std::string> pathsRead;
 };
 
 // The most threads that decode the pages of one font side by side.
@@ -108,8 +112,12 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
             }
             const std::string& file = severalPages ? font.pageFiles[job.id].file : font.pageFile;
             const std::string label = severalPages ? " of page " + std::to_string(job.id) : "";
-            job.image =
-                LoadPage(file, descriptorPath, font.scaleW, font.scaleH, label, job.messages, stop);
+            job.image = LoadPage(file, descriptorPath, font.scaleW, font.scaleH, label,
+                                 job.messages, job.pathsRead, stop);
+            // A distance-field page is made ready for drawing here too, off the window's thread.
+            if (job.image != nullptr && IsDistanceFieldFont(font)) {
+                MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
+            }
         }
     };
     const size_t threads = std::min<size_t>(
@@ -123,6 +131,21 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
         }
     }
     work();
+}
+
+// Gives the font the pages decoded for it and writes their lines on standard error. Returns
+// whether any page was to be made.
+bool HandOverPages(BitmapFont& font, DecodedPages& decoded) {
+    WriteAllBytes(STDERR_FILENO, decoded.messages);
+    if (font.pagesCountReal >= 2) {
+        font.pageImages.assign(font.pageFiles.size(), nullptr);
+        for (size_t id = 0; id < decoded.pages.size() && id < font.pageImages.size(); ++id) {
+            font.pageImages[id] = KeepImage(std::move(decoded.pages[id]));
+        }
+        return decoded.anyPage;
+    }
+    font.pageImage = KeepImage(std::move(decoded.page));
+    return true;
 }
 
 }  // namespace
@@ -156,8 +179,7 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
                               const std::atomic<bool>* stop) {
     DecodedPages decoded;
-    if (font.scaleW < 1 || font.scaleH < 1 ||
-        int64_t{font.scaleW} * font.scaleH > kMaxImagePixels) {
+    if (!PageSizeCause(font).empty()) {
         return decoded;  // No page of this size can be made at all.
     }
     const bool severalPages = font.pagesCountReal >= 2;
@@ -191,30 +213,22 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
     }
     for (PageJob& job : jobs) {
         decoded.messages += job.messages;
+        decoded.pathsRead.insert(decoded.pathsRead.end(), job.pathsRead.begin(),
+                                 job.pathsRead.end());
         (severalPages ? decoded.pages[job.id] : decoded.page) = std::move(job.image);
     }
     return decoded;
 }
 
 bool KeepPageImages(BitmapFont& font, DecodedPages& decoded) {
-    const bool severalPages = font.pagesCountReal >= 2;
-    if (!severalPages) {
+    if (font.pagesCountReal < 2) {
         font.pageImage = nullptr;
     }
     if (!PageImageCause(font).empty()) {
         PrintLine("Error: Can not ImageCreate()");
         return false;
     }
-    WriteAllBytes(STDERR_FILENO, decoded.messages);
-    if (severalPages) {
-        font.pageImages.assign(font.pageFiles.size(), nullptr);
-        for (size_t id = 0; id < decoded.pages.size() && id < font.pageImages.size(); ++id) {
-            font.pageImages[id] = KeepImage(std::move(decoded.pages[id]));
-        }
-        return decoded.anyPage;
-    }
-    font.pageImage = KeepImage(std::move(decoded.page));
-    return true;
+    return HandOverPages(font, decoded);
 }
 
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {
@@ -225,10 +239,29 @@ bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {
     return KeepPageImages(font, decoded);
 }
 
+bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
+                   std::vector<std::string>* pathsRead) {
+    if (font.pagesCountReal < 2) {
+        font.pageImage = nullptr;
+    }
+    if (!PageSizeCause(font).empty()) {
+        return false;
+    }
+    DecodedPages decoded = DecodePageImages(font, descriptorPath);
+    if (pathsRead != nullptr) {
+        pathsRead->insert(pathsRead->end(), decoded.pathsRead.begin(), decoded.pathsRead.end());
+    }
+    return HandOverPages(font, decoded);
+}
+
 std::string PageImageCause(const BitmapFont& font) {
     if (!ScreenIsOpen()) {
         return "no window: " + ScreenFailure();
     }
+    return PageSizeCause(font);
+}
+
+std::string PageSizeCause(const BitmapFont& font) {
     const std::string size = std::to_string(font.scaleW) + "x" + std::to_string(font.scaleH);
     if (font.scaleW < 1 || font.scaleH < 1) {
         return "its size is " + size + "; a common line must give scaleW and scaleH of at least 1";

@@ -22,7 +22,8 @@ std::string PageBmpName(const std::string& pageFile);
 // that cannot be loaded gets no image (its handle stays null, and it takes no pixel memory),
 // with a line on standard error that names every path tried and why each failed. Returns false,
 // after the line "Error: Can not ImageCreate()", when no page image can be made at all
-// (PageImageCause says why; pageImage is then null).
+// (PageImageCause says why; pageImage is then null). The pages of a distance-field font are
+// drawn by their distance (ApplyDistanceField).
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::string());
 
 // The page images of a font made without a window, as LoadPageImage makes them, with the lines
@@ -30,15 +31,17 @@ bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::st
 struct DecodedPages {
     std::unique_ptr<Image> page;                // A font of one page line: its page, or none.
     std::vector<std::unique_ptr<Image>> pages;  // Several page lines: one per page id, or none.
-    bool anyPage = false;  // Whether any page was to be made (its size allows one).
-    std::string messages;  // The lines for standard error, in page id order.
+    bool anyPage = false;                // Whether any page was to be made (its size allows one).
+    std::string messages;                // The lines for standard error, in page id order.
+    std::vector<std::string> pathsRead;  // Each file read for a page, in page id order.
 };
 
 // Looks up and decodes the font's pages as LoadPageImage does, but without a window and writing
 // nothing: several pages are decoded side by side, on up to one thread per processor (at most
 // 16), each of which ends before this returns. Nothing is made for a size that no page can have
-// (PageImageCause says why). Once stop (when not null) is true the decoding is given up at the
-// next read of a page file, and what was made is to be dropped.
+// (PageSizeCause says why). The pages of a distance-field font come as distance fields. Once stop
+// (when not null) is true the decoding is given up at the next read of a page file, and what was
+// made is to be dropped.
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
                               const std::atomic<bool>* stop = nullptr);
 
@@ -47,10 +50,20 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
 // dropping the pages, when no page image can be made (PageImageCause).
 bool KeepPageImages(BitmapFont& font, DecodedPages& decoded);
 
+// Loads the font's page images as LoadPageImage does, with or without a window, and makes the
+// pages of a distance-field font distance fields (ApplyDistanceField). Prints nothing but the
+// lines of pages that do not load. Returns false when no page image can be made at all
+// (PageSizeCause says why). Each file read for a page is added to pathsRead when it is given.
+bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
+                   std::vector<std::string>* pathsRead = nullptr);
+
 // Why LoadPageImage can make no page image for the font, in plain words: no window (with the
-// screen's own reason), no page size (scaleW or scaleH below 1, as in a font without a common
-// line), or a page of more than 2^28 pixels. Empty when it can make one.
+// screen's own reason), or what PageSizeCause says. Empty when it can make one.
 std::string PageImageCause(const BitmapFont& font);
+
+// Why no page image of the font's size can be made: no page size (scaleW or scaleH below 1, as
+// in a font without a common line), or a page of more than 2^28 pixels. Empty when one can.
+std::string PageSizeCause(const BitmapFont& font);
 
 // The page ids of a font of several pages that get an image: every id a page line named, in id
 // order, as long as all their scaleW x scaleH images together stay within 2^28 pixels. None for

@@ -12,7 +12,7 @@ packages=(
     nlohmann-json3-dev
     xvfb xdotool valgrind time
     dpkg-dev man-db
-    pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev
+    pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev libicu-dev
     rapidjson-dev libsimdjson-dev nlohmann-json3-dev
 )
 

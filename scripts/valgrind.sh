@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the built glyphview under valgrind's memcheck on the command-line paths that need no
-# window: the help switch, a descriptor that cannot be opened, and --dump of the sample font, of
-# a generated descriptor with odd content, and of XML, binary and JSON descriptors whole and
-# broken, JSON also read in slices on threads and through a pipe.
+# window: the help switch, a descriptor that cannot be opened, --dump of the sample font, of a
+# generated descriptor with odd content, and of XML, binary and JSON descriptors whole and
+# broken, JSON also read in slices on threads and through a pipe, and --render of the sample's
+# demo screen, a text (kerned, scaled, tinted, with guides, over a transparent background), its
+# atlas and the sample drawn as a distance field; and --convert into each form, refused, lossy,
+# from a broken input and with a wrong command line.
 # Fails on any memory error or definite, indirect or possible leak, or on an unexpected exit
 # code. Memory still reachable at std::exit is fine: the program ends without releasing what it
 # holds.
@@ -111,4 +114,17 @@ check 0 dump-json "$json" --dump
 check 1 dump-broken-json "$brokenJson" --dump
 check 1 dump-large-json "$largeJson" --dump
 check 0 dump-piped-json /dev/stdin --dump < "$json"
+sample=$root/sample/bmfont_vegur.fnt
+check 0 render-demo --render "$sample" "$work/demo.png"
+check 0 render-text --render "$sample" "$work/text.png" --text "$(printf 'AVAST \xc3\xa9\tTo\nTy')" \
+    --scale 2 --guides --color FFE080 --background 00000080
+check 0 render-atlas --render "$sample" "$work/atlas.png" --atlas
+check 0 render-field --render "$sample" "$work/field.png" --msdf 4 --text Wavy --scale 2.5
+check 0 convert-sample-json --convert "$root/sample/bmfont_vegur.fnt" "$work/sample.json"
+check 0 convert-json-xml --convert --lossy "$json" "$work/font-from-json.xml"
+check 1 convert-odd-refused --convert "$odd" "$work/odd.bin"
+check 0 convert-odd-lossy --convert --lossy "$odd" "$work/odd.bin"
+check 0 convert-binary-stdout --convert "$binaryFont" - --to json
+check 1 convert-broken-xml-lossy --convert --lossy "$brokenXml" "$work/broken.fnt"
+check 2 convert-usage --convert "$odd"
 exit "$status"

@@ -28,6 +28,7 @@
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
 #include "RenderPageWriters.h"
+#include "XDisplay.h"
 
 namespace {
 
@@ -36,59 +37,7 @@ constexpr int kScreenHeight = 480;
 constexpr uint32_t kBlue = 0x2850A0u;
 constexpr uint32_t kMask = 0xFF00FFu;
 
-// One Xvfb server for the whole suite, on a display number it picks itself.
-class XServer {
-public:
-    bool Start() {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) {
-            return false;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return false;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            // Without -noreset the server starts afresh whenever its last client leaves, and
-            // a glyphview that connects during that reset loses its window.
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char byte;
-        while (read(fds[0], &byte, 1) == 1 && byte != '\n') {
-            number += byte;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            Stop();
-            return false;
-        }
-        display_ = ":" + number;
-        return true;
-    }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-XServer* server = nullptr;
+std::unique_ptr<XServer> server;
 std::string lastCaptureProblem;
 
 // The picture the demo must show for a glyph table, a size and the page image as it should be
@@ -288,26 +237,11 @@ std::vector<uint32_t> LoadedPage(const TestFont& font) {
 
 class DemoWindow : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server = new XServer;
-        if (!server->Start()) {
-            delete server;
-            server = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        if (server != nullptr) {
-            server->Stop();
-            delete server;
-            server = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { server = StartSuiteServer(); }
+    static void TearDownTestSuite() { StopSuiteServer(server); }
     void SetUp() override {
-        if (server == nullptr) {
-            GTEST_SKIP() << "Xvfb is not available (apt-get install xvfb)";
-        }
-        if (access("/usr/bin/xdotool", X_OK) != 0) {
-            GTEST_SKIP() << "xdotool is not available (apt-get install xdotool)";
+        if (const std::string missing = WindowTestsMissing(server); !missing.empty()) {
+            GTEST_SKIP() << missing;
         }
     }
 
@@ -373,32 +307,21 @@ protected:
 
     // The id of the viewable window titled "glyphview", or empty when none shows in time.
     static std::string FindWindow(const RunOptions& options, int timeoutMs) {
-        const ProcessResult found =
-            RunProcess({X_WINDOW_PROBE, "find", "glyphview", std::to_string(timeoutMs)}, options);
-        std::string window = found.exitStatus == 0 ? found.standardOutput : "";
-        window.erase(std::remove(window.begin(), window.end(), '\n'), window.end());
-        return window;
+        return FindGlyphviewWindow(X_WINDOW_PROBE, options, timeoutMs);
     }
 
     static std::vector<uint32_t> Capture(const std::string& window, const RunOptions& options) {
-        const ProcessResult result = RunProcess({X_WINDOW_PROBE, "capture", window}, options);
-        const std::string& bytes = result.standardOutput;
-        if (result.exitStatus != 0 || bytes.size() < 8) {
-            lastCaptureProblem =
-                "capture exit " + std::to_string(result.exitStatus) + ": " + result.standardError;
+        WindowCapture capture = CaptureWindow(X_WINDOW_PROBE, window, options);
+        if (capture.pixels.empty()) {
+            lastCaptureProblem = capture.problem;
             return {};
         }
-        uint32_t header[2];
-        std::memcpy(header, bytes.data(), 8);
-        if (header[0] != kScreenWidth || header[1] != kScreenHeight ||
-            bytes.size() != 8 + size_t{4} * kScreenWidth * kScreenHeight) {
+        if (capture.width != kScreenWidth || capture.height != kScreenHeight) {
             lastCaptureProblem =
-                "captured " + std::to_string(header[0]) + "x" + std::to_string(header[1]);
+                "captured " + std::to_string(capture.width) + "x" + std::to_string(capture.height);
             return {};
         }
-        std::vector<uint32_t> pixels(size_t{kScreenWidth} * kScreenHeight);
-        std::memcpy(pixels.data(), bytes.data() + 8, pixels.size() * 4);
-        return pixels;
+        return std::move(capture.pixels);
     }
 
     static void ExpectSamePicture(const std::vector<uint32_t>& shown,

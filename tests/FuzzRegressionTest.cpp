@@ -52,6 +52,8 @@ constexpr KeptInputs kKeptInputs[] = {
     {"png", CheckPngPage, "png"},
     {"tga", CheckTgaPage, "tga"},
     {"pages_draw", CheckPagesDraw, "descriptor"},
+    {"region_draw", CheckRegionDraw, "region_draw"},
+    {"picture_text", CheckPictureText, "picture_text"},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {

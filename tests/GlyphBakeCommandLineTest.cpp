@@ -42,7 +42,7 @@ TEST(GlyphBakeCommandLine, UsageErrorIsOneLineAndTheTryLine) {
          "bad character range \"x\" (use e.g. 32-126,0xA0-0xFF,U+20AC or all)"},
         {{"--bogus", "a.ttf", "b.fnt"}, "unknown option --bogus"},
         {{"-x", "a.ttf", "b.fnt"}, "unknown option -x"},
-        {{"--s", "1", "a.ttf", "b.fnt"}, "option --s is ambiguous (--size, --spacing)"},
+        {{"--s", "1", "a.ttf", "b.fnt"}, "option --s is ambiguous (--size, --spacing, --sdf)"},
         {{"--help=1"}, "option --help takes no value"},
     };
     for (const auto& testCase : cases) {

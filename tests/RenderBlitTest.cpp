@@ -201,6 +201,8 @@ uint32_t ReferencePixel(uint32_t pixel, DrawRule rule, BlitChannel channel, uint
             return ReferenceBlend(pixel & 0xFFFFFF, pixel >> 24, screen);
         case DrawRule::kGreyCoverage:
             return ReferenceBlend(0xFFFFFF, pixel & 0xFF, screen);
+        case DrawRule::kDistanceField:
+            break;  // Sampled, not copied: the distance field's tests hold it.
     }
     return screen;
 }

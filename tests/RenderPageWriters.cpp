@@ -280,6 +280,7 @@ std::string MakeTga(const TgaSpec& fields) {
     }
     return bytes;
 }
+
 std::string SolidBmp(uint32_t rgb) {
     BmpSpec fields;
     fields.width = 2;
@@ -320,4 +321,24 @@ std::string SolidTga(uint32_t argb) {
     fields.height = 2;
     fields.pixels.assign(4, argb);
     return MakeTga(fields);
+}
+
+PngPixels ReadPngPixels(const std::string& bytes) {
+    PngPixels picture;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+        return picture;
+    }
+    picture.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    // B, G, R, A in memory: 0xAARRGGBB on a little-endian machine.
+    image.format = PNG_FORMAT_BGRA;
+    picture.width = static_cast<int32_t>(image.width);
+    picture.height = static_cast<int32_t>(image.height);
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
+        picture.pixels.clear();
+    }
+    return picture;
 }

@@ -62,3 +62,15 @@ std::string MakeTga(const TgaSpec& fields);
 std::string SolidBmp(uint32_t rgb);
 std::string SolidPng(uint32_t rgb, int colorType = 2);
 std::string SolidTga(uint32_t argb);
+
+// A PNG file's pixels as 0xAARRGGBB, row by row (alpha 0xFF where the file has none), read with
+// libpng's simplified reader, apart from the program's own decoder; no pixels when it cannot be
+// read.
+struct PngPixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool hasAlpha = false;  // The file's colour type holds alpha.
+    std::vector<uint32_t> pixels;
+};
+
+PngPixels ReadPngPixels(const std::string& bytes);

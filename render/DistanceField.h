@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "BitmapFont.h"
+#include "DrawRules.h"
+#include "Image.h"
+
+// Distance-field fonts (MSDF, SDF, and Hiero's with the distance in alpha): their pages hold, for
+// each pixel, how far it lies inside or outside the glyph's edge, and are drawn by that distance
+// at any scale instead of being copied.
+
+// Whether the font's pages are drawn by distance: its field type is "sdf", "psdf" or "msdf" and
+// its range at least 1 page pixel. A font that names no field, or a range that cannot draw an
+// edge, draws as a bitmap.
+bool IsDistanceFieldFont(const BitmapFont& font);
+
+// Turns a decoded page into a distance field of the range (page pixels from fully outside to
+// fully inside): its rule becomes kDistanceField, a page whose file has no alpha gets a full
+// alpha (its distance is in the colour), and pixels the picture does not cover become distance
+// 0, far outside, so that a sample near the picture's end fades out as the glyph's own edge
+// would. Afterwards every pixel counts.
+void MakeDistanceFieldPage(Image& image, float range);
+
+// Makes every page image of a distance-field font (IsDistanceFieldFont) a distance field of its
+// range; leaves the pages of any other font as they are.
+void ApplyDistanceField(BitmapFont& font);
+
+// The alpha (0-255) that a sample's channels give, with the field's range in target pixels
+// (the page's range times the scale): d = min(median(r, g, b), a) / 255 and coverage =
+// clamp((d - 0.5) x range + 0.5, 0, 1), rounded to the nearest of 255 steps.
+uint32_t DistanceAlpha(float red, float green, float blue, float alpha, float targetRange);
+
+// Draws the region of a distance-field page into the target at the placement: every target
+// pixel whose centre lies in the region's scaled rectangle samples the page bilinearly at the
+// matching point (texel centres at +0.5, samples clamped to the region, so that no neighbour
+// bleeds in), and the tint is drawn with the alpha DistanceAlpha gives, blended over an opaque
+// target or composited over a transparent one.
+void DrawDistanceRegion(PixelTarget target, const RegionPlacement& placement, const Image& image,
+                        const ImageRegion& region);
