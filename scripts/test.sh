@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build with warnings as errors,
-# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then valgrind's
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the tests whose
+# threads read descriptors and decode pages under ThreadSanitizer, then valgrind's
 # memcheck on the command-line paths, a check of the setup scripts' output, the Debian packages
 # built, unpacked and run, the example program built against the installed library, and a
 # bounded run of every fuzz target, beside which a minute's soak of the sanitizer build reads a
@@ -18,6 +19,12 @@ for preset in ci asan; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
+
+# Only the test programs that hold those threads are built: a data race report fails the run.
+echo "== tsan: the reading and decoding threads under ThreadSanitizer"
+cmake --preset tsan > /dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 
 echo "== valgrind: memcheck of the command-line paths"
 scripts/valgrind.sh build/ci/app/glyphview
