@@ -30,8 +30,7 @@ PageLoading::~PageLoading() {
 }
 
 PageLoadingWay ChoosePageLoadingWay(const BitmapFont& font) {
-    if (font.scaleW < 1 || font.scaleH < 1 ||
-        int64_t{font.scaleW} * font.scaleH > kMaxImagePixels) {
+    if (!PageSizeCause(font).empty()) {
         return PageLoadingWay::kInSeries;  // No page can be made.
     }
     const int64_t pages =

@@ -106,6 +106,13 @@ std::string CheckPageFrontDoor(std::string_view input, std::string_view name);
 // failure when no screen is open.
 std::string CheckPagesDraw(std::string_view input);
 
+// Reads the input as a descriptor whose page lines are pointed at small page files (good,
+// ending early, refused, missing) and decodes its pages as the demo does while its window
+// starts: side by side, again, given up from the start, through a loading on a thread and in
+// series, and given up there. Each gives the same pages and lines in page id order, pages only
+// where one can be, and nothing once given up.
+std::string CheckPageLoading(std::string_view input);
+
 // Draws a region of a page made from the input (any rule, a distance field among them, with or
 // without coverage, corners anywhere) at a placement the input chooses (position, scale, tint,
 // an opaque or a transparent target), and checks every target pixel against a model that draws

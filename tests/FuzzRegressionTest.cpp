@@ -52,6 +52,7 @@ constexpr KeptInputs kKeptInputs[] = {
     {"png", CheckPngPage, "png"},
     {"tga", CheckTgaPage, "tga"},
     {"pages_draw", CheckPagesDraw, "descriptor"},
+    {"page_loading", CheckPageLoading, "page_loading"},
     {"region_draw", CheckRegionDraw, "region_draw"},
     {"picture_text", CheckPictureText, "picture_text"},
 };
