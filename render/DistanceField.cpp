@@ -39,21 +39,6 @@ void MakeDistanceFieldPage(Image& image, float range) {
     image.distanceRange = range;
 }
 
-void ApplyDistanceField(BitmapFont& font) {
-    if (!IsDistanceFieldFont(font)) {
-        return;
-    }
-    const auto range = static_cast<float>(font.distanceRange);
-    if (font.pageImage != nullptr) {
-        MakeDistanceFieldPage(*font.pageImage, range);
-    }
-    for (Image* page : font.pageImages) {
-        if (page != nullptr) {
-            MakeDistanceFieldPage(*page, range);
-        }
-    }
-}
-
 uint32_t DistanceAlpha(float red, float green, float blue, float alpha, float targetRange) {
     const float median = std::max(std::min(red, green), std::min(std::max(red, green), blue));
     const float distance = std::min(median, alpha) * (1.0f / 255.0f);

@@ -22,10 +22,6 @@ bool IsDistanceFieldFont(const BitmapFont& font);
 // would. Afterwards every pixel counts.
 void MakeDistanceFieldPage(Image& image, float range);
 
-// Makes every page image of a distance-field font (IsDistanceFieldFont) a distance field of its
-// range; leaves the pages of any other font as they are.
-void ApplyDistanceField(BitmapFont& font);
-
 // The alpha (0-255) that a sample's channels give, with the field's range in target pixels
 // (the page's range times the scale): d = min(median(r, g, b), a) / 255 and coverage =
 // clamp((d - 0.5) x range + 0.5, 0, 1), rounded to the nearest of 255 steps.

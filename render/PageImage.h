@@ -23,7 +23,7 @@ std::string PageBmpName(const std::string& pageFile);
 // with a line on standard error that names every path tried and why each failed. Returns false,
 // after the line "Error: Can not ImageCreate()", when no page image can be made at all
 // (PageImageCause says why; pageImage is then null). The pages of a distance-field font are
-// drawn by their distance (ApplyDistanceField).
+// drawn by their distance (MakeDistanceFieldPage).
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::string());
 
 // The page images of a font made without a window, as LoadPageImage makes them, with the lines
@@ -51,7 +51,7 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
 bool KeepPageImages(BitmapFont& font, DecodedPages& decoded);
 
 // Loads the font's page images as LoadPageImage does, with or without a window, and makes the
-// pages of a distance-field font distance fields (ApplyDistanceField). Prints nothing but the
+// pages of a distance-field font distance fields (MakeDistanceFieldPage). Prints nothing but the
 // lines of pages that do not load. Returns false when no page image can be made at all
 // (PageSizeCause says why). Each file read for a page is added to pathsRead when it is given.
 bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
