@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CheckMode.h"
 #include "Messages.h"
 
 namespace {
@@ -15,6 +16,7 @@ int RunVersion(const std::vector<std::string>&) {
 // A new mode adds its line here, with the table of its options.
 constexpr Mode kModes[] = {
     {"--version", nullptr, RunVersion},
+    {"--check", &kCheckCommand, RunCheck},
 };
 
 }  // namespace

@@ -61,4 +61,42 @@ bool CutIntoSlices(const PositionalInput& source, int64_t size, int64_t sliceByt
     return cut && (!bounds.empty() || size == 0);
 }
 
+std::vector<int64_t> CountLineFeeds(const PositionalInput& source, int64_t size,
+                                    const std::vector<SliceBounds>& bounds, unsigned threads,
+                                    size_t chunkSize) {
+    struct Counted {
+        SliceBounds bounds;
+        int64_t lineFeeds = 0;
+    };
+    std::vector<Counted> slices;
+    std::vector<int64_t> counts;
+    const bool counted = WithinMemory([&] {
+        for (const SliceBounds& slice : bounds) {
+            slices.push_back(Counted{slice, 0});
+        }
+        counts.resize(bounds.size());
+    });
+    if (!counted || !ForEachSliceInParallel(
+                        slices, threads, chunkSize, [&](Counted& slice, SliceBuffers& buffers) {
+                            const int64_t end = std::min(slice.bounds.end, size);
+                            for (int64_t at = slice.bounds.begin; at < end;) {
+                                const size_t wanted = static_cast<size_t>(std::min<int64_t>(
+                                    static_cast<int64_t>(buffers.chunkSize), end - at));
+                                const size_t got = ReadAt(source, at, buffers.chunk.get(), wanted);
+                                slice.lineFeeds += std::count(buffers.chunk.get(),
+                                                              buffers.chunk.get() + got, '\n');
+                                if (got < wanted) {
+                                    break;
+                                }
+                                at += static_cast<int64_t>(got);
+                            }
+                        })) {
+        return {};
+    }
+    for (size_t index = 0; index < slices.size(); ++index) {
+        counts[index] = slices[index].lineFeeds;
+    }
+    return counts;
+}
+
 }  // namespace font_internal

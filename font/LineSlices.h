@@ -194,4 +194,11 @@ bool ForEachSliceInParallel(std::vector<Slice>& slices, unsigned threads, size_t
     return withinMemory;
 }
 
+// The LFs that each slice of the input of size bytes holds, counted side by side on up to
+// threads threads: the lines before a slice are those of the slices before it. Empty when
+// memory runs out.
+std::vector<int64_t> CountLineFeeds(const PositionalInput& source, int64_t size,
+                                    const std::vector<SliceBounds>& bounds, unsigned threads,
+                                    size_t chunkSize);
+
 }  // namespace font_internal

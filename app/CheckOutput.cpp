@@ -1,0 +1,207 @@
+#include "CheckOutput.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <unicode/utf8.h>
+
+#include <cstdio>
+
+#include "DescriptorWriter.h"
+#include "Messages.h"
+
+namespace {
+
+std::string Counted(int64_t count, std::string_view one, std::string_view many) {
+    std::string text = std::to_string(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+    return text;
+}
+
+// "FILE:LINE: ", "FILE: byte N: " or "FILE: ".
+std::string PlacePrefix(std::string_view file, const DiagnosticPlace& place) {
+    std::string prefix = EscapeControlBytes(file);
+    if (place.line > 0) {
+        prefix += ':' + std::to_string(place.line);
+    } else if (place.byte >= 0) {
+        prefix += ": byte " + std::to_string(place.byte);
+    }
+    prefix += ": ";
+    return prefix;
+}
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void WriteString(JsonWriter& writer, std::string_view text) {
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+void WriteMember(JsonWriter& writer, std::string_view key, std::string_view text) {
+    WriteString(writer, key);
+    WriteString(writer, text);
+}
+
+void WriteMember(JsonWriter& writer, std::string_view key, int64_t number) {
+    WriteString(writer, key);
+    writer.Int64(number);
+}
+
+void WriteFont(JsonWriter& writer, const FontOutcome& outcome) {
+    // Names are shown as the text output shows them: the JSON holds UTF-8 only.
+    const std::string file = ShownValue(outcome.file, outcome.file.size());
+    writer.StartObject();
+    WriteMember(writer, "file", file);
+    if (!outcome.unchecked.empty()) {
+        WriteMember(writer, "unchecked", outcome.unchecked);
+        writer.EndObject();
+        return;
+    }
+    WriteMember(writer, "form", DescriptorFormName(outcome.form));
+    const Diagnostics& diagnostics = outcome.diagnostics;
+    const LevelTotals totals = TotalsOf(diagnostics);
+    WriteMember(writer, "errors", totals.errors);
+    WriteMember(writer, "warnings", totals.warnings);
+    WriteMember(writer, "notes", totals.notes);
+    WriteString(writer, "diagnostics");
+    writer.StartArray();
+    for (const Diagnostic& diagnostic : diagnostics.shown) {
+        const FindingKind& kind = KindOf(diagnostic.finding);
+        writer.StartObject();
+        WriteMember(writer, "file", file);
+        if (diagnostic.place.line > 0) {
+            WriteMember(writer, "line", diagnostic.place.line);
+        } else if (diagnostic.place.byte >= 0) {
+            WriteMember(writer, "byte", diagnostic.place.byte);
+        }
+        WriteMember(writer, "level", LevelName(kind.level));
+        WriteMember(writer, "id", kind.id);
+        if (!diagnostic.engine.empty()) {
+            WriteMember(writer, "engine", diagnostic.engine);
+        }
+        WriteMember(writer, "text", diagnostic.text);
+        writer.EndObject();
+    }
+    writer.EndArray();
+    WriteString(writer, "unshown");
+    writer.StartArray();
+    for (const FindingKind& kind : FindingKinds()) {
+        const auto index = static_cast<size_t>(kind.finding);
+        const int64_t unshown = diagnostics.found[index] - diagnostics.kept[index];
+        if (unshown > 0) {
+            writer.StartObject();
+            WriteMember(writer, "id", kind.id);
+            WriteMember(writer, "level", LevelName(kind.level));
+            WriteMember(writer, "count", unshown);
+            writer.EndObject();
+        }
+    }
+    writer.EndArray();
+    writer.EndObject();
+}
+
+}  // namespace
+
+bool FontFails(const FontOutcome& outcome, bool strict) {
+    if (!outcome.unchecked.empty()) {
+        return true;
+    }
+    const LevelTotals totals = TotalsOf(outcome.diagnostics);
+    return totals.errors > 0 || (strict && totals.warnings > 0);
+}
+
+std::string TextReport(const FontOutcome& outcome) {
+    if (!outcome.unchecked.empty()) {
+        return "";
+    }
+    const Diagnostics& diagnostics = outcome.diagnostics;
+    std::string text;
+    for (const Diagnostic& diagnostic : diagnostics.shown) {
+        const FindingKind& kind = KindOf(diagnostic.finding);
+        text += PlacePrefix(outcome.file, diagnostic.place);
+        text += LevelName(kind.level);
+        text += ": ";
+        if (!diagnostic.engine.empty()) {
+            text += diagnostic.engine;
+            text += ": ";
+        }
+        text += diagnostic.text;
+        text += " [";
+        text += kind.id;
+        text += "]\n";
+    }
+    for (const FindingKind& kind : FindingKinds()) {
+        const auto index = static_cast<size_t>(kind.finding);
+        const int64_t unshown = diagnostics.found[index] - diagnostics.kept[index];
+        if (unshown > 0) {
+            text += PlacePrefix(outcome.file, {});
+            text += LevelName(kind.level);
+            text += ": ";
+            text += std::to_string(unshown);
+            text += " more like these not shown [";
+            text += kind.id;
+            text += "]\n";
+        }
+    }
+    const LevelTotals totals = TotalsOf(diagnostics);
+    text += PlacePrefix(outcome.file, {});
+    text += Counted(totals.errors, "error", "errors");
+    text += ", ";
+    text += Counted(totals.warnings, "warning", "warnings");
+    text += '\n';
+    return text;
+}
+
+std::string JsonReport(const std::vector<FontOutcome>& outcomes) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    writer.StartObject();
+    WriteString(writer, "fonts");
+    writer.StartArray();
+    for (const FontOutcome& outcome : outcomes) {
+        WriteFont(writer, outcome);
+    }
+    writer.EndArray();
+    writer.EndObject();
+    std::string document(buffer.GetString(), buffer.GetSize());
+    document += '\n';
+    return document;
+}
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+std::string ShownValue(std::string_view text, size_t limit) {
+    std::string shown;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    int32_t index = 0;
+    while (index < length) {
+        if (shown.size() >= limit) {
+            shown += "...";
+            break;
+        }
+        const int32_t start = index;
+        UChar32 codePoint = 0;
+        U8_NEXT(bytes, index, length, codePoint);
+        if (codePoint < 0 || codePoint < 32 || codePoint == 127) {
+            // Each byte of a sequence that is no UTF-8 is written on its own.
+            index = codePoint < 0 ? start + 1 : index;
+            char code[5] = {};
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(bytes[start]));
+            shown += code;
+        } else {
+            shown.append(text.data() + start, static_cast<size_t>(index - start));
+        }
+    }
+    return shown;
+}
