@@ -3,13 +3,17 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "CheckOutput.h"
 #include "DescriptorInput.h"
+#include "FontChecks.h"
 #include "Messages.h"
+#include "PageChecks.h"
+#include "TextCoverage.h"
 #include "TextTolerance.h"
 
 namespace {
@@ -28,9 +32,9 @@ constexpr OptionSpec kCheckOptions[] = {
 
 // The groups of checks, in the order they run: those after the pages' group see the pages.
 constexpr FontCheck kFontChecks[] = {
-    CheckFault,
-    CheckTextForm,
-    CheckLenientNumbers,
+    CheckFault,   CheckTextForm, CheckLenientNumbers, CheckCounts,
+    CheckPages,   CheckGlyphs,   CheckKerning,        CheckMetrics,
+    CheckDistanceField, CheckTextGlyphs, CheckCoverage,
 };
 
 // Reads the --ignore lists into the filter; false with the reason for an id that is none.
@@ -110,7 +114,14 @@ FontOutcome CheckOneFont(const std::string& path, const CheckSettings& settings)
         PrintMessage(kProgram, {outcome.file}, outcome.unchecked);
         return outcome;
     }
-    outcome.diagnostics = CheckFontSource(source, settings);
+    try {
+        outcome.diagnostics = CheckFontSource(source, settings);
+    } catch (const std::bad_alloc&) {
+        // What the checks found is given up for one error: their memory ran out.
+        outcome.diagnostics = MakeDiagnostics(&settings.filter);
+        Report(outcome.diagnostics, Finding::kOutOfMemory, DiagnosticPlace{},
+               [] { return std::string("memory ran out while the font was checked"); });
+    }
     return outcome;
 }
 
@@ -123,6 +134,7 @@ const CommandSpec kCheckCommand = {
 
 Diagnostics CheckFontSource(FontSource& source, const CheckSettings& settings) {
     Diagnostics diagnostics = MakeDiagnostics(&settings.filter);
+    source.glyphIndex = IndexGlyphs(source);
     for (const FontCheck check : kFontChecks) {
         check(source, settings, diagnostics);
     }

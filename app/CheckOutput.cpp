@@ -2,6 +2,7 @@
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdio>
@@ -10,13 +11,6 @@
 #include "Messages.h"
 
 namespace {
-
-std::string Counted(int64_t count, std::string_view one, std::string_view many) {
-    std::string text = std::to_string(count);
-    text += ' ';
-    text += count == 1 ? one : many;
-    return text;
-}
 
 // "FILE:LINE: ", "FILE: byte N: " or "FILE: ".
 std::string PlacePrefix(std::string_view file, const DiagnosticPlace& place) {
@@ -165,6 +159,29 @@ std::string JsonReport(const std::vector<FontOutcome>& outcomes) {
     std::string document(buffer.GetString(), buffer.GetSize());
     document += '\n';
     return document;
+}
+
+std::string Counted(int64_t count, std::string_view one, std::string_view many) {
+    return Joined({std::to_string(count), " ", count == 1 ? one : many});
+}
+
+std::string CodePointName(int64_t id) {
+    if (id < 0 || id > UCHAR_MAX_VALUE) {
+        return "id " + std::to_string(id);
+    }
+    char code[16] = {};
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(id));
+    const bool shown = id >= 0x20 && !(id >= 0x7F && id < 0xA0) && !U_IS_SURROGATE(id);
+    if (!shown) {
+        return code;
+    }
+    uint8_t character[U8_MAX_LENGTH] = {};
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(character, length, static_cast<UChar32>(id));
+    return Joined({code, " '",
+                   std::string_view(reinterpret_cast<const char*>(character),
+                                    static_cast<size_t>(length)),
+                   "'"});
 }
 
 std::string Joined(std::initializer_list<std::string_view> parts) {

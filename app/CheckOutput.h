@@ -41,6 +41,13 @@ std::string JsonReport(const std::vector<FontOutcome>& outcomes);
 // warns falsely about chains of "literal" + std::string.
 std::string Joined(std::initializer_list<std::string_view> parts);
 
+// A glyph's id as a diagnostic names it: "U+0041 'A'", "U+000A" for a character that is not
+// shown, "id -5" for an id that is no code point.
+std::string CodePointName(int64_t id);
+
+// "1 time", "3 times" and the like: the count and the word for one or for many.
+std::string Counted(int64_t count, std::string_view one, std::string_view many);
+
 // The text with control bytes and bytes that are no UTF-8 written as \xNN, cut to about limit
 // bytes with "..." after it: a value from a descriptor made fit for a diagnostic's one line.
 std::string ShownValue(std::string_view text, size_t limit = 48);

@@ -68,7 +68,7 @@ SourceStatus OpenFontSource(const std::string& path, FontSource& source, int& er
                                               font_internal::kWholeFile);
         return SourceStatus::kRead;
     }
-    const TextReadPlan plan;
+    const TextReadPlan& plan = source.plan;
     if (opened.regular && opened.size > plan.wholeFileLimit) {
         // A large file is read where it lies, as --dump reads it, and its bytes from the file.
         if (!ReadOpenedDescriptor(source.font, opened, source.fault, plan, &source.places)) {
@@ -133,7 +133,8 @@ GlyphIndex IndexGlyphs(const FontSource& source) {
     return index;
 }
 
-int64_t GlyphPlace(const FontSource& source, const GlyphIndex& index, int32_t id) {
+int64_t GlyphPlace(const FontSource& source, int32_t id) {
+    const GlyphIndex& index = source.glyphIndex;
     if (!HasGlyph(index, id)) {
         return -1;
     }

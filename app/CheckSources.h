@@ -16,6 +16,7 @@
 #include "DescriptorInput.h"
 #include "Image.h"
 #include "RecordPlaces.h"
+#include "TextSlices.h"
 
 // A page file as a check finds it beside the descriptor, once it is looked at.
 struct PageSource {
@@ -31,7 +32,16 @@ struct PageSource {
     bool grey = false;  // Every pixel has equal red, green and blue.
 };
 
+// Which char records wrote the glyph table.
+struct GlyphIndex {
+    // For each entry of the glyph table, the last char record read for its id, or -1.
+    std::vector<int32_t> lastRecord;
+};
+
 struct FontSource {
+    // How the font and its lines are read: the text form's plan (which files are held whole,
+    // slices, threads), which the checks that work side by side follow too.
+    TextReadPlan plan;
     std::string path;    // As given on the command line; "-" is standard input.
     std::string folder;  // Where the pages are looked for: the descriptor's folder, "" for ".".
     BitmapFont font;
@@ -50,6 +60,8 @@ struct FontSource {
     int64_t foldedLineFeeds = 0;
     // The pages the descriptor names, in id order, once PageChecks has looked at them.
     std::vector<PageSource> pages;
+    // Which entries of the glyph table a char record wrote, made once the font is read.
+    GlyphIndex glyphIndex;
 };
 
 // How OpenFontSource fared.
@@ -79,12 +91,7 @@ std::string ShownName(const FontSource& source);
 // folder, or the name itself when it is absolute.
 std::string PathBeside(const FontSource& source, const std::string& name);
 
-// Whether a char record of the id was read: the glyph table's entry was written by one.
-struct GlyphIndex {
-    // For each entry of the glyph table, the last char record read for its id, or -1.
-    std::vector<int32_t> lastRecord;
-};
-
+// Makes the glyph index of a font that has been read.
 GlyphIndex IndexGlyphs(const FontSource& source);
 
 inline bool HasGlyph(const GlyphIndex& index, int64_t id) {
@@ -94,5 +101,5 @@ inline bool HasGlyph(const GlyphIndex& index, int64_t id) {
 
 // Where a glyph, a kerning pair or a page record stands (-1 when not known), and the header
 // record of a kind read last.
-int64_t GlyphPlace(const FontSource& source, const GlyphIndex& index, int32_t id);
+int64_t GlyphPlace(const FontSource& source, int32_t id);
 int64_t PlaceOfHeader(const FontSource& source, RecordKind kind);

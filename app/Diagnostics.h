@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 enum class Level : uint8_t { kNote, kWarning, kError };
@@ -139,11 +140,17 @@ Diagnostics MakeDiagnostics(const FindingFilter* filter);
 bool Admit(Diagnostics& diagnostics, Finding finding);
 
 // Reports a finding; makeText() makes its text, and runs only when the diagnostic is shown.
-template <typename MakeText>
-void Report(Diagnostics& diagnostics, Finding finding, DiagnosticPlace place, MakeText&& makeText,
+// The place is a DiagnosticPlace, or what makes one (called only then too): a check of a
+// million records finds most of their places only for those it shows.
+template <typename Place, typename MakeText>
+void Report(Diagnostics& diagnostics, Finding finding, Place&& place, MakeText&& makeText,
             std::string_view engine = {}) {
     if (Admit(diagnostics, finding)) {
-        diagnostics.shown.push_back(Diagnostic{finding, place, engine, makeText()});
+        if constexpr (std::is_invocable_v<Place>) {
+            diagnostics.shown.push_back(Diagnostic{finding, place(), engine, makeText()});
+        } else {
+            diagnostics.shown.push_back(Diagnostic{finding, place, engine, makeText()});
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "LineSlices.h"
@@ -21,32 +22,73 @@ struct CheckedSlice {
     bool longLine = false;
 };
 
-// Splits a line into its keyword and fields as ApplyLine does.
+// Adds a piece of a field split on "=", as SplitField takes them: the first is the key, the
+// second the value; empty ones are dropped.
+void AddPart(TextField& field, std::string_view part) {
+    if (part.empty()) {
+        return;
+    }
+    if (field.pieces == 0) {
+        field.key = part;
+    } else if (field.pieces == 1) {
+        field.value = part;
+    }
+    ++field.pieces;
+}
+
+size_t ChunkBytes(const TextReadPlan& plan) {
+    return std::max<size_t>(plan.chunkBytes, 64);
+}
+
+// Splits a line into its keyword and fields as ApplyLine does (ForEachPiece on spaces, then on
+// "=", quotes flipping the state), in one pass over its bytes, which also finds its first tab
+// outside quotes and the quote it leaves open.
 void SplitLine(TextLine& line, std::vector<TextField>& fields) {
     fields.clear();
+    const std::string_view text = line.text;
+    const size_t size = text.size();
+    bool inQuotes = false;
     bool atKeyword = true;
-    font_internal::ForEachPiece(line.text, ' ', [&](std::string_view piece) {
-        if (atKeyword) {
-            atKeyword = false;
-            line.keywordPiece = piece;
-            line.keyword = font_internal::ClassifyKeyword(piece);
-            return true;
+    size_t openedAt = std::string_view::npos;
+    size_t at = 0;
+    while (at < size) {
+        while (at < size && text[at] == ' ') {
+            ++at;  // A piece ends only outside quotes: here they are closed.
+        }
+        if (at == size) {
+            break;
         }
         TextField field;
-        field.piece = piece;
-        field.column = static_cast<size_t>(piece.data() - line.text.data());
-        font_internal::ForEachPiece(piece, '=', [&](std::string_view part) {
-            if (field.pieces == 0) {
-                field.key = part;
-            } else if (field.pieces == 1) {
-                field.value = part;
+        field.column = at;
+        size_t partStart = at;
+        for (; at < size; ++at) {
+            const char byte = text[at];
+            if (byte == '"') {
+                inQuotes = !inQuotes;
+                openedAt = at;
+            } else if (!inQuotes) {
+                if (byte == ' ') {
+                    break;
+                }
+                if (byte == '=') {
+                    AddPart(field, text.substr(partStart, at - partStart));
+                    partStart = at + 1;
+                } else if (byte == '\t' && line.tab == std::string_view::npos) {
+                    line.tab = at;
+                }
             }
-            ++field.pieces;
-            return true;
-        });
-        fields.push_back(field);
-        return true;
-    });
+        }
+        AddPart(field, text.substr(partStart, at - partStart));
+        field.piece = text.substr(field.column, at - field.column);
+        if (atKeyword) {
+            atKeyword = false;
+            line.keywordPiece = field.piece;
+            line.keyword = font_internal::ClassifyKeyword(field.piece);
+        } else {
+            fields.push_back(field);
+        }
+    }
+    line.unclosedQuote = inQuotes ? openedAt : std::string_view::npos;
     line.fields = fields;
 }
 
@@ -58,7 +100,7 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
     int64_t number = slice.lineBase;
     const font_internal::SliceEnd end = font_internal::ForEachSliceLine(
         source.bytes, font_internal::RangeOf(slice.bounds, source.size),
-        font_internal::kLongestLine, buffers, [&](std::string_view raw, int64_t offset) {
+        source.plan.lineLimit, buffers, [&](std::string_view raw, int64_t offset) {
             TextLine line;
             line.number = ++number;
             line.text = font_internal::DropLineEnd(raw);
@@ -88,29 +130,30 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
 
 void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> checks,
                     Diagnostics& diagnostics, TextLineTally& tally) {
-    const TextReadPlan plan;
+    const TextReadPlan& plan = source.plan;
     const unsigned threads = font_internal::ReadThreads(plan);
     std::vector<SliceBounds> bounds;
     if (source.size > plan.wholeFileLimit && threads >= 2) {
+        // Slices as the reader in slices cuts them.
         const int64_t sliceBytes =
-            std::max<int64_t>(int64_t{1} << 20, source.size / (int64_t{threads} * 4) + 1);
-        font_internal::CutIntoSlices(source.bytes, source.size, sliceBytes,
-                                     font_internal::kLongestLine, plan.chunkBytes, bounds);
+            plan.sliceBytes > 0
+                ? plan.sliceBytes
+                : std::max<int64_t>(int64_t{1} << 20, source.size / (int64_t{threads} * 4) + 1);
+        font_internal::CutIntoSlices(source.bytes, source.size, sliceBytes, plan.lineLimit,
+                                     ChunkBytes(plan), bounds);
     }
-    if (bounds.empty()) {
-        bounds.push_back(SliceBounds{0, source.bytes.file < 0 ? source.size : INT64_MAX});
-    }
-    std::vector<CheckedSlice> slices(bounds.size());
     // Only the slices after the first need the lines before them.
-    std::vector<int64_t> lineFeeds(bounds.size(), 0);
+    std::vector<int64_t> lineFeeds;
     if (bounds.size() > 1) {
         lineFeeds = font_internal::CountLineFeeds(source.bytes, source.size, bounds, threads,
-                                                  plan.chunkBytes);
-        if (lineFeeds.size() != bounds.size()) {
-            tally.changed = true;  // Out of memory: no line is numbered rather than wrongly.
-            return;
-        }
+                                                  ChunkBytes(plan));
     }
+    if (lineFeeds.size() != bounds.size() || bounds.empty()) {
+        // One slice: a small input, or one whose slices could not be had.
+        bounds.assign(1, SliceBounds{0, source.bytes.file < 0 ? source.size : INT64_MAX});
+        lineFeeds.assign(1, 0);
+    }
+    std::vector<CheckedSlice> slices(bounds.size());
     int64_t lineBase = source.foldedLineFeeds;
     for (size_t index = 0; index < slices.size(); ++index) {
         slices[index].bounds = bounds[index];
@@ -119,11 +162,13 @@ void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> che
             std::make_unique<Diagnostics>(MakeDiagnostics(diagnostics.filter));
         lineBase += lineFeeds[index];
     }
-    font_internal::ForEachSliceInParallel(
-        slices, threads, plan.chunkBytes,
-        [&](CheckedSlice& slice, font_internal::SliceBuffers& buffers) {
-            CheckSlice(source, checks, slice, buffers);
-        });
+    if (!font_internal::ForEachSliceInParallel(
+            slices, threads, ChunkBytes(plan),
+            [&](CheckedSlice& slice, font_internal::SliceBuffers& buffers) {
+                CheckSlice(source, checks, slice, buffers);
+            })) {
+        throw std::bad_alloc();  // Slices were left unread: the font's check says so.
+    }
     for (const CheckedSlice& slice : slices) {
         MergeDiagnostics(diagnostics, *slice.diagnostics);
         const TextLineTally& part = slice.tally;

@@ -36,6 +36,8 @@ struct TextLine {
     font_internal::Keyword keyword = font_internal::Keyword::kNone;
     std::string_view keywordPiece;  // The first piece; empty for a blank line.
     std::span<const TextField> fields;
+    size_t tab = std::string_view::npos;            // The first tab outside double quotes.
+    size_t unclosedQuote = std::string_view::npos;  // The double quote the line leaves open.
 };
 
 // What the lines' checks count beside their diagnostics, over the lines they are handed.

@@ -1,6 +1,5 @@
 #include "TextTolerance.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,8 +47,12 @@ const std::vector<LineKey>& KeysOf(Keyword keyword) {
     return tables.keys[static_cast<size_t>(keyword)];
 }
 
-// The index of the key among the keyword's keys, or -1.
-int IndexOfKey(const std::vector<LineKey>& keys, std::string_view name) {
+// The index of the key among the keyword's keys, or -1; the key at hint first, as fields
+// nearly always come in the order of the table, which is BMFont's.
+int IndexOfKey(const std::vector<LineKey>& keys, std::string_view name, size_t hint) {
+    if (hint < keys.size() && font_internal::SameText(keys[hint].name, name)) {
+        return static_cast<int>(hint);
+    }
     for (size_t index = 0; index < keys.size(); ++index) {
         if (font_internal::SameText(keys[index].name, name)) {
             return static_cast<int>(index);
@@ -95,33 +98,6 @@ std::string_view KeywordName(Keyword keyword) {
     return "";
 }
 
-// The first tab outside double quotes, or npos.
-size_t TabOutsideQuotes(std::string_view text) {
-    if (std::memchr(text.data(), '\t', text.size()) == nullptr) {
-        return std::string_view::npos;
-    }
-    bool inQuotes = false;
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '"') {
-            inQuotes = !inQuotes;
-        } else if (text[index] == '\t' && !inQuotes) {
-            return index;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// The double quote that opens a quote the line does not close, or npos.
-size_t UnclosedQuote(std::string_view text) {
-    size_t open = std::string_view::npos;
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '"') {
-            open = open == std::string_view::npos ? index : std::string_view::npos;
-        }
-    }
-    return open;
-}
-
 // Whether the value's first byte after blanks and a sign is a digit.
 bool StartsWithDigit(std::string_view value) {
     size_t index = value.find_first_not_of(" \t\n\v\f\r");
@@ -149,11 +125,12 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
     const std::vector<LineKey>& keys = KeysOf(line.keyword);
     const DiagnosticPlace place{line.number, -1};
     uint32_t seen = 0;  // The keys given so far, by their index.
-    for (const TextField& field : line.fields) {
+    for (size_t position = 0; position < line.fields.size(); ++position) {
+        const TextField& field = line.fields[position];
         if (field.pieces == 0) {
             continue;  // A field of "=" alone names nothing.
         }
-        const int index = IndexOfKey(keys, field.key);
+        const int index = IndexOfKey(keys, field.key, position);
         if (index < 0) {
             Report(diagnostics, Finding::kTextUnknownKey, place, [&] {
                 return Joined({ShownValue(field.key), " is no key of a ", KeywordName(line.keyword),
@@ -225,7 +202,7 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
     }
     // A tab or an unclosed quote changes how the whole line splits: what else looks wrong in
     // it follows from them.
-    if (const size_t tab = TabOutsideQuotes(line.text); tab != std::string_view::npos) {
+    if (const size_t tab = line.tab; tab != std::string_view::npos) {
         Report(diagnostics, Finding::kTextTab, place, [&] {
             const bool inKeyword =
                 tab < line.keywordPiece.size() +
@@ -238,7 +215,7 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
         });
         return;
     }
-    if (const size_t quote = UnclosedQuote(line.text); quote != std::string_view::npos) {
+    if (const size_t quote = line.unclosedQuote; quote != std::string_view::npos) {
         Report(diagnostics, Finding::kTextUnclosedQuote, place, [&] {
             return Joined({"the double quote at column ", std::to_string(quote + 1),
                            " is not closed: the rest of the line is read as one field"});
@@ -289,7 +266,7 @@ void CheckTextForm(FontSource& source, const CheckSettings&, Diagnostics& diagno
     TextLineTally tally;
     CheckTextLines(source, kTextLineChecks, diagnostics, tally);
     if (tally.crlfLines > 0) {
-        Report(diagnostics, Finding::kTextCrLf, {tally.firstCrlfLine, -1}, [&] {
+        Report(diagnostics, Finding::kTextCrLf, DiagnosticPlace{tally.firstCrlfLine, -1}, [&] {
             return Joined({std::to_string(tally.crlfLines), " of ", std::to_string(tally.lines),
                            " lines end in CR LF, which glyphview reads as LF"});
         });
@@ -297,7 +274,7 @@ void CheckTextForm(FontSource& source, const CheckSettings&, Diagnostics& diagno
     const RecordPlaces& places = source.places;
     if (!source.fault.broken() && (tally.changed || tally.charLines != places.chars.count ||
                                    tally.kerningLines != places.kernings.count)) {
-        Report(diagnostics, Finding::kFileChanged, {},
+        Report(diagnostics, Finding::kFileChanged, DiagnosticPlace{},
                [] { return std::string("changed while it was checked: check it again"); });
     }
 }

@@ -160,20 +160,18 @@ inline SliceRange RangeOf(const SliceBounds& slice, int64_t size) {
     return SliceRange{slice.begin, slice.end, std::min(slice.end, size)};
 }
 
-// Runs work(slice, buffers) for every slice on up to threads threads, each with its own buffers.
-// Returns false when memory ran out for buffers or in work, which then left slices undone.
-template <typename Slice, typename Work>
-bool ForEachSliceInParallel(std::vector<Slice>& slices, unsigned threads, size_t chunkSize,
-                            Work&& work) {
+// Runs work(index, state) for every index below count on up to threads threads, this one
+// among them, each thread with a state of its own made by makeState(). Returns false when memory
+// ran out in makeState or in work, which then left indexes undone.
+template <typename MakeState, typename Work>
+bool ForEachInParallel(size_t count, unsigned threads, MakeState&& makeState, Work&& work) {
     std::atomic<size_t> next = 0;
     std::atomic<bool> withinMemory = true;
     const auto run = [&] {
         const bool done = WithinMemory([&] {
-            SliceBuffers buffers;
-            buffers.chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
-            buffers.chunkSize = chunkSize;
-            for (size_t index = next++; index < slices.size(); index = next++) {
-                work(slices[index], buffers);
+            auto state = makeState();
+            for (size_t index = next++; index < count; index = next++) {
+                work(index, state);
             }
         });
         if (!done) {
@@ -183,15 +181,31 @@ bool ForEachSliceInParallel(std::vector<Slice>& slices, unsigned threads, size_t
     {
         std::vector<std::jthread> workers;
         try {
-            for (unsigned index = 1; index < std::min<size_t>(threads, slices.size()); ++index) {
+            for (unsigned index = 1; index < std::min<size_t>(threads, count); ++index) {
                 workers.emplace_back(run);
             }
         } catch (const std::exception&) {
-            // Fewer threads than asked for: those there are, this one included, read every slice.
+            // Fewer threads than asked for: those there are, this one included, do every index.
         }
         run();
     }
     return withinMemory;
+}
+
+// Runs work(slice, buffers) for every slice on up to threads threads, each with its own buffers.
+// Returns false when memory ran out for buffers or in work, which then left slices undone.
+template <typename Slice, typename Work>
+bool ForEachSliceInParallel(std::vector<Slice>& slices, unsigned threads, size_t chunkSize,
+                            Work&& work) {
+    return ForEachInParallel(
+        slices.size(), threads,
+        [&] {
+            SliceBuffers buffers;
+            buffers.chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+            buffers.chunkSize = chunkSize;
+            return buffers;
+        },
+        [&](size_t index, SliceBuffers& buffers) { work(slices[index], buffers); });
 }
 
 // The LFs that each slice of the input of size bytes holds, counted side by side on up to

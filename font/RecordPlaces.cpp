@@ -59,6 +59,15 @@ int64_t PlaceOf(const PlaceList& list, int64_t record) {
 }
 
 NumberReading ReadingOfNumber(std::string_view text) {
+    // Nearly every number is plain digits, with a minus sign at most.
+    const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    size_t end = sign;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        ++end;
+    }
+    if (end == text.size() && end > sign) {
+        return NumberReading::kWhole;
+    }
     size_t index = 0;
     while (index < text.size() && text[index] == ' ') {
         ++index;
