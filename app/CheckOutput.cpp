@@ -42,7 +42,7 @@ void WriteMember(JsonWriter& writer, std::string_view key, int64_t number) {
 
 void WriteFont(JsonWriter& writer, const FontOutcome& outcome) {
     // Names are shown as the text output shows them: the JSON holds UTF-8 only.
-    const std::string file = ShownValue(outcome.file, outcome.file.size());
+    const std::string file = ShownValue(outcome.file, std::string::npos);
     writer.StartObject();
     WriteMember(writer, "file", file);
     if (!outcome.unchecked.empty()) {
@@ -178,10 +178,10 @@ std::string CodePointName(int64_t id) {
     uint8_t character[U8_MAX_LENGTH] = {};
     int32_t length = 0;
     U8_APPEND_UNSAFE(character, length, static_cast<UChar32>(id));
-    return Joined({code, " '",
-                   std::string_view(reinterpret_cast<const char*>(character),
-                                    static_cast<size_t>(length)),
-                   "'"});
+    return Joined(
+        {code, " '",
+         std::string_view(reinterpret_cast<const char*>(character), static_cast<size_t>(length)),
+         "'"});
 }
 
 std::string Joined(std::initializer_list<std::string_view> parts) {

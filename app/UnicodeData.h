@@ -20,8 +20,8 @@ bool UnicodeDataAtHand();
 // code point (joiners, variation selectors), a control or a format character.
 bool IsSpaceLike(int32_t codePoint);
 
-// A Unicode block: its name as Unicode gives it ("Latin-1 Supplement" is ICU's
-// "Latin_1_Supplement", shown with spaces) and its code points.
+// A Unicode block: its name as ICU's property data gives it, with spaces for underscores
+// ("Latin 1 Supplement", "Greek And Coptic"), and its code points.
 struct UnicodeBlock {
     std::string name;
     int32_t first = 0;
