@@ -3,8 +3,10 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <future>
 #include <new>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -135,9 +137,32 @@ const CommandSpec kCheckCommand = {
 Diagnostics CheckFontSource(FontSource& source, const CheckSettings& settings) {
     Diagnostics diagnostics = MakeDiagnostics(&settings.filter);
     source.glyphIndex = IndexGlyphs(source);
+    // The text form's lines are read again from the bytes, which takes about as long as all
+    // the other checks: that group runs beside the ones after it, each into diagnostics of its
+    // own, put together afterwards in the order of the table. It only reads the source, which
+    // the checks after it do not change for it.
+    Diagnostics lines = MakeDiagnostics(&settings.filter);
+    Diagnostics after = MakeDiagnostics(&settings.filter);
+    std::future<void> linesChecked;
+    Diagnostics* into = &diagnostics;
     for (const FontCheck check : kFontChecks) {
-        check(source, settings, diagnostics);
+        if (check != CheckTextForm) {
+            check(source, settings, *into);
+            continue;
+        }
+        into = &after;
+        try {
+            linesChecked = std::async(std::launch::async,
+                                      [&] { CheckTextForm(source, settings, lines); });
+        } catch (const std::system_error&) {
+            CheckTextForm(source, settings, lines);  // No thread to be had: here, then.
+        }
     }
+    if (linesChecked.valid()) {
+        linesChecked.get();
+    }
+    MergeDiagnostics(diagnostics, lines);
+    MergeDiagnostics(diagnostics, after);
     OrderByPlace(diagnostics);
     return diagnostics;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -203,72 +204,86 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
     }
 }
 
-std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPair>& pairs,
-                                                     unsigned threads) {
-    // A pair's hash picks its share, and a bit in the share's two bit sets: seen, or twice when
-    // seen has it already. Only pairs whose bit is in twice can be given again, and only those
-    // are compared exactly. Each thread reads every pair but keeps to its own share, so that no
-    // two threads touch the same bits.
+PairMarks MakePairMarks(size_t pairs) {
     int bits = 10;
-    while (bits < 23 && (size_t{1} << bits) < pairs.size() * 8) {
+    while (bits < 23 && (size_t{1} << bits) < pairs * 16) {
         ++bits;
     }
-    const auto hash = [&](const KerningPair& pair) {
-        return static_cast<size_t>((PairKey(pair) * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
-    };
-    const size_t shares = std::clamp<size_t>(threads, 1, size_t{1} << (bits - 6));
-    const size_t shareBits = (size_t{1} << bits) / shares + 1;
-    std::vector<std::vector<std::pair<size_t, size_t>>> found(shares);
+    PairMarks marks;
+    marks.bits = bits;
+    const size_t words = (size_t{1} << bits) / 64;
+    marks.seen = std::make_unique<std::atomic<uint64_t>[]>(words);
+    marks.twice = std::make_unique<std::atomic<uint64_t>[]>(words);
+    return marks;
+}
+
+size_t MarkBit(const PairMarks& marks, const KerningPair& pair) {
+    return static_cast<size_t>((PairKey(pair) * 0x9E3779B97F4A7C15ULL) >> (64 - marks.bits));
+}
+
+void MarkPair(PairMarks& marks, const KerningPair& pair) {
+    const size_t bit = MarkBit(marks, pair);
+    const uint64_t mask = uint64_t{1} << (bit % 64);
+    if ((marks.seen[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0) {
+        marks.twice[bit / 64].fetch_or(mask, std::memory_order_relaxed);
+    }
+}
+
+std::vector<std::pair<size_t, size_t>> RepeatedMarkedPairs(const std::vector<KerningPair>& pairs,
+                                                           const PairMarks& marks,
+                                                           unsigned threads) {
+    // The candidates of each part, by their key and then their place in the list.
+    const size_t parts = PartsOf(pairs.size());
+    std::vector<std::vector<std::pair<uint64_t, uint32_t>>> candidates(parts);
     if (!font_internal::ForEachInParallel(
-            shares, threads, [] { return 0; },
-            [&](size_t share, int&) {
-                const size_t low = share * shareBits;
-                const size_t high = low + shareBits;
-                std::vector<uint64_t> seen(shareBits / 64 + 1, 0);
-                std::vector<uint64_t> twice(shareBits / 64 + 1, 0);
-                for (const KerningPair& pair : pairs) {
-                    const size_t bit = hash(pair);
-                    if (bit >= low && bit < high) {
-                        const size_t word = (bit - low) / 64;
-                        const uint64_t mask = uint64_t{1} << ((bit - low) % 64);
-                        twice[word] |= seen[word] & mask;
-                        seen[word] |= mask;
+            parts, threads, [] { return 0; },
+            [&](size_t part, int&) {
+                for (size_t at = part * kPairsPerPart;
+                     at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
+                    const size_t bit = MarkBit(marks, pairs[at]);
+                    if ((marks.twice[bit / 64].load(std::memory_order_relaxed) >> (bit % 64) & 1) !=
+                        0) {
+                        candidates[part].emplace_back(PairKey(pairs[at]),
+                                                      static_cast<uint32_t>(at));
                     }
-                }
-                std::vector<uint64_t>().swap(seen);
-                std::vector<uint32_t> candidates;
-                for (size_t at = 0; at < pairs.size(); ++at) {
-                    const size_t bit = hash(pairs[at]);
-                    if (bit >= low && bit < high &&
-                        (twice[(bit - low) / 64] >> ((bit - low) % 64) & 1)) {
-                        candidates.push_back(static_cast<uint32_t>(at));
-                    }
-                }
-                std::vector<uint64_t>().swap(twice);
-                // Equal pairs side by side, each run in file order.
-                std::sort(candidates.begin(), candidates.end(), [&](uint32_t left, uint32_t right) {
-                    const uint64_t leftKey = PairKey(pairs[left]);
-                    const uint64_t rightKey = PairKey(pairs[right]);
-                    return leftKey != rightKey ? leftKey < rightKey : left < right;
-                });
-                for (size_t at = 0; at < candidates.size();) {
-                    size_t end = at + 1;
-                    while (end < candidates.size() &&
-                           PairKey(pairs[candidates[end]]) == PairKey(pairs[candidates[at]])) {
-                        found[share].emplace_back(candidates[end], candidates[at]);
-                        ++end;
-                    }
-                    at = end;
                 }
             })) {
         throw std::bad_alloc();
     }
+    std::vector<std::pair<uint64_t, uint32_t>> sorted;
+    for (std::vector<std::pair<uint64_t, uint32_t>>& part : candidates) {
+        sorted.insert(sorted.end(), part.begin(), part.end());
+        std::vector<std::pair<uint64_t, uint32_t>>().swap(part);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    // Each later pair of a run of equal keys with the first of the run.
     std::vector<std::pair<size_t, size_t>> repeated;
-    for (const std::vector<std::pair<size_t, size_t>>& share : found) {
-        repeated.insert(repeated.end(), share.begin(), share.end());
+    for (size_t at = 0; at < sorted.size();) {
+        size_t end = at + 1;
+        while (end < sorted.size() && sorted[end].first == sorted[at].first) {
+            repeated.emplace_back(sorted[end].second, sorted[at].second);
+            ++end;
+        }
+        at = end;
     }
     std::sort(repeated.begin(), repeated.end());
     return repeated;
+}
+
+std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPair>& pairs,
+                                                     unsigned threads) {
+    PairMarks marks = MakePairMarks(pairs.size());
+    if (!font_internal::ForEachInParallel(
+            PartsOf(pairs.size()), threads, [] { return 0; },
+            [&](size_t part, int&) {
+                for (size_t at = part * kPairsPerPart;
+                     at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
+                    MarkPair(marks, pairs[at]);
+                }
+            })) {
+        throw std::bad_alloc();
+    }
+    return RepeatedMarkedPairs(pairs, marks, threads);
 }
 
 void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
@@ -287,6 +302,8 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     // diagnostics put after those of the parts before it.
     const size_t parts = PartsOf(pairs.size());
     std::vector<Diagnostics> found(parts, MakeDiagnostics(diagnostics.filter));
+    // The same look at each pair marks it for the pairs given again.
+    PairMarks marks = MakePairMarks(pairs.size());
     if (!font_internal::ForEachInParallel(
             parts, threads, [] { return 0; },
             [&](size_t part, int&) {
@@ -294,6 +311,7 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                 for (size_t at = part * kPairsPerPart;
                      at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
                     const KerningPair& pair = pairs[at];
+                    MarkPair(marks, pair);
                     const auto place = [&] { return placeOf(at); };
                     const bool first = HasGlyph(index, pair.first);
                     const bool second = HasGlyph(index, pair.second);
@@ -321,7 +339,7 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     for (const Diagnostics& part : found) {
         MergeDiagnostics(diagnostics, part);
     }
-    for (const auto& [at, earlier] : RepeatedPairs(pairs, threads)) {
+    for (const auto& [at, earlier] : RepeatedMarkedPairs(pairs, marks, threads)) {
         Report(
             diagnostics, Finding::kKerningRepeated, [&] { return placeOf(at); },
             [&] {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LineSlices.h"
+#include "TextFastPath.h"
 #include "TextSlices.h"
 
 namespace {
@@ -40,15 +41,65 @@ size_t ChunkBytes(const TextReadPlan& plan) {
     return std::max<size_t>(plan.chunkBytes, 64);
 }
 
+// Hands the piece to the line as its keyword, or as its next field.
+void AddPiece(TextLine& line, TextField& field, std::vector<TextField>& fields) {
+    if (line.keywordPiece.data() == nullptr) {
+        line.keywordPiece = field.piece;
+        line.keyword = font_internal::ClassifyKeyword(field.piece);
+    } else {
+        fields.push_back(field);
+    }
+}
+
+// Splits a short line without quotes or tabs, nearly every line of a large font, by the bit
+// masks of its spaces and "=" signs that the reader's fast path makes 16 bytes at a time; false
+// for any other line.
+bool SplitPlainLine(TextLine& line, std::vector<TextField>& fields) {
+    const std::string_view text = line.text;
+    font_internal::LineMasks masks;
+    if (text.size() >= font_internal::kShortLine || text.find('\t') != std::string_view::npos ||
+        !font_internal::MaskLine(text, masks)) {
+        return false;
+    }
+    using font_internal::kMaskWords;
+    using font_internal::NextBit;
+    for (size_t position = 0;;) {
+        const size_t start = NextBit<kMaskWords>(masks.spaces, position, false);
+        if (start >= text.size()) {
+            break;
+        }
+        // Past its end the line counts as spaces: every piece ends within it.
+        const size_t end = NextBit<kMaskWords>(masks.spaces, start, true);
+        TextField field;
+        field.column = start;
+        field.piece = text.substr(start, end - start);
+        for (size_t partStart = start;;) {
+            const size_t separator =
+                std::min(NextBit<kMaskWords>(masks.separators, partStart, true), end);
+            AddPart(field, text.substr(partStart, separator - partStart));
+            if (separator >= end) {
+                break;
+            }
+            partStart = separator + 1;
+        }
+        AddPiece(line, field, fields);
+        position = end;
+    }
+    line.fields = fields;
+    return true;
+}
+
 // Splits a line into its keyword and fields as ApplyLine does (ForEachPiece on spaces, then on
 // "=", quotes flipping the state), in one pass over its bytes, which also finds its first tab
 // outside quotes and the quote it leaves open.
 void SplitLine(TextLine& line, std::vector<TextField>& fields) {
     fields.clear();
+    if (SplitPlainLine(line, fields)) {
+        return;
+    }
     const std::string_view text = line.text;
     const size_t size = text.size();
     bool inQuotes = false;
-    bool atKeyword = true;
     size_t openedAt = std::string_view::npos;
     size_t at = 0;
     while (at < size) {
@@ -80,13 +131,7 @@ void SplitLine(TextLine& line, std::vector<TextField>& fields) {
         }
         AddPart(field, text.substr(partStart, at - partStart));
         field.piece = text.substr(field.column, at - field.column);
-        if (atKeyword) {
-            atKeyword = false;
-            line.keywordPiece = field.piece;
-            line.keyword = font_internal::ClassifyKeyword(field.piece);
-        } else {
-            fields.push_back(field);
-        }
+        AddPiece(line, field, fields);
     }
     line.unclosedQuote = inQuotes ? openedAt : std::string_view::npos;
     line.fields = fields;
@@ -99,8 +144,8 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
     LineFindings findings{*slice.diagnostics, slice.tally};
     int64_t number = slice.lineBase;
     const font_internal::SliceEnd end = font_internal::ForEachSliceLine(
-        source.bytes, font_internal::RangeOf(slice.bounds, source.size),
-        source.plan.lineLimit, buffers, [&](std::string_view raw, int64_t offset) {
+        source.bytes, font_internal::RangeOf(slice.bounds, source.size), source.plan.lineLimit,
+        buffers, [&](std::string_view raw, int64_t offset) {
             TextLine line;
             line.number = ++number;
             line.text = font_internal::DropLineEnd(raw);

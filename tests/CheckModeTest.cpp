@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "CheckTestSupport.h"
 #include "Descriptor.h"
 #include "DescriptorWriter.h"
+#include "FontChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -351,3 +353,30 @@ TEST(CheckFonts, ALineLongerThanTheReaderHoldsIsAnError) {
 }
 
 }  // namespace
+
+// The pairs given again, found by hashes on threads, are those a plain map of the pairs finds.
+TEST(CheckFonts, RepeatedPairsAreThoseAMapFinds) {
+    std::vector<KerningPair> pairs;
+    uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int32_t>((state >> 8) % 700);
+    };
+    for (int at = 0; at < 200000; ++at) {
+        pairs.push_back(KerningPair{next(), next(), -1});
+    }
+    pairs.push_back(KerningPair{-7, 70000, 2});
+    pairs.push_back(KerningPair{-7, 70000, 3});
+    std::map<std::pair<int32_t, int32_t>, size_t> first;
+    std::vector<std::pair<size_t, size_t>> expected;
+    for (size_t at = 0; at < pairs.size(); ++at) {
+        const auto [found, added] = first.emplace(std::pair{pairs[at].first, pairs[at].second}, at);
+        if (!added) {
+            expected.emplace_back(at, found->second);
+        }
+    }
+    ASSERT_GT(expected.size(), 1000u);
+    for (const unsigned threads : {1u, 4u}) {
+        EXPECT_EQ(RepeatedPairs(pairs, threads), expected) << threads;
+    }
+}
