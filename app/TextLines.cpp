@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LineSlices.h"
+#include "RecordStore.h"
 #include "TextFastPath.h"
 #include "TextSlices.h"
 
@@ -13,11 +14,10 @@ namespace {
 
 using font_internal::SliceBounds;
 
-// A slice as the checks read it: where it lies, the number of the line before its first, and
-// what its lines gave.
+// A slice as the checks read it: where it lies, and what its lines gave, numbered from its own
+// first line.
 struct CheckedSlice {
     SliceBounds bounds;
-    int64_t lineBase = 0;
     std::unique_ptr<Diagnostics> diagnostics;
     TextLineTally tally;
     bool longLine = false;
@@ -51,6 +51,72 @@ void AddPiece(TextLine& line, TextField& field, std::vector<TextField>& fields) 
     }
 }
 
+using font_internal::kMaskWords;
+using font_internal::NextBit;
+
+// Whether the value is a whole number as BMFont writes it: digits after a minus sign at most.
+bool IsPlainNumber(std::string_view value) {
+    const size_t sign = !value.empty() && value[0] == '-' ? 1 : 0;
+    if (value.size() <= sign) {
+        return false;
+    }
+    for (size_t at = sign; at < value.size(); ++at) {
+        if (value[at] < '0' || value[at] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the masked line, from the end of its keyword on, holds the keys of the table in its
+// order, each once as key=NUMBER: a record line as BMFont writes it, in which a reader
+// tolerates nothing.
+template <typename Record, size_t kKeyCount>
+bool HoldsPlainFields(std::string_view text, const font_internal::LineMasks& masks, size_t from,
+                      const font_internal::IntegerKey<Record> (&keys)[kKeyCount]) {
+    size_t key = 0;
+    for (size_t position = from;;) {
+        const size_t start = NextBit<kMaskWords>(masks.spaces, position, false);
+        if (start >= text.size()) {
+            return true;
+        }
+        const size_t end = NextBit<kMaskWords>(masks.spaces, start, true);
+        const size_t equals = NextBit<kMaskWords>(masks.separators, start, true);
+        if (key == kKeyCount || equals >= end ||
+            NextBit<kMaskWords>(masks.separators, equals + 1, true) < end ||
+            text.substr(start, equals - start) != keys[key].name ||
+            !IsPlainNumber(text.substr(equals + 1, end - equals - 1))) {
+            return false;
+        }
+        ++key;
+        position = end;
+    }
+}
+
+// Whether the masked line is a plain char or kerning line (HoldsPlainFields), most lines of a
+// large font; its keyword is then set, and no field is split.
+bool IsPlainRecordLine(TextLine& line, const font_internal::LineMasks& masks) {
+    const std::string_view text = line.text;
+    const size_t start = NextBit<kMaskWords>(masks.spaces, 0, false);
+    if (start >= text.size()) {
+        return false;
+    }
+    const size_t end = NextBit<kMaskWords>(masks.spaces, start, true);
+    const std::string_view keyword = text.substr(start, end - start);
+    bool plain = false;
+    if (keyword == "char") {
+        plain = HoldsPlainFields(text, masks, end, font_internal::kCharKeys);
+    } else if (keyword == "kerning") {
+        plain = HoldsPlainFields(text, masks, end, font_internal::kKerningKeys);
+    }
+    if (plain) {
+        line.keywordPiece = keyword;
+        line.keyword = font_internal::ClassifyKeyword(keyword);
+        line.plain = true;
+    }
+    return plain;
+}
+
 // Splits a short line without quotes or tabs, nearly every line of a large font, by the bit
 // masks of its spaces and "=" signs that the reader's fast path makes 16 bytes at a time; false
 // for any other line.
@@ -61,8 +127,9 @@ bool SplitPlainLine(TextLine& line, std::vector<TextField>& fields) {
         !font_internal::MaskLine(text, masks)) {
         return false;
     }
-    using font_internal::kMaskWords;
-    using font_internal::NextBit;
+    if (IsPlainRecordLine(line, masks)) {
+        return true;
+    }
     for (size_t position = 0;;) {
         const size_t start = NextBit<kMaskWords>(masks.spaces, position, false);
         if (start >= text.size()) {
@@ -142,7 +209,7 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
                 CheckedSlice& slice, font_internal::SliceBuffers& buffers) {
     std::vector<TextField> fields;
     LineFindings findings{*slice.diagnostics, slice.tally};
-    int64_t number = slice.lineBase;
+    int64_t number = 0;
     const font_internal::SliceEnd end = font_internal::ForEachSliceLine(
         source.bytes, font_internal::RangeOf(slice.bounds, source.size), source.plan.lineLimit,
         buffers, [&](std::string_view raw, int64_t offset) {
@@ -187,25 +254,17 @@ void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> che
         font_internal::CutIntoSlices(source.bytes, source.size, sliceBytes, plan.lineLimit,
                                      ChunkBytes(plan), bounds);
     }
-    // Only the slices after the first need the lines before them.
-    std::vector<int64_t> lineFeeds;
-    if (bounds.size() > 1) {
-        lineFeeds = font_internal::CountLineFeeds(source.bytes, source.size, bounds, threads,
-                                                  ChunkBytes(plan));
-    }
-    if (lineFeeds.size() != bounds.size() || bounds.empty()) {
+    if (bounds.empty()) {
         // One slice: a small input, or one whose slices could not be had.
         bounds.assign(1, SliceBounds{0, source.bytes.file < 0 ? source.size : INT64_MAX});
-        lineFeeds.assign(1, 0);
     }
+    // Each slice numbers its lines from 1; the lines of the slices before it are added when
+    // they are put together, which spares a pass that counts them first.
     std::vector<CheckedSlice> slices(bounds.size());
-    int64_t lineBase = source.foldedLineFeeds;
     for (size_t index = 0; index < slices.size(); ++index) {
         slices[index].bounds = bounds[index];
-        slices[index].lineBase = lineBase;
         slices[index].diagnostics =
             std::make_unique<Diagnostics>(MakeDiagnostics(diagnostics.filter));
-        lineBase += lineFeeds[index];
     }
     if (!font_internal::ForEachSliceInParallel(
             slices, threads, ChunkBytes(plan),
@@ -214,14 +273,19 @@ void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> che
             })) {
         throw std::bad_alloc();  // Slices were left unread: the font's check says so.
     }
-    for (const CheckedSlice& slice : slices) {
+    int64_t linesBefore = source.foldedLineFeeds;
+    for (CheckedSlice& slice : slices) {
+        for (Diagnostic& diagnostic : slice.diagnostics->shown) {
+            diagnostic.place.line += diagnostic.place.line > 0 ? linesBefore : 0;
+        }
         MergeDiagnostics(diagnostics, *slice.diagnostics);
         const TextLineTally& part = slice.tally;
         tally.lines += part.lines;
         tally.crlfLines += part.crlfLines;
-        if (tally.firstCrlfLine == 0) {
-            tally.firstCrlfLine = part.firstCrlfLine;
+        if (tally.firstCrlfLine == 0 && part.firstCrlfLine > 0) {
+            tally.firstCrlfLine = part.firstCrlfLine + linesBefore;
         }
+        linesBefore += part.lines;
         tally.charLines += part.charLines;
         tally.kerningLines += part.kerningLines;
         tally.changed = tally.changed || part.changed;

@@ -38,6 +38,10 @@ struct TextLine {
     std::span<const TextField> fields;
     size_t tab = std::string_view::npos;            // The first tab outside double quotes.
     size_t unclosedQuote = std::string_view::npos;  // The double quote the line leaves open.
+    // A char or kerning line as BMFont writes it: its keys in BMFont's order, each once, as
+    // key=NUMBER, single "=" and all. Its fields are not split (fields is empty): a reader
+    // tolerates nothing in it.
+    bool plain = false;
 };
 
 // What the lines' checks count beside their diagnostics, over the lines they are handed.

@@ -197,8 +197,8 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
                 "readers take for a part of the first keyword");
         });
     }
-    if (line.keywordPiece.empty()) {
-        return;  // A blank line.
+    if (line.keywordPiece.empty() || line.plain) {
+        return;  // A blank line, or one with nothing to tolerate.
     }
     // A tab or an unclosed quote changes how the whole line splits: what else looks wrong in
     // it follows from them.

@@ -97,8 +97,9 @@ TEST(CheckOutput, IgnoredIdsAreNeitherShownNorCounted) {
 TEST(CheckOutput, SlicesOnThreadsGiveWhatOneReadingGives) {
     std::string text = WithZeroPairs(400);
     text += "unknown line=1\n";
-    text =
-        Edited(text, {{"id=65 x=2", "id=65 x=2 x=2"}, {"kerning first=300", "kerning\tfirst=300"}});
+    text = Edited(text, {{"id=65 x=2", "id=65 x=2 x=2"},
+                         {"kerning first=300", "kerning\tfirst=300"},
+                         {"first=350 second=65 amount=0\n", "first=350 second=65 amount=0\r\n"}});
     TempDir dir;
     const FontOutcome whole = CheckText(dir, text);
     TextReadPlan plan;
@@ -112,6 +113,7 @@ TEST(CheckOutput, SlicesOnThreadsGiveWhatOneReadingGives) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_NE(lines[0].find(":6: warning: x is given twice"), std::string::npos) << lines[0];
     EXPECT_NE(TextReport(whole).find(":510: warning: a tab (column 8)"), std::string::npos);
+    EXPECT_NE(TextReport(whole).find(":560: note: 1 of 810 lines end in CR LF"), std::string::npos);
     EXPECT_NE(TextReport(whole).find(":810: warning: a line of the unknown keyword"),
               std::string::npos);
 }
