@@ -103,3 +103,11 @@ std::string CheckPageFrontDoor(std::string_view input, std::string_view name);
 // against a model of the drawing and blending rules written apart from the blitter. Returns a
 // failure when no screen is open.
 std::string CheckPagesDraw(std::string_view input);
+
+// Checks the input, as a descriptor of any form held in memory, by every check of glyphview
+// --check (with --coverage and a text of the input's first bytes): every diagnostic lies within
+// the input and is one line of UTF-8, the counts add up with at most 100 shown of an id, the
+// JSON document says what the lines say, and the text form's lines checked in slices of a few
+// bytes on two threads give the same diagnostics. Pages are looked for in a folder that does
+// not exist.
+std::string CheckFontChecks(std::string_view input);
