@@ -178,7 +178,10 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
             }
             continue;
         }
-        const auto [pageWidth, pageHeight] = PageBounds(source, glyph.page);
+        // Plain variables: lambdas of clang before 16 cannot capture structured bindings.
+        const std::pair<int64_t, int64_t> bounds = PageBounds(source, glyph.page);
+        const int64_t pageWidth = bounds.first;
+        const int64_t pageHeight = bounds.second;
         if (pageWidth <= 0 || pageHeight <= 0) {
             continue;  // No page size to hold it against.
         }
@@ -230,38 +233,59 @@ void MarkPair(PairMarks& marks, const KerningPair& pair) {
 }
 
 std::vector<std::pair<size_t, size_t>> RepeatedMarkedPairs(const std::vector<KerningPair>& pairs,
-                                                           const PairMarks& marks,
-                                                           unsigned threads) {
-    // The candidates of each part, by their key and then their place in the list.
+                                                           PairMarks& marks, unsigned threads) {
+    // A pair that may be given again: its first, its second and its place in the list, packed
+    // in 12 bytes, as tens of thousands of them may be held at once.
+    struct Candidate {
+        uint32_t first;
+        uint32_t second;
+        uint32_t at;
+        auto operator<=>(const Candidate&) const = default;
+    };
     const size_t parts = PartsOf(pairs.size());
-    std::vector<std::vector<std::pair<uint64_t, uint32_t>>> candidates(parts);
-    if (!font_internal::ForEachInParallel(
-            parts, threads, [] { return 0; },
-            [&](size_t part, int&) {
-                for (size_t at = part * kPairsPerPart;
-                     at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
-                    const size_t bit = MarkBit(marks, pairs[at]);
-                    if ((marks.twice[bit / 64].load(std::memory_order_relaxed) >> (bit % 64) & 1) !=
-                        0) {
-                        candidates[part].emplace_back(PairKey(pairs[at]),
-                                                      static_cast<uint32_t>(at));
-                    }
-                }
-            })) {
-        throw std::bad_alloc();
+    const auto marked = [&](size_t at) {
+        const size_t bit = MarkBit(marks, pairs[at]);
+        return (marks.twice[bit / 64].load(std::memory_order_relaxed) >> (bit % 64) & 1) != 0;
+    };
+    const auto eachPart = [&](auto&& work) {
+        if (!font_internal::ForEachInParallel(
+                parts, threads, [] { return 0; }, [&](size_t part, int&) { work(part); })) {
+            throw std::bad_alloc();
+        }
+    };
+    // The candidates of each part are counted first, so that all of them are held once, each
+    // part's in its place, in file order.
+    std::vector<size_t> starts(parts + 1, 0);
+    eachPart([&](size_t part) {
+        for (size_t at = part * kPairsPerPart;
+             at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
+            starts[part + 1] += marked(at);
+        }
+    });
+    for (size_t part = 0; part < parts; ++part) {
+        starts[part + 1] += starts[part];
     }
-    std::vector<std::pair<uint64_t, uint32_t>> sorted;
-    for (std::vector<std::pair<uint64_t, uint32_t>>& part : candidates) {
-        sorted.insert(sorted.end(), part.begin(), part.end());
-        std::vector<std::pair<uint64_t, uint32_t>>().swap(part);
-    }
-    std::sort(sorted.begin(), sorted.end());
-    // Each later pair of a run of equal keys with the first of the run.
+    std::vector<Candidate> candidates(starts[parts]);
+    eachPart([&](size_t part) {
+        size_t next = starts[part];
+        for (size_t at = part * kPairsPerPart;
+             at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
+            if (marked(at)) {
+                candidates[next++] =
+                    Candidate{static_cast<uint32_t>(pairs[at].first),
+                              static_cast<uint32_t>(pairs[at].second), static_cast<uint32_t>(at)};
+            }
+        }
+    });
+    marks = PairMarks{};  // Their memory goes before the sorting's.
+    std::sort(candidates.begin(), candidates.end());
+    // Each later pair of a run of equal pairs with the first of the run.
     std::vector<std::pair<size_t, size_t>> repeated;
-    for (size_t at = 0; at < sorted.size();) {
+    for (size_t at = 0; at < candidates.size();) {
         size_t end = at + 1;
-        while (end < sorted.size() && sorted[end].first == sorted[at].first) {
-            repeated.emplace_back(sorted[end].second, sorted[at].second);
+        while (end < candidates.size() && candidates[end].first == candidates[at].first &&
+               candidates[end].second == candidates[at].second) {
+            repeated.emplace_back(candidates[end].at, candidates[at].at);
             ++end;
         }
         at = end;
@@ -339,7 +363,9 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     for (const Diagnostics& part : found) {
         MergeDiagnostics(diagnostics, part);
     }
-    for (const auto& [at, earlier] : RepeatedMarkedPairs(pairs, marks, threads)) {
+    for (const std::pair<size_t, size_t>& repeated : RepeatedMarkedPairs(pairs, marks, threads)) {
+        const size_t at = repeated.first;
+        const size_t earlier = repeated.second;
         Report(
             diagnostics, Finding::kKerningRepeated, [&] { return placeOf(at); },
             [&] {

@@ -42,10 +42,9 @@ PairMarks MakePairMarks(size_t pairs);
 // Marks a pair; any thread may, at any time before RepeatedMarkedPairs.
 void MarkPair(PairMarks& marks, const KerningPair& pair);
 
-// RepeatedPairs of a list whose every pair has been marked.
+// RepeatedPairs of a list whose every pair has been marked; the marks are given up on the way.
 std::vector<std::pair<size_t, size_t>> RepeatedMarkedPairs(const std::vector<KerningPair>& pairs,
-                                                           const PairMarks& marks,
-                                                           unsigned threads);
+                                                           PairMarks& marks, unsigned threads);
 
 // "line 12" or "byte 40": a place as a diagnostic's text names it.
 std::string PlaceText(const FontSource& source, int64_t place);
