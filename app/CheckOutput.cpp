@@ -1,9 +1,8 @@
 #include "CheckOutput.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 
@@ -24,73 +23,55 @@ std::string PlacePrefix(std::string_view file, const DiagnosticPlace& place) {
     return prefix;
 }
 
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+// The document is made with nlohmann's JSON library: RapidJSON's Writer offsets its stack's
+// null pointer on its first value, which is undefined behaviour.
+using Json = nlohmann::ordered_json;
 
-void WriteString(JsonWriter& writer, std::string_view text) {
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-void WriteMember(JsonWriter& writer, std::string_view key, std::string_view text) {
-    WriteString(writer, key);
-    WriteString(writer, text);
-}
-
-void WriteMember(JsonWriter& writer, std::string_view key, int64_t number) {
-    WriteString(writer, key);
-    writer.Int64(number);
-}
-
-void WriteFont(JsonWriter& writer, const FontOutcome& outcome) {
+Json FontDocument(const FontOutcome& outcome) {
     // Names are shown as the text output shows them: the JSON holds UTF-8 only.
     const std::string file = ShownValue(outcome.file, std::string::npos);
-    writer.StartObject();
-    WriteMember(writer, "file", file);
+    Json font = Json::object();
+    font["file"] = file;
     if (!outcome.unchecked.empty()) {
-        WriteMember(writer, "unchecked", outcome.unchecked);
-        writer.EndObject();
-        return;
+        font["unchecked"] = outcome.unchecked;
+        return font;
     }
-    WriteMember(writer, "form", DescriptorFormName(outcome.form));
+    font["form"] = DescriptorFormName(outcome.form);
     const Diagnostics& diagnostics = outcome.diagnostics;
     const LevelTotals totals = TotalsOf(diagnostics);
-    WriteMember(writer, "errors", totals.errors);
-    WriteMember(writer, "warnings", totals.warnings);
-    WriteMember(writer, "notes", totals.notes);
-    WriteString(writer, "diagnostics");
-    writer.StartArray();
+    font["errors"] = totals.errors;
+    font["warnings"] = totals.warnings;
+    font["notes"] = totals.notes;
+    Json shown = Json::array();
     for (const Diagnostic& diagnostic : diagnostics.shown) {
         const FindingKind& kind = KindOf(diagnostic.finding);
-        writer.StartObject();
-        WriteMember(writer, "file", file);
+        Json item = Json::object();
+        item["file"] = file;
         if (diagnostic.place.line > 0) {
-            WriteMember(writer, "line", diagnostic.place.line);
+            item["line"] = diagnostic.place.line;
         } else if (diagnostic.place.byte >= 0) {
-            WriteMember(writer, "byte", diagnostic.place.byte);
+            item["byte"] = diagnostic.place.byte;
         }
-        WriteMember(writer, "level", LevelName(kind.level));
-        WriteMember(writer, "id", kind.id);
+        item["level"] = LevelName(kind.level);
+        item["id"] = kind.id;
         if (!diagnostic.engine.empty()) {
-            WriteMember(writer, "engine", diagnostic.engine);
+            item["engine"] = diagnostic.engine;
         }
-        WriteMember(writer, "text", diagnostic.text);
-        writer.EndObject();
+        item["text"] = diagnostic.text;
+        shown.push_back(std::move(item));
     }
-    writer.EndArray();
-    WriteString(writer, "unshown");
-    writer.StartArray();
+    font["diagnostics"] = std::move(shown);
+    Json unshown = Json::array();
     for (const FindingKind& kind : FindingKinds()) {
         const auto index = static_cast<size_t>(kind.finding);
-        const int64_t unshown = diagnostics.found[index] - diagnostics.kept[index];
-        if (unshown > 0) {
-            writer.StartObject();
-            WriteMember(writer, "id", kind.id);
-            WriteMember(writer, "level", LevelName(kind.level));
-            WriteMember(writer, "count", unshown);
-            writer.EndObject();
+        const int64_t count = diagnostics.found[index] - diagnostics.kept[index];
+        if (count > 0) {
+            unshown.push_back(
+                Json{{"id", kind.id}, {"level", LevelName(kind.level)}, {"count", count}});
         }
     }
-    writer.EndArray();
-    writer.EndObject();
+    font["unshown"] = std::move(unshown);
+    return font;
 }
 
 }  // namespace
@@ -146,17 +127,13 @@ std::string TextReport(const FontOutcome& outcome) {
 }
 
 std::string JsonReport(const std::vector<FontOutcome>& outcomes) {
-    rapidjson::StringBuffer buffer;
-    JsonWriter writer(buffer);
-    writer.StartObject();
-    WriteString(writer, "fonts");
-    writer.StartArray();
+    Json fonts = Json::array();
     for (const FontOutcome& outcome : outcomes) {
-        WriteFont(writer, outcome);
+        fonts.push_back(FontDocument(outcome));
     }
-    writer.EndArray();
-    writer.EndObject();
-    std::string document(buffer.GetString(), buffer.GetSize());
+    // Every text is UTF-8 by now; a byte that is not would be replaced rather than thrown at.
+    std::string document =
+        Json{{"fonts", std::move(fonts)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
     document += '\n';
     return document;
 }

@@ -408,10 +408,13 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     // lineHeight, as the underscore of many fonts is, touches nothing. One pixel into it is
     // what rounding the metrics to pixels leaves (a baker's underscore and bar), and shows as
     // no overlap under the anti-aliased edges of both.
-    int64_t top = INT64_MAX;
+    // With no glyph of any height there is no ink to reach: the line's top is taken.
+    int64_t top = 0;
+    bool inked = false;
     for (size_t id = 0; id < font.glyphs.size(); ++id) {
         if (HasGlyph(source.glyphIndex, static_cast<int64_t>(id)) && font.glyphs[id].height > 0) {
-            top = std::min<int64_t>(top, font.glyphs[id].yoffset);
+            top = inked ? std::min<int64_t>(top, font.glyphs[id].yoffset) : font.glyphs[id].yoffset;
+            inked = true;
         }
     }
     const int64_t nextLineInk = int64_t{font.lineHeight} + std::max<int64_t>(top, 0);

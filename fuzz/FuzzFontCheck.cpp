@@ -3,8 +3,8 @@
 // and the JSON document say the same, and the text form's lines checked in slices on threads
 // give what one reading gives.
 
-#include <rapidjson/document.h>
 #include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>
@@ -80,35 +80,36 @@ std::string CheckDiagnostics(const Diagnostics& diagnostics, std::string_view in
 }
 
 // The lines of the text output against the JSON document: each diagnostic put back into its
-// line, the unshown counts and the totals.
+// line, the unshown counts and the totals. (RapidJSON's Document, which the tests read it
+// with, offsets a null pointer, which the fuzzers' sanitizer stops at.)
 std::string CompareOutputs(const FontOutcome& outcome) {
     const std::string text = TextReport(outcome);
     const std::string json = JsonReport({outcome});
-    rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError()) {
+    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    if (document.is_discarded()) {
         return "the JSON document does not parse";
     }
     std::string rebuilt;
-    const auto& font = document["fonts"][0];
-    for (const auto& diagnostic : font["diagnostics"].GetArray()) {
-        rebuilt += diagnostic["file"].GetString();
-        if (diagnostic.HasMember("line")) {
-            rebuilt += ":" + std::to_string(diagnostic["line"].GetInt64());
-        } else if (diagnostic.HasMember("byte")) {
-            rebuilt += ": byte " + std::to_string(diagnostic["byte"].GetInt64());
+    const nlohmann::json& font = document["fonts"][0];
+    const std::string file = font["file"].get<std::string>();
+    for (const nlohmann::json& diagnostic : font["diagnostics"]) {
+        rebuilt += diagnostic["file"].get<std::string>();
+        if (diagnostic.contains("line")) {
+            rebuilt += ":" + std::to_string(diagnostic["line"].get<int64_t>());
+        } else if (diagnostic.contains("byte")) {
+            rebuilt += ": byte " + std::to_string(diagnostic["byte"].get<int64_t>());
         }
-        rebuilt += std::string(": ") + diagnostic["level"].GetString() + ": " +
-                   diagnostic["text"].GetString() + " [" + diagnostic["id"].GetString() + "]\n";
+        rebuilt += ": " + diagnostic["level"].get<std::string>() + ": " +
+                   diagnostic["text"].get<std::string>() + " [" +
+                   diagnostic["id"].get<std::string>() + "]\n";
     }
-    for (const auto& unshown : font["unshown"].GetArray()) {
-        rebuilt += std::string(font["file"].GetString()) + ": " + unshown["level"].GetString() +
-                   ": " + std::to_string(unshown["count"].GetInt64()) +
-                   " more like these not shown [" + unshown["id"].GetString() + "]\n";
+    for (const nlohmann::json& unshown : font["unshown"]) {
+        rebuilt += file + ": " + unshown["level"].get<std::string>() + ": " +
+                   std::to_string(unshown["count"].get<int64_t>()) +
+                   " more like these not shown [" + unshown["id"].get<std::string>() + "]\n";
     }
-    rebuilt += std::string(font["file"].GetString()) + ": " +
-               Counted(font["errors"].GetInt64(), "error", "errors") + ", " +
-               Counted(font["warnings"].GetInt64(), "warning", "warnings") + "\n";
+    rebuilt += file + ": " + Counted(font["errors"].get<int64_t>(), "error", "errors") + ", " +
+               Counted(font["warnings"].get<int64_t>(), "warning", "warnings") + "\n";
     if (rebuilt != text) {
         return "the JSON document and the lines differ:\n" + rebuilt + "against\n" + text;
     }
