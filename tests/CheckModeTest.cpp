@@ -380,3 +380,33 @@ TEST(CheckFonts, RepeatedPairsAreThoseAMapFinds) {
         EXPECT_EQ(RepeatedPairs(pairs, threads), expected) << threads;
     }
 }
+
+// Numbers that XML and JSON give with a fraction or a suffix are read in part: each is said at
+// the line of its record.
+TEST(CheckFonts, NumbersThatDoNotReadWhollyInXmlAndJson) {
+    BitmapFont font;
+    ReadDescriptorText(font, std::string(kCleanFont));
+    TempDir dir;
+    const struct {
+        DescriptorForm form;
+        std::string from;
+        std::string to;
+        std::string id;
+    } cases[] = {
+        {DescriptorForm::kXml, "xadvance=\"9\"", "xadvance=\"9.7\"", "number-fraction"},
+        {DescriptorForm::kXml, "yoffset=\"4\"", "yoffset=\"4px\"", "number-suffix"},
+        {DescriptorForm::kJson, "\"xadvance\": 9", "\"xadvance\": 9.7", "number-fraction"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.to);
+        const std::string written = WriteDescriptor(font, testCase.form).bytes;
+        std::string bytes = written;
+        const size_t at = bytes.find(testCase.from);
+        ASSERT_NE(at, std::string::npos) << written;
+        bytes.replace(at, testCase.from.size(), testCase.to);
+        const FontOutcome outcome = CheckFont(dir, bytes);
+        EXPECT_EQ(SeenOf(outcome.diagnostics),
+                  (std::vector<Seen>{{testCase.id, LineHolding(bytes, testCase.to), -1}}))
+            << TextReport(outcome);
+    }
+}
