@@ -152,8 +152,8 @@ Diagnostics CheckFontSource(FontSource& source, const CheckSettings& settings) {
         }
         into = &after;
         try {
-            linesChecked = std::async(std::launch::async,
-                                      [&] { CheckTextForm(source, settings, lines); });
+            linesChecked =
+                std::async(std::launch::async, [&] { CheckTextForm(source, settings, lines); });
         } catch (const std::system_error&) {
             CheckTextForm(source, settings, lines);  // No thread to be had: here, then.
         }

@@ -127,9 +127,13 @@ GlyphIndex IndexGlyphs(const FontSource& source) {
     for (size_t record = 0; record < ids.size(); ++record) {
         const int32_t id = ids[record];
         if (id >= 0 && static_cast<size_t>(id) < index.lastRecord.size()) {
+            if (index.lastRecord[static_cast<size_t>(id)] < 0) {
+                index.ids.push_back(id);
+            }
             index.lastRecord[static_cast<size_t>(id)] = static_cast<int32_t>(record);
         }
     }
+    std::sort(index.ids.begin(), index.ids.end());
     return index;
 }
 

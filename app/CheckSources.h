@@ -36,6 +36,9 @@ struct PageSource {
 struct GlyphIndex {
     // For each entry of the glyph table, the last char record read for its id, or -1.
     std::vector<int32_t> lastRecord;
+    // The ids that have such a record, rising: the checks go through these rather than the
+    // whole table, which one char line of a high id makes a million entries long.
+    std::vector<int32_t> ids;
 };
 
 struct FontSource {

@@ -152,11 +152,8 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
                 "no page record names a page: the glyphs have none to be drawn from");
         });
     }
-    for (size_t id = 0; id < font.glyphs.size(); ++id) {
-        if (!HasGlyph(index, static_cast<int64_t>(id))) {
-            continue;
-        }
-        const GlyphInfo& glyph = font.glyphs[id];
+    for (const int32_t id : index.ids) {
+        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
         const DiagnosticPlace place = PlaceOfRecord(source, GlyphPlace(source, glyph.id));
         if (id > 255 && font.unicode == 0) {
             firstAbove255 = above255++ == 0 ? glyph.id : firstAbove255;
@@ -411,9 +408,10 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     // With no glyph of any height there is no ink to reach: the line's top is taken.
     int64_t top = 0;
     bool inked = false;
-    for (size_t id = 0; id < font.glyphs.size(); ++id) {
-        if (HasGlyph(source.glyphIndex, static_cast<int64_t>(id)) && font.glyphs[id].height > 0) {
-            top = inked ? std::min<int64_t>(top, font.glyphs[id].yoffset) : font.glyphs[id].yoffset;
+    for (const int32_t id : source.glyphIndex.ids) {
+        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
+        if (glyph.height > 0) {
+            top = inked ? std::min<int64_t>(top, glyph.yoffset) : glyph.yoffset;
             inked = true;
         }
     }
@@ -424,9 +422,9 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     int32_t lowest = -1;
     int64_t highestBy = 0;
     int64_t lowestBy = 0;
-    for (size_t id = 0; id < font.glyphs.size(); ++id) {
-        const GlyphInfo& glyph = font.glyphs[id];
-        if (!HasGlyph(source.glyphIndex, static_cast<int64_t>(id)) || glyph.height <= 0) {
+    for (const int32_t id : source.glyphIndex.ids) {
+        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
+        if (glyph.height <= 0) {
             continue;
         }
         if (glyph.yoffset < 0) {

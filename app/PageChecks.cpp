@@ -86,10 +86,9 @@ void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticP
         const bool onePage = font.pagesCountReal <= 1;
         int64_t inAlpha = 0;
         bool colourChannels[3] = {};
-        for (size_t id = 0; id < font.glyphs.size(); ++id) {
-            const GlyphInfo& glyph = font.glyphs[id];
-            if (!HasGlyph(source.glyphIndex, static_cast<int64_t>(id)) ||
-                (!onePage && glyph.page != page.id)) {
+        for (const int32_t id : source.glyphIndex.ids) {
+            const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
+            if (!onePage && glyph.page != page.id) {
                 continue;
             }
             inAlpha += (glyph.chnl & 8) != 0;
@@ -118,12 +117,11 @@ void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticP
                            " says the alpha channel holds the glyphs, but ", PageName(page),
                            " has no alpha channel"});
         });
-    } else if (page.grey &&
-               (font.redChnl != font.greenChnl || font.greenChnl != font.blueChnl)) {
+    } else if (page.grey && (font.redChnl != font.greenChnl || font.greenChnl != font.blueChnl)) {
         Report(diagnostics, Finding::kPageChannels, place, [&] {
             return Joined({"redChnl, greenChnl and blueChnl say different things (",
-                           std::to_string(font.redChnl), ", ", std::to_string(font.greenChnl),
-                           ", ", std::to_string(font.blueChnl), "), but ", PageName(page),
+                           std::to_string(font.redChnl), ", ", std::to_string(font.greenChnl), ", ",
+                           std::to_string(font.blueChnl), "), but ", PageName(page),
                            " is grey: its three colour channels are one"});
         });
     }
@@ -139,8 +137,9 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
     page.path = PathBeside(source, file);
     const DiagnosticPlace place = PageRecordPlace(source, id);
     if (file.empty()) {
-        Report(diagnostics, Finding::kPageMissing, place,
-               [&] { return Joined({"page ", std::to_string(id), " names no file"}); });
+        Report(diagnostics, Finding::kPageMissing, place, [&] {
+            return Joined({"page ", std::to_string(id), " names no file"});
+        });
         return page;
     }
     const DecodedPage decoded = DecodeWhole(page.path, font);
@@ -148,8 +147,8 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
         page.reason = decoded.reason;
         Report(diagnostics, Finding::kPageMissing, place, [&] {
             // glyphview's window also looks in the current folder; engines do not.
-            const bool inCurrentFolder = !source.folder.empty() && !file.starts_with('/') &&
-                                         access(file.c_str(), R_OK) == 0;
+            const bool inCurrentFolder =
+                !source.folder.empty() && !file.starts_with('/') && access(file.c_str(), R_OK) == 0;
             return Joined({PageName(page), " is not found beside the descriptor, at ",
                            ShownValue(page.path, 200), ": ", decoded.reason,
                            inCurrentFolder ? " (the current folder has it, where engines do "
@@ -192,15 +191,14 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
         });
     } else if (alpha && texels.fringes > 0) {
         Report(diagnostics, Finding::kPageFringe, place, [&] {
-            return Joined({PageName(page), ": ",
-                           Counted(texels.fringes, "fully transparent texel",
-                                   "fully transparent texels"),
-                           " next to glyph pixels carry another colour (the first, at ",
-                           std::to_string(texels.fringeX), ",", std::to_string(texels.fringeY),
-                           ", is ", ColorText(texels.fringeColor), " beside ",
-                           ColorText(texels.neighbourColor),
-                           "): glyph edges take that colour under linear filtering without "
-                           "premultiplied alpha"});
+            return Joined(
+                {PageName(page), ": ",
+                 Counted(texels.fringes, "fully transparent texel", "fully transparent texels"),
+                 " next to glyph pixels carry another colour (the first, at ",
+                 std::to_string(texels.fringeX), ",", std::to_string(texels.fringeY), ", is ",
+                 ColorText(texels.fringeColor), " beside ", ColorText(texels.neighbourColor),
+                 "): glyph edges take that colour under linear filtering without "
+                 "premultiplied alpha"});
         });
     }
     return page;
@@ -212,12 +210,11 @@ TexelFindings LookAtTexels(const Image& image) {
     TexelFindings found;
     const int32_t width = image.width;
     const auto covered = [&](int32_t x, int32_t y) {
-        return image.coveredColumns.empty() ||
-               x < image.coveredColumns[static_cast<size_t>(y)];
+        return image.coveredColumns.empty() || x < image.coveredColumns[static_cast<size_t>(y)];
     };
     const auto at = [&](int32_t x, int32_t y) {
-        return image.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                            static_cast<size_t>(x)];
+        return image
+            .pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
     };
     int64_t partial = 0;
     int64_t colouredPartial = 0;
@@ -260,8 +257,8 @@ TexelFindings LookAtTexels(const Image& image) {
             }
         }
     }
-    found.premultiplied = colourWithinAlpha && partial >= kFewestPartialTexels &&
-                          colouredPartial * 10 >= partial * 9;
+    found.premultiplied =
+        colourWithinAlpha && partial >= kFewestPartialTexels && colouredPartial * 10 >= partial * 9;
     return found;
 }
 

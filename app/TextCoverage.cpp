@@ -39,13 +39,7 @@ void CheckCoverage(FontSource& source, const CheckSettings& settings, Diagnostic
     if (!settings.coverage || !UnicodeDataAtHand()) {
         return;
     }
-    std::vector<int32_t> codePoints;
-    const GlyphIndex& index = source.glyphIndex;
-    for (size_t id = 0; id < index.lastRecord.size(); ++id) {
-        if (index.lastRecord[id] >= 0) {
-            codePoints.push_back(static_cast<int32_t>(id));
-        }
-    }
+    const std::vector<int32_t>& codePoints = source.glyphIndex.ids;
     std::vector<int32_t> blockOf;
     const std::vector<UnicodeBlock> blocks = BlocksOf(codePoints, blockOf);
     std::vector<int64_t> inAssigned(blocks.size(), 0);
@@ -60,15 +54,15 @@ void CheckCoverage(FontSource& source, const CheckSettings& settings, Diagnostic
     for (size_t block = 0; block < blocks.size(); ++block) {
         const UnicodeBlock& found = blocks[block];
         Report(diagnostics, Finding::kCoverage, DiagnosticPlace{}, [&] {
-            return Joined({found.name, " (", RangeText(found.first, found.last), "): ",
-                           std::to_string(inAssigned[block]), " of its ",
-                           Counted(found.assigned, "assigned code point", "assigned code points"),
-                           inAssigned[block] == 1 ? " has a glyph" : " have a glyph",
-                           inUnassigned[block] > 0
-                               ? Joined({", and ",
-                                         Counted(inUnassigned[block], "glyph is", "glyphs are"),
-                                         " at code points it leaves unassigned"})
-                               : std::string()});
+            return Joined(
+                {found.name, " (", RangeText(found.first, found.last),
+                 "): ", std::to_string(inAssigned[block]), " of its ",
+                 Counted(found.assigned, "assigned code point", "assigned code points"),
+                 inAssigned[block] == 1 ? " has a glyph" : " have a glyph",
+                 inUnassigned[block] > 0
+                     ? Joined({", and ", Counted(inUnassigned[block], "glyph is", "glyphs are"),
+                               " at code points it leaves unassigned"})
+                     : std::string()});
         });
     }
 }

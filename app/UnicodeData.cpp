@@ -92,8 +92,10 @@ bool UnicodeDataAtHand() {
     const bool loaded = UnicodeDataLoaded(reason);
     if (!loaded) {
         std::call_once(said, [&] {
-            PrintMessage("glyphview", {}, reason + "; the checks that need Unicode's data "
-                                                   "(glyph-empty, coverage) are left out");
+            PrintMessage("glyphview", {},
+                         reason +
+                             "; the checks that need Unicode's data "
+                             "(glyph-empty, coverage) are left out");
         });
     }
     return loaded;
@@ -143,8 +145,8 @@ std::vector<UnicodeBlock> BlocksOf(const std::vector<int32_t>& codePoints,
         }
         if (next > first && block != UBLOCK_NO_BLOCK) {
             UnicodeBlock found;
-            const char* name = icu.getPropertyValueName(
-                UCHAR_BLOCK, static_cast<int32_t>(block), U_LONG_PROPERTY_NAME);
+            const char* name = icu.getPropertyValueName(UCHAR_BLOCK, static_cast<int32_t>(block),
+                                                        U_LONG_PROPERTY_NAME);
             found.name = name != nullptr ? name : "block " + std::to_string(block);
             for (char& byte : found.name) {
                 byte = byte == '_' ? ' ' : byte;
@@ -153,10 +155,10 @@ std::vector<UnicodeBlock> BlocksOf(const std::vector<int32_t>& codePoints,
             found.last = end;
             for (UChar32 at = start; at <= end;) {
                 uint32_t category = 0;
-                const UChar32 to = std::min<UChar32>(
-                    icu.getRange(categoryMap, at, UCPMAP_RANGE_NORMAL, 0, nullptr, nullptr,
-                                 &category),
-                    end);
+                const UChar32 to =
+                    std::min<UChar32>(icu.getRange(categoryMap, at, UCPMAP_RANGE_NORMAL, 0, nullptr,
+                                                   nullptr, &category),
+                                      end);
                 if (to < at) {
                     break;
                 }
