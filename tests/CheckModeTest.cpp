@@ -184,12 +184,13 @@ TEST(CheckFonts, EachPlantedFaultGivesExactlyItsDiagnostics) {
     }
 }
 
-// Every id of the table is planted by some case above or by the tests of the forms, the text
-// asked for and the coverage.
+// Every id of the table is planted by some case above, by the tests of the forms' faults and of
+// a line too long here, or by those of the text asked for and the coverage (CheckOutputTest).
+// A file that changes while it is checked and memory that runs out are not planted here.
 TEST(CheckFonts, TheCasesPlantEveryKindOfFinding) {
-    std::vector<std::string> planted = {"xml-fault",     "binary-fault", "json-fault",
-                                        "line-too-long", "file-changed", "out-of-memory",
-                                        "missing-glyph", "coverage"};
+    std::vector<std::string> planted = {"xml-fault",     "binary-fault",  "json-fault",
+                                        "line-too-long", "missing-glyph", "coverage"};
+    planted.insert(planted.end(), {"file-changed", "out-of-memory"});  // Not planted.
     for (const PlantedFault& fault : kPlantedFaults) {
         for (const Expected& expected : fault.expected) {
             planted.push_back(expected.id);
