@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CheckMode.h"
 #include "ConvertMode.h"
 #include "Messages.h"
 #include "PictureModes.h"
@@ -20,6 +21,7 @@ constexpr Mode kModes[] = {
     {"--render", &kRenderCommand, RunRenderMode},
     {"--show", &kShowCommand, RunShowMode},
     {"--convert", &kConvertCommand, RunConvertMode},
+    {"--check", &kCheckCommand, RunCheck},
 };
 
 }  // namespace

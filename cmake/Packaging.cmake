@@ -47,9 +47,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps (dpkg-dev). SDL2 is not linked but
-# opened by name when a window is first asked for, so it is named here.
+# opened by name when a window is first asked for, and ICU's character library when --check
+# first asks for Unicode's data, so both are named here (ICU by the version built against).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libsdl2-2.0-0")
+find_package(ICU REQUIRED COMPONENTS uc)
+string(REGEX MATCH "^[0-9]+" icuMajorVersion "${ICU_VERSION}")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libsdl2-2.0-0, libicu${icuMajorVersion}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 # Two packages, as Debian splits them: glyphview with the programs, and glyphview-dev with the

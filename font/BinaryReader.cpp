@@ -262,6 +262,9 @@ bool ReadPages(BinaryReader& reader, int64_t blockStart, uint32_t size) {
             case NameEnd::kZero:
                 font.pageId = pageId;
                 font.pageFile = name;
+                if (reader.store.places != nullptr) {
+                    reader.store.places->current = nameStart;
+                }
                 StorePage(reader.store);
                 if (pageId < INT32_MAX) {
                     ++pageId;
@@ -276,9 +279,9 @@ bool ReadPages(BinaryReader& reader, int64_t blockStart, uint32_t size) {
     return true;
 }
 
-// Calls apply(record) for each whole record of recordSize bytes in a block of size bytes, and
-// before that prepare(records, count) for each run of records read at once (a record split
-// across two reads is a run of its own).
+// Calls apply(record, offset) for each whole record of recordSize bytes in a block of size
+// bytes, with the record's offset in the input, and before that prepare(records, count) for
+// each run of records read at once (a record split across two reads is a run of its own).
 template <size_t kRecordSize, typename Prepare, typename Apply>
 bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_t size,
                  Prepare&& prepare, Apply&& apply) {
@@ -295,17 +298,19 @@ bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_
         const auto* bytes = reinterpret_cast<const unsigned char*>(cursor.pending.data());
         prepare(bytes, atHand);
         for (size_t index = 0; index < atHand; ++index) {
-            apply(bytes + index * kRecordSize);
+            apply(bytes + index * kRecordSize,
+                  cursor.offset + static_cast<int64_t>(index * kRecordSize));
         }
         Consume(cursor, atHand * kRecordSize);
         records -= atHand;
         if (records > 0 && cursor.pending.size() < kRecordSize) {
             unsigned char record[kRecordSize];
+            const int64_t recordStart = cursor.offset;
             if (ReadBytes(cursor, record, kRecordSize) < kRecordSize) {
                 return RunsPastTheEnd(reader, blockStart, type, size);
             }
             prepare(record, 1);
-            apply(record);
+            apply(record, recordStart);
             --records;
         }
     }
@@ -320,6 +325,23 @@ bool ReadRecords(BinaryReader& reader, int64_t blockStart, uint8_t type, uint32_
                         " bytes (records are " + std::to_string(kRecordSize) + " bytes)");
     }
     return true;
+}
+
+// Notes a block that sets the font's own fields where it stands: the chars and kerning pairs
+// blocks announce their counts by their sizes.
+void NoteBinaryHeader(RecordPlaces& places, uint8_t type) {
+    switch (type) {
+        case kInfo:
+            return NoteHeaderRecord(places, RecordKind::kInfo);
+        case kCommon:
+            return NoteHeaderRecord(places, RecordKind::kCommon);
+        case kChars:
+            return NoteHeaderRecord(places, RecordKind::kChars);
+        case kKernings:
+            return NoteHeaderRecord(places, RecordKind::kKernings);
+        default:
+            return;
+    }
 }
 
 bool ReadBlock(BinaryReader& reader) {
@@ -337,6 +359,12 @@ bool ReadBlock(BinaryReader& reader) {
     const uint8_t type = header[0];
     const uint32_t size = Unsigned32(header + 1);
     BitmapFont& font = reader.store.font;
+    RecordPlaces* places = reader.store.places;
+    if (places != nullptr) {
+        places->blocks.push_back(BlockPlace{type, blockStart, size});
+        places->current = blockStart;
+        NoteBinaryHeader(*places, type);
+    }
     switch (type) {
         case kInfo:
             return ReadInfo(reader, blockStart, size);
@@ -358,7 +386,12 @@ bool ReadBlock(BinaryReader& reader) {
                 [&](const unsigned char* records, size_t count) {
                     ReserveGlyphs(font, records, count);
                 },
-                [&](const auto* record) { StoreGlyph(reader.store, DecodeGlyph(record)); });
+                [&](const auto* record, int64_t offset) {
+                    if (places != nullptr) {
+                        places->current = offset;
+                    }
+                    StoreGlyph(reader.store, DecodeGlyph(record));
+                });
             if (cutShort) {
                 // The file's size promised the block, whose records that came are kept: the
                 // file was cut short while it was read.
@@ -377,7 +410,12 @@ bool ReadBlock(BinaryReader& reader) {
             }
             return ReadRecords<kKerningSize>(
                 reader, blockStart, type, size, [](const unsigned char*, size_t) {},
-                [&](const auto* record) { StoreKerning(reader.store, DecodeKerning(record)); });
+                [&](const auto* record, int64_t offset) {
+                    if (places != nullptr) {
+                        places->current = offset;
+                    }
+                    StoreKerning(reader.store, DecodeKerning(record));
+                });
         }
         default:
             // Blocks of other types are skipped by their size.
@@ -388,8 +426,12 @@ bool ReadBlock(BinaryReader& reader) {
 
 }  // namespace
 
-DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input) {
+DescriptorFault ReadBinaryInput(BitmapFont& font, const ByteInput& input, RecordPlaces* places) {
     BinaryReader reader{CursorOf(input), RecordStore{font}, input.knownSize, DescriptorFault{}};
+    reader.store.places = places;
+    if (places != nullptr) {
+        places->bytes = true;
+    }
     reader.fault.form = DescriptorForm::kBinary;
     unsigned char header[4] = {};
     const size_t got = ReadBytes(reader.cursor, header, sizeof header);

@@ -102,6 +102,39 @@ struct JsonHandler {
     bool misplaced = false;
     std::string reason;  // Set when the handler stops the reading.
     int64_t stopOffset = 0;
+    // Reading in order with the places of the records kept: the lines counted so far, and the
+    // line ends folded away before the stream's bytes.
+    LineCounter lines;
+    int64_t lineOffset = 0;
+
+    RecordPlaces* Places() const { return store != nullptr ? store->places : nullptr; }
+
+    // Sets the current place to the line the stream has reached, where the places are kept.
+    void MarkPlace() {
+        if (RecordPlaces* places = Places()) {
+            places->current =
+                LineAt(lines, *stream, static_cast<int64_t>(stream->Tell())) + lineOffset;
+        }
+    }
+
+    // Notes the number a record's key was given, at the line the stream has reached, where the
+    // places are kept; the record keeps its own place.
+    void NoteNumberHere(RecordKind kind, std::string_view text) {
+        if (RecordPlaces* places = Places()) {
+            const int64_t recordPlace = places->current;
+            MarkPlace();
+            NoteNumber(*places, kind, Key(), text);
+            places->current = recordPlace;
+        }
+    }
+
+    // Notes a record that sets the font's own fields, where the places are kept.
+    void NoteHeaderHere(RecordKind kind) {
+        if (RecordPlaces* places = Places()) {
+            MarkPlace();
+            NoteHeaderRecord(*places, kind);
+        }
+    }
 
     std::string_view Key() const {
         return keyKept ? std::string_view(key, keyLength) : std::string_view();
@@ -200,28 +233,46 @@ struct JsonHandler {
         }
         switch (frames.back()) {
             case JsonFrame::kChars:
+                MarkPlace();
                 AddChar(GlyphInfo{});
                 break;
             case JsonFrame::kKernings:
+                MarkPlace();
                 AddKerning(KerningPair{});
                 break;
             case JsonFrame::kPages:
+                MarkPlace();
                 AddPage(text);
                 break;
             case JsonFrame::kNumbers:
                 AddNumber(ReadInteger(text));
                 break;
-            case JsonFrame::kChar:
-                NoteKey(StoreIntegerValue(kCharKeys, Key(), text, glyph), kKerningKeys);
+            case JsonFrame::kChar: {
+                const bool own = StoreIntegerValue(kCharKeys, Key(), text, glyph);
+                NoteKey(own, kKerningKeys);
+                if (own) {
+                    NoteNumberHere(RecordKind::kChar, text);
+                }
                 break;
-            case JsonFrame::kKerning:
-                NoteKey(StoreIntegerValue(kKerningKeys, Key(), text, pair), kCharKeys);
+            }
+            case JsonFrame::kKerning: {
+                const bool own = StoreIntegerValue(kKerningKeys, Key(), text, pair);
+                NoteKey(own, kCharKeys);
+                if (own) {
+                    NoteNumberHere(RecordKind::kKerning, text);
+                }
                 break;
+            }
             case JsonFrame::kInfo:
                 StoreInfoValue(store->font, Key(), text);
+                if (Places() != nullptr && IsIntegerKey(kInfoIntegerKeys, Key())) {
+                    NoteNumberHere(RecordKind::kInfo, text);
+                }
                 break;
             case JsonFrame::kCommon:
-                StoreIntegerValue(kCommonKeys, Key(), text, store->font);
+                if (StoreIntegerValue(kCommonKeys, Key(), text, store->font)) {
+                    NoteNumberHere(RecordKind::kCommon, text);
+                }
                 break;
             case JsonFrame::kDistanceField:
                 StoreDistanceFieldValue(store->font, Key(), text);
@@ -259,6 +310,7 @@ struct JsonHandler {
         const std::string_view name = Key();
         switch (frames.back()) {
             case JsonFrame::kChars:
+                MarkPlace();
                 if (object) {
                     glyph = GlyphInfo{};
                     ownKey = otherKey = false;
@@ -268,6 +320,7 @@ struct JsonHandler {
                 AddChar(GlyphInfo{});
                 break;
             case JsonFrame::kKernings:
+                MarkPlace();
                 if (object) {
                     pair = KerningPair{};
                     ownKey = otherKey = false;
@@ -277,6 +330,7 @@ struct JsonHandler {
                 AddKerning(KerningPair{});
                 break;
             case JsonFrame::kPages:
+                MarkPlace();
                 AddPage("");
                 break;
             case JsonFrame::kNumbers:
@@ -313,16 +367,20 @@ struct JsonHandler {
     bool OpenRootMember(bool object, std::string_view name) {
         BitmapFont& font = store->font;
         if (object && name == "info") {
+            NoteHeaderHere(RecordKind::kInfo);
             frames.push_back(JsonFrame::kInfo);
         } else if (object && name == "common") {
+            NoteHeaderHere(RecordKind::kCommon);
             frames.push_back(JsonFrame::kCommon);
         } else if (object && name == "distanceField") {
+            NoteHeaderHere(RecordKind::kDistanceField);
             frames.push_back(JsonFrame::kDistanceField);
         } else if (!object && name == "pages") {
             pageIndex = 0;
             frames.push_back(JsonFrame::kPages);
         } else if (!object && (name == "chars" || name == "kernings")) {
             const bool chars = name == "chars";
+            NoteHeaderHere(chars ? RecordKind::kChars : RecordKind::kKernings);
             (chars ? font.charsCount : font.kerningsCount) = 0;
             frames.push_back(chars ? JsonFrame::kChars : JsonFrame::kKernings);
             if (*readArray) {

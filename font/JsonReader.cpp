@@ -63,14 +63,16 @@ ParseOutcome Parse(JsonParser& parser, JsonStream& stream, JsonHandler& handler)
 
 // Reads the whole document from the stream into the font.
 DescriptorFault ReadJson(BitmapFont& font, JsonStream& stream, const JsonArrayReader& readArray,
-                         int64_t foldedLineEnds) {
+                         int64_t foldedLineEnds, RecordPlaces* places) {
     DescriptorFault fault;
     fault.form = DescriptorForm::kJson;
     const bool byteOrderMark = SkipByteOrderMark(stream);
     RecordStore store{font};
+    store.places = places;
     JsonHandler handler;
     handler.store = &store;
     handler.stream = &stream;
+    handler.lineOffset = foldedLineEnds;
     handler.readArray = &readArray;
     JsonParser parser;
     ParseOutcome outcome = stream.text->begin == nullptr
@@ -96,17 +98,17 @@ DescriptorFault ReadJson(BitmapFont& font, JsonStream& stream, const JsonArrayRe
 
 }  // namespace
 
-DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input) {
+DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input, RecordPlaces* places) {
     InputCursor cursor = CursorOf(input);
     JsonStream stream = StreamOf(cursor);
-    return ReadJson(font, stream, JsonArrayReader{}, input.foldedLineEnds);
+    return ReadJson(font, stream, JsonArrayReader{}, input.foldedLineEnds, places);
 }
 
 DescriptorFault ReadJsonAt(BitmapFont& font, const PositionalInput& source,
                            const JsonArrayReader& readArray) {
     const auto buffer = std::make_unique_for_overwrite<char[]>(source.file < 0 ? 0 : kBlockSize);
     JsonStream stream = StreamAt(source, buffer.get(), kBlockSize, 0);
-    return ReadJson(font, stream, readArray, 0);
+    return ReadJson(font, stream, readArray, 0, nullptr);
 }
 
 JsonSliceEnd ReadJsonSlice(const PositionalInput& source, JsonSliceBuffers& buffers,

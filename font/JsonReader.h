@@ -15,6 +15,7 @@
 #include "BitmapFont.h"
 #include "Descriptor.h"
 #include "DescriptorInput.h"
+#include "RecordPlaces.h"
 #include "RecordStore.h"
 
 namespace font_internal {
@@ -48,8 +49,10 @@ using JsonArrayReader =
     std::function<int64_t(JsonRecordKind kind, int64_t offset, RecordStore& store)>;
 
 // Reads a JSON descriptor from the input in order (a pipe, with the bytes that told its form)
-// into the font. A document that is not JSON keeps what was read before the fault.
-DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input);
+// into the font. A document that is not JSON keeps what was read before the fault. With places,
+// the places of the records are kept there.
+DescriptorFault ReadJsonInput(BitmapFont& font, const ByteInput& input,
+                              RecordPlaces* places = nullptr);
 
 // Reads a JSON descriptor from its start in memory or in an open regular file. readArray, when
 // set, reads the records arrays of the root object.

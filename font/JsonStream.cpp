@@ -151,6 +151,23 @@ bool SkipByteOrderMark(JsonStream& stream) {
     return true;
 }
 
+int64_t LineAt(LineCounter& counter, const JsonStream& stream, int64_t offset) {
+    if (stream.cursor != nullptr && counter.offset < stream.blockOffset) {
+        counter.place = stream.passed;
+        counter.offset = stream.blockOffset;
+    }
+    const int64_t from = counter.offset - stream.blockOffset;
+    const int64_t to =
+        std::clamp<int64_t>(offset - stream.blockOffset, from, stream.end - stream.block);
+    if (from >= 0 && to > from) {
+        CountLines(counter.place,
+                   std::string_view(stream.block + from, static_cast<size_t>(to - from)),
+                   counter.offset);
+        counter.offset += to - from;
+    }
+    return counter.place.line + (counter.place.afterCr ? 1 : 0);
+}
+
 FaultPlace PlaceOf(const JsonStream& stream, int64_t offset) {
     LinePlace place;
     if (stream.cursor != nullptr) {

@@ -156,6 +156,16 @@ struct FaultPlace {
     int64_t column = 1;  // In bytes, from 1.
 };
 
+// How far a reading in order (or of memory) has counted its lines, for the places of records.
+struct LineCounter {
+    int64_t offset = 0;
+    LinePlace place;
+};
+
+// The line of an offset at or after the counter's and within the stream's block, counting on
+// from where the counter stopped: every byte is counted once, however many places are asked.
+int64_t LineAt(LineCounter& counter, const JsonStream& stream, int64_t offset);
+
 // The line and column of the offset in the stream's input. A stream in order knows the lines
 // of what it has let go and counts the rest of its block; an offset before that block (a long
 // number's start that a pipe has passed) is placed at the block's start.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BitmapFont.h"
+#include "RecordPlaces.h"
 #include "TextFields.h"
 
 namespace font_internal {
@@ -104,6 +105,17 @@ bool StoreIntegerValue(const IntegerKey<Record> (&keys)[kCount], std::string_vie
     return false;
 }
 
+// Whether key is one of keys.
+template <typename Record, size_t kCount>
+bool IsIntegerKey(const IntegerKey<Record> (&keys)[kCount], std::string_view key) {
+    for (const IntegerKey<Record>& candidate : keys) {
+        if (SameText(candidate.name, key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Stores the value text into the font when key is one of keys; false when it is not.
 template <size_t kCount>
 bool StoreTextValue(const TextKey (&keys)[kCount], std::string_view key, std::string_view value,
@@ -175,10 +187,16 @@ struct RecordStore {
     int32_t charRecords = 0;
     int32_t kerningRecords = 0;
     int32_t pageRecords = 0;
+    // Where the records stand, kept only when someone asks (the checks); the reader sets its
+    // current place before each record.
+    RecordPlaces* places = nullptr;
 };
 
 inline void StoreGlyph(RecordStore& store, const GlyphInfo& glyph) {
     CountRecord(store.charRecords);
+    if (store.places != nullptr) {
+        NoteGlyphRecord(*store.places, glyph.id);
+    }
     // Ids below 0 have no place in the table, and ids above U+10FFFF are not stored: no
     // character reaches them, and each would cost a table of up to 8 GiB.
     if (glyph.id < 0 || glyph.id > kMaxGlyphId) {
@@ -196,6 +214,9 @@ inline void StoreGlyph(RecordStore& store, const GlyphInfo& glyph) {
 inline void StorePage(RecordStore& store) {
     CountRecord(store.pageRecords);
     BitmapFont& font = store.font;
+    if (store.places != nullptr) {
+        NotePageRecord(*store.places, font.pageId);
+    }
     if (font.pageId < 0 || font.pageId > kMaxPageId) {
         return;  // Kept in pageId and pageFile only.
     }
@@ -214,6 +235,9 @@ inline void StoreKerning(RecordStore& store, const KerningPair& pair) {
     std::vector<KerningPair>& kernings = store.font.kernings;
     const size_t index = static_cast<size_t>(store.kerningRecords);
     CountRecord(store.kerningRecords);
+    if (store.places != nullptr) {
+        NoteKerningRecord(*store.places);
+    }
     if (index < kernings.size()) {
         kernings[index] = pair;
     } else if (index == kernings.size() && index < kernings.capacity()) {

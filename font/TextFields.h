@@ -43,6 +43,20 @@ void ForEachPiece(std::string_view text, char separator, Visit&& visit) {
     }
 }
 
+// Appends bytes to the line being put together, which the caller has checked stays within
+// limit bytes. A line that outgrows a few megabytes is given room for the limit at once: room
+// that is never written takes no memory, and growing by doubling would hold the old copy and a
+// new one of up to twice the limit at the same time.
+inline void AppendToLine(std::string& line, std::string_view bytes, int64_t limit) {
+    constexpr size_t kRoomAtOnceAbove = size_t{16} << 20;
+    const size_t needed = line.size() + bytes.size();
+    if (needed > line.capacity() && needed > kRoomAtOnceAbove &&
+        static_cast<int64_t>(needed) <= limit) {
+        line.reserve(static_cast<size_t>(limit));
+    }
+    line.append(bytes);
+}
+
 struct KeyValue {
     std::string_view key;    // Empty when the field has no piece at all.
     std::string_view value;  // Empty when the field has no value piece.

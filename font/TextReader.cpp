@@ -134,10 +134,14 @@ struct TwoPasses {
 // lines, so that the list is sized once (and proves the input readable before anything is
 // applied), the second applies them. A pass that cannot start reading leaves the font
 // untouched; memory that runs out stops the reading with what was applied kept.
+// With places, the second pass tells each line's number (from lineOffset + 1) to them before
+// it applies the line; without, it does nothing more than apply it.
 template <typename ForEachLine>
-TwoPasses ReadLines(BitmapFont& font, ForEachLine&& forEachLine) {
+TwoPasses ReadLines(BitmapFont& font, ForEachLine&& forEachLine, RecordPlaces* places,
+                    int64_t lineOffset) {
     TwoPasses passes;
     TextReader reader{{font}};
+    reader.store.places = places;
     int64_t kerningLines = 0;
     int64_t linesDone = 0;
     bool applying = false;
@@ -152,10 +156,18 @@ TwoPasses ReadLines(BitmapFont& font, ForEachLine&& forEachLine) {
         ReserveKernings(font, kerningLines);
         linesDone = 0;
         applying = true;
-        passes.applied = forEachLine([&](std::string_view line) {
-            ApplyLine(reader, line);
-            ++linesDone;
-        });
+        if (places == nullptr) {
+            passes.applied = forEachLine([&](std::string_view line) {
+                ApplyLine(reader, line);
+                ++linesDone;
+            });
+        } else {
+            passes.applied = forEachLine([&](std::string_view line) {
+                places->current = lineOffset + linesDone + 1;
+                ApplyLine(reader, line);
+                ++linesDone;
+            });
+        }
     });
     passes.failedLine = linesDone + 1;
     if (applying && passes.applied.readable) {
@@ -179,9 +191,10 @@ DescriptorFault FaultOfLines(const LinesEnd& end, bool outOfMemory, int64_t fail
 }  // namespace
 
 DescriptorFault ReadTextInMemory(BitmapFont& font, std::string_view text, int64_t lineLimit,
-                                 int64_t lineOffset) {
-    const TwoPasses passes =
-        ReadLines(font, [&](auto&& onLine) { return ForEachTextLine(text, lineLimit, onLine); });
+                                 int64_t lineOffset, RecordPlaces* places) {
+    const TwoPasses passes = ReadLines(
+        font, [&](auto&& onLine) { return ForEachTextLine(text, lineLimit, onLine); }, places,
+        lineOffset);
     // The reason of a long line is a text of its own: the entries in memory throw nothing, even
     // when that cannot be had.
     DescriptorFault fault;
@@ -195,12 +208,16 @@ DescriptorFault ReadTextInMemory(BitmapFont& font, std::string_view text, int64_
 }
 
 bool ReadTextStream(BitmapFont& font, int file, const SniffedStart& start, int64_t lineLimit,
-                    DescriptorFault& fault) {
+                    DescriptorFault& fault, RecordPlaces* places) {
     TextReader reader{{font}};
+    reader.store.places = places;
     LinesEnd end;
     int64_t linesDone = 0;
     const bool withinMemory = WithinMemory([&] {
         end = ForEachFileLine(file, start.bytes, lineLimit, [&](std::string_view line) {
+            if (places != nullptr) {
+                places->current = start.foldedLineFeeds + linesDone + 1;
+            }
             ApplyLine(reader, line);
             ++linesDone;
         });
@@ -215,13 +232,16 @@ bool ReadTextStream(BitmapFont& font, int file, const SniffedStart& start, int64
 }
 
 bool ReadTextFileInOrder(BitmapFont& font, int file, int64_t size, int64_t lineLimit,
-                         DescriptorFault& fault) {
-    const TwoPasses passes = ReadLines(font, [&](auto&& onLine) {
-        if (!RewindFile(file)) {
-            return LinesEnd{false};
-        }
-        return ForEachFileLine(file, "", lineLimit, onLine);
-    });
+                         DescriptorFault& fault, RecordPlaces* places) {
+    const TwoPasses passes = ReadLines(
+        font,
+        [&](auto&& onLine) {
+            if (!RewindFile(file)) {
+                return LinesEnd{false};
+            }
+            return ForEachFileLine(file, "", lineLimit, onLine);
+        },
+        places, 0);
     if (!passes.outOfMemory && (!passes.counted.readable || !passes.applied.readable)) {
         return false;
     }

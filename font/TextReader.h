@@ -27,6 +27,24 @@ inline std::string_view PageFileName(std::string_view field) {
     return WithoutQuotes(field.size() > kValueStart ? field.substr(kValueStart) : "");
 }
 
+// The record kind of a header line's keyword (info, common, chars, kernings, distanceField).
+inline RecordKind HeaderKindOf(Keyword keyword) {
+    switch (keyword) {
+        case Keyword::kCommon:
+            return RecordKind::kCommon;
+        case Keyword::kPage:
+            return RecordKind::kPage;
+        case Keyword::kChars:
+            return RecordKind::kChars;
+        case Keyword::kKernings:
+            return RecordKind::kKernings;
+        case Keyword::kDistanceField:
+            return RecordKind::kDistanceField;
+        default:
+            return RecordKind::kInfo;
+    }
+}
+
 // The text reader's state: the record being filled, and whether the next line is the first.
 struct TextReader {
     RecordStore store;
@@ -137,35 +155,26 @@ void ApplyLine(Reader& reader, std::string_view line) {
         StoreKerning(reader, pair);
     } else if (keyword == Keyword::kPage) {
         StorePage(reader);
+    } else if constexpr (std::is_same_v<Reader, TextReader>) {
+        if (reader.store.places != nullptr && IsHeaderKeyword(keyword)) {
+            NoteHeaderRecord(*reader.store.places, HeaderKindOf(keyword));
+        }
     }
-}
-
-// Appends bytes to the line being put together, which the caller has checked stays within
-// limit bytes. A line that outgrows a few megabytes is given room for the limit at once: room
-// that is never written takes no memory, and growing by doubling would hold the old copy and a
-// new one of up to twice the limit at the same time.
-inline void AppendToLine(std::string& line, std::string_view bytes, int64_t limit) {
-    constexpr size_t kRoomAtOnceAbove = size_t{16} << 20;
-    const size_t needed = line.size() + bytes.size();
-    if (needed > line.capacity() && needed > kRoomAtOnceAbove &&
-        static_cast<int64_t>(needed) <= limit) {
-        line.reserve(static_cast<size_t>(limit));
-    }
-    line.append(bytes);
 }
 
 // Applies text in memory to the font, reading it twice: the first pass counts the kerning lines
 // so that the list is sized once. Stops before a line of more than lineLimit bytes; the fault
 // that comes back numbers its lines from lineOffset + 1.
+// With places, the places of the records are kept there.
 DescriptorFault ReadTextInMemory(BitmapFont& font, std::string_view text, int64_t lineLimit,
-                                 int64_t lineOffset);
+                                 int64_t lineOffset, RecordPlaces* places = nullptr);
 
 // Applies the lines of an open file as they come, starting with the bytes already read from it
 // (start): the reader of a pipe, which cannot be read twice. Returns false, with the font
 // untouched, when the very first read fails with nothing already read; otherwise true, with the
 // fault of a line longer than lineLimit or of memory that ran out, if any.
 bool ReadTextStream(BitmapFont& font, int file, const SniffedStart& start, int64_t lineLimit,
-                    DescriptorFault& fault);
+                    DescriptorFault& fault, RecordPlaces* places = nullptr);
 
 // Reads an open regular file of size bytes (as it was opened) from its start in two passes, the
 // first counting the kerning lines so that the list is sized once. Returns false, with the font
@@ -173,6 +182,6 @@ bool ReadTextStream(BitmapFont& font, int file, const SniffedStart& start, int64
 // line is longer than lineLimit, memory ran out, or the file changed meanwhile: the passes did
 // not find the same lines, or the file ended before its size.
 bool ReadTextFileInOrder(BitmapFont& font, int file, int64_t size, int64_t lineLimit,
-                         DescriptorFault& fault);
+                         DescriptorFault& fault, RecordPlaces* places = nullptr);
 
 }  // namespace font_internal

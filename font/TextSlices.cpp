@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "LineSlices.h"
 #include "ReadingFaults.h"
 #include "TextReader.h"
 
@@ -44,14 +45,27 @@ struct SliceReader {
     std::vector<TextSpan> headerLines = {};
     int64_t lineOffset = 0;  // Where the line being applied starts in the input.
     bool firstLine = false;  // True only for the slice at the start of the input.
+    // When the places of the records are kept: the line being applied, counted from the
+    // slice's first (1), and the lines of the slice's records in the same count.
+    bool keepPlaces = false;
+    int64_t lineNumber = 0;
+    PlaceList glyphPlaces = {};
+    PlaceList kerningPlaces = {};
+    std::vector<int64_t> headerLineNumbers = {};
 };
 
 void StoreGlyph(SliceReader& reader, const GlyphInfo& glyph) {
     reader.glyphs.push_back(glyph);
+    if (reader.keepPlaces) {
+        AddPlace(reader.glyphPlaces, reader.lineNumber);
+    }
 }
 
 void StoreKerning(SliceReader& reader, const KerningPair& pair) {
     CountRecord(reader.kerningLines);
+    if (reader.keepPlaces) {
+        AddPlace(reader.kerningPlaces, reader.lineNumber);
+    }
     // Only a file that changed since its lines were counted holds more: the extra pairs are
     // counted and not stored, and the count tells that the slice was not what it was.
     if (reader.kerningNext < reader.kerningEnd) {
@@ -66,143 +80,10 @@ void StorePage(SliceReader&) {}  // Page lines are header lines: they never get 
 bool DeferHeaderLine(SliceReader& reader, std::string_view whole, std::string_view line) {
     reader.headerLines.push_back(TextSpan{reader.lineOffset + (line.data() - whole.data()),
                                           static_cast<int64_t>(line.size())});
+    if (reader.keepPlaces) {
+        reader.headerLineNumbers.push_back(reader.lineNumber);
+    }
     return true;
-}
-
-// The buffers one thread reads its slices with.
-struct SliceBuffers {
-    std::unique_ptr<char[]> chunk;
-    size_t chunkSize = 0;
-    std::string partial;  // A line that runs past the chunk it started in.
-};
-
-// How a reading of one slice ended.
-struct SliceEnd {
-    int64_t lines = 0;          // The lines handed over.
-    bool changed = false;       // The file ended early, or a line ran past the slice's end.
-    bool longLine = false;      // Stopped before a line longer than the limit...
-    int64_t longLineStart = 0;  // ...which starts here.
-};
-
-// The bytes of the input that one reading of a slice covers: the lines that start in
-// [begin, end), of which the bytes up to required (end, or the input's size for the last
-// slice) must be there.
-struct SliceRange {
-    int64_t begin = 0;
-    int64_t end = 0;
-    int64_t required = 0;
-};
-
-// Calls onLine(line, offset) for every line that starts in the range of the source, without
-// its line end, with the offset of its first byte, up to the first line of more than limit
-// bytes, which is never held. A line that starts in the range is read to its end, past the range
-// if need be; in a file, one that ends past the range's end (other than at the input's end)
-// means the file changed since the slices were cut, as does the file ending before required.
-template <typename OnLine>
-SliceEnd ForEachSliceLine(const PositionalInput& source, const SliceRange& range, int64_t limit,
-                          SliceBuffers& buffers, OnLine&& onLine) {
-    SliceEnd result;
-    const auto stopAtLongLine = [&](int64_t lineStart) {
-        result.longLine = true;
-        result.longLineStart = lineStart;
-        return result;
-    };
-    if (source.file < 0) {
-        const std::string_view text = source.memory;
-        int64_t start = range.begin;
-        while (start < range.end && start < static_cast<int64_t>(text.size())) {
-            const size_t from = static_cast<size_t>(start);
-            const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
-            const size_t stop =
-                found != nullptr
-                    ? static_cast<size_t>(static_cast<const char*>(found) - text.data())
-                    : text.size();
-            if (static_cast<int64_t>(stop - from) > limit) {
-                return stopAtLongLine(start);
-            }
-            onLine(DropLineEnd(text.substr(from, stop - from)), start);
-            ++result.lines;
-            start = static_cast<int64_t>(stop) + 1;
-        }
-        return result;
-    }
-    std::string& partial = buffers.partial;
-    partial.clear();
-    int64_t position = range.begin;  // The next byte to read.
-    int64_t lineStart = range.begin;
-    while (lineStart < range.end) {
-        const size_t got = ReadAt(source, position, buffers.chunk.get(), buffers.chunkSize);
-        if (got < buffers.chunkSize && position + static_cast<int64_t>(got) < range.required) {
-            result.changed = true;  // The file ended before the bytes it had.
-            return result;
-        }
-        if (got == 0) {
-            // Only the last slice meets the end of the file: the others end at a line start.
-            if (range.end != std::numeric_limits<int64_t>::max()) {
-                result.changed = true;
-            } else if (!partial.empty()) {
-                onLine(DropLineEnd(partial), lineStart);
-                ++result.lines;
-            }
-            return result;
-        }
-        const std::string_view data(buffers.chunk.get(), got);
-        size_t cursor = 0;
-        while (lineStart < range.end) {
-            const void* found = std::memchr(data.data() + cursor, '\n', data.size() - cursor);
-            const size_t stop =
-                found != nullptr
-                    ? static_cast<size_t>(static_cast<const char*>(found) - data.data())
-                    : data.size();
-            if (static_cast<int64_t>(partial.size() + (stop - cursor)) > limit) {
-                return stopAtLongLine(lineStart);
-            }
-            if (found == nullptr) {
-                AppendToLine(partial, data.substr(cursor), limit);
-                break;
-            }
-            if (partial.empty()) {
-                onLine(DropLineEnd(data.substr(cursor, stop - cursor)), lineStart);
-            } else {
-                AppendToLine(partial, data.substr(cursor, stop - cursor), limit);
-                onLine(DropLineEnd(partial), lineStart);
-                partial.clear();
-            }
-            ++result.lines;
-            cursor = stop + 1;
-            lineStart = position + static_cast<int64_t>(cursor);
-        }
-        position += static_cast<int64_t>(got);
-    }
-    // The slices were cut at line starts: a line that now runs past one was not there then.
-    result.changed = lineStart != range.end;
-    return result;
-}
-
-// The start of the first line that begins at or after position (which is above 0): one past
-// the first LF at or after position - 1. end when there is none, or when none comes within the
-// limit's bytes: the line there is too long to hold, which the slice it starts in finds. -1 when
-// the input ends before size: a file that was cut short since it was opened.
-int64_t NextLineStart(const PositionalInput& source, int64_t position, int64_t end, int64_t size,
-                      int64_t limit, SliceBuffers& buffers) {
-    const int64_t scanEnd = end - (position - 1) > limit + 1 ? position + limit : end;
-    for (int64_t at = position - 1; at < scanEnd;) {
-        const size_t wanted = static_cast<size_t>(
-            std::min<int64_t>(static_cast<int64_t>(buffers.chunkSize), scanEnd - at));
-        const size_t got = ReadAt(source, at, buffers.chunk.get(), wanted);
-        if (got < wanted && at + static_cast<int64_t>(got) < size) {
-            return -1;
-        }
-        const void* found = std::memchr(buffers.chunk.get(), '\n', got);
-        if (found != nullptr) {
-            return at + (static_cast<const char*>(found) - buffers.chunk.get()) + 1;
-        }
-        if (got == 0) {
-            break;
-        }
-        at += static_cast<int64_t>(got);
-    }
-    return end;
 }
 
 enum class LineKind { kOther, kChar, kKerning, kHeader };
@@ -245,40 +126,6 @@ struct TextSlice {
     std::unique_ptr<SliceReader> reader = nullptr;
 };
 
-// Runs work(slice, buffers) for every slice on up to threads threads, each with its own buffers.
-// Returns false when memory ran out for buffers or in work, which then left slices undone.
-template <typename Work>
-bool ForEachSliceInParallel(std::vector<TextSlice>& slices, unsigned threads, size_t chunkSize,
-                            Work&& work) {
-    std::atomic<size_t> next = 0;
-    std::atomic<bool> withinMemory = true;
-    const auto run = [&] {
-        const bool done = WithinMemory([&] {
-            SliceBuffers buffers;
-            buffers.chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
-            buffers.chunkSize = chunkSize;
-            for (size_t index = next++; index < slices.size(); index = next++) {
-                work(slices[index], buffers);
-            }
-        });
-        if (!done) {
-            withinMemory = false;
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        try {
-            for (unsigned index = 1; index < std::min<size_t>(threads, slices.size()); ++index) {
-                workers.emplace_back(run);
-            }
-        } catch (const std::exception&) {
-            // Fewer threads than asked for: those there are, this one included, read every slice.
-        }
-        run();
-    }
-    return withinMemory;
-}
-
 // The range that one reading of the slice covers, in an input of size bytes.
 SliceRange RangeOf(const TextSlice& slice, int64_t size) {
     return SliceRange{slice.begin, slice.end, std::min(slice.end, size)};
@@ -297,39 +144,25 @@ void PlacePairs(BitmapFont& font, std::vector<KerningPair>& pairs) {
 }  // namespace
 
 bool ReadTextInSlices(BitmapFont& font, const PositionalInput& source, int64_t size,
-                      const TextReadPlan& plan, unsigned threads, DescriptorFault& fault) {
+                      const TextReadPlan& plan, unsigned threads, DescriptorFault& fault,
+                      RecordPlaces* places) {
     const size_t chunkSize = std::max<size_t>(plan.chunkBytes, 64);
     const int64_t limit = plan.lineLimit;
     const int64_t sliceBytes =
         plan.sliceBytes > 0
             ? plan.sliceBytes
             : std::max<int64_t>(int64_t{1} << 20, size / (int64_t{threads} * 4) + 1);
-    // The end of the last slice: memory has its size, a file is read to its end.
-    const int64_t inputEnd = source.file < 0 ? static_cast<int64_t>(source.memory.size())
-                                             : std::numeric_limits<int64_t>::max();
+    std::vector<SliceBounds> bounds;
+    if (!CutIntoSlices(source, size, sliceBytes, limit, chunkSize, bounds)) {
+        return false;  // Cut short since it was opened, or no memory: read again, in order.
+    }
     std::vector<TextSlice> slices;
-    const bool cut = WithinMemory([&] {
-        SliceBuffers buffers;
-        buffers.chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
-        buffers.chunkSize = chunkSize;
-        int64_t begin = 0;
-        while (begin < size) {
-            const int64_t nominal = begin + sliceBytes;
-            const int64_t end =
-                nominal >= size ? inputEnd
-                                : NextLineStart(source, nominal, inputEnd, size, limit, buffers);
-            if (end < 0) {
-                slices.clear();  // Cut short since it was opened: read again, in order.
-                return;
+    if (!WithinMemory([&] {
+            slices.reserve(bounds.size());
+            for (const SliceBounds& slice : bounds) {
+                slices.push_back(TextSlice{slice.begin, slice.end});
             }
-            slices.push_back(TextSlice{begin, end});
-            begin = end;
-        }
-        if (!slices.empty()) {
-            slices.back().end = inputEnd;
-        }
-    });
-    if (!cut || (slices.empty() && size > 0)) {
+        })) {
         return false;
     }
 
@@ -342,6 +175,7 @@ bool ReadTextInSlices(BitmapFont& font, const PositionalInput& source, int64_t s
                 const SliceEnd end =
                     ForEachSliceLine(source, RangeOf(slice, size), limit, buffers,
                                      [&](std::string_view line, int64_t offset) {
+                                         line = DropLineEnd(line);
                                          if (offset == 0 && line.starts_with(kByteOrderMark)) {
                                              line.remove_prefix(kByteOrderMark.size());
                                          }
@@ -411,12 +245,14 @@ bool ReadTextInSlices(BitmapFont& font, const PositionalInput& source, int64_t s
                 reader.kerningNext = slice.kerningBase;
                 reader.kerningEnd = slice.kerningBase + static_cast<size_t>(slice.kerningLines);
                 reader.firstLine = slice.begin == 0;
+                reader.keepPlaces = places != nullptr;
                 reader.glyphs.reserve(static_cast<size_t>(slice.charLines));
                 reader.headerLines.reserve(static_cast<size_t>(slice.headerLines));
                 const SliceEnd end = ForEachSliceLine(source, RangeOf(slice, size), limit, buffers,
                                                       [&](std::string_view line, int64_t offset) {
                                                           reader.lineOffset = offset;
-                                                          ApplyLine(reader, line);
+                                                          ++reader.lineNumber;
+                                                          ApplyLine(reader, DropLineEnd(line));
                                                       });
                 if (end.changed || end.longLine || end.lines != slice.lines ||
                     reader.kerningLines != slice.kerningLines ||
@@ -452,6 +288,8 @@ bool ReadTextInSlices(BitmapFont& font, const PositionalInput& source, int64_t s
     }
     TextReader reader{{font}};
     reader.firstLine = false;  // A byte-order mark was left out of the first line's place.
+    reader.store.places = places;
+    int64_t linesMerged = 0;  // The lines of the slices put together.
     // The header lines are read again by their places: a place that no longer holds its line
     // means the file changed, too late to read it again, and what was put together stays.
     size_t merged = 0;
@@ -460,20 +298,35 @@ bool ReadTextInSlices(BitmapFont& font, const PositionalInput& source, int64_t s
         std::string header;
         for (; merged < slices.size() && whole; ++merged) {
             TextSlice& slice = slices[merged];
-            for (const TextSpan& span : slice.reader->headerLines) {
+            for (size_t index = 0; index < slice.reader->headerLines.size(); ++index) {
+                const TextSpan& span = slice.reader->headerLines[index];
                 header.resize(static_cast<size_t>(span.length));
                 if (ReadAt(source, span.offset, header.data(), header.size()) != header.size()) {
                     whole = false;
                     break;
+                }
+                if (places != nullptr) {
+                    places->current = linesMerged + slice.reader->headerLineNumbers[index];
                 }
                 ApplyLine(reader, header);
             }
             if (!whole) {
                 break;
             }
+            // The glyphs' places are the slice's, one by one as the glyphs are stored.
+            reader.store.places = nullptr;
             for (const GlyphInfo& glyph : slice.reader->glyphs) {
                 StoreGlyph(reader, glyph);
             }
+            reader.store.places = places;
+            if (places != nullptr) {
+                AppendPlaces(places->chars, slice.reader->glyphPlaces, linesMerged);
+                for (const GlyphInfo& glyph : slice.reader->glyphs) {
+                    places->charIds.push_back(glyph.id);
+                }
+                AppendPlaces(places->kernings, slice.reader->kerningPlaces, linesMerged);
+            }
+            linesMerged += slice.lines;
             const int64_t sum = int64_t{reader.store.kerningRecords} + slice.reader->kerningLines;
             reader.store.kerningRecords =
                 static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));

@@ -12,6 +12,7 @@
 #include "BitmapFont.h"
 #include "Descriptor.h"
 #include "DescriptorInput.h"
+#include "RecordPlaces.h"
 #include "TextFields.h"
 
 // A regular text file of up to wholeFileLimit bytes is read into memory at once and applied line
@@ -56,8 +57,10 @@ namespace font_internal {
 // plain reader then reads, in order. Otherwise true, with the fault of a line longer than the
 // plan's limit, or of a file that changed or memory that ran out while the slices were put
 // together.
+// With places, the places of the records are kept there.
 bool ReadTextInSlices(BitmapFont& font, const PositionalInput& source, int64_t size,
-                      const TextReadPlan& plan, unsigned threads, DescriptorFault& fault);
+                      const TextReadPlan& plan, unsigned threads, DescriptorFault& fault,
+                      RecordPlaces* places = nullptr);
 
 // How many threads read a large text file: the plan's number, or one per processor, up to 16.
 unsigned ReadThreads(const TextReadPlan& plan);

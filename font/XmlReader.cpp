@@ -136,6 +136,7 @@ struct XmlReader {
     std::vector<bool> openPages;
     std::string reason;           // Set when a handler stops the parser.
     std::string unknownEncoding;  // The name of a declared encoding that expat does not read.
+    int64_t foldedLineEnds = 0;   // Line ends before the bytes expat is handed.
 };
 
 // Runs a handler's work; memory that runs out in it stops the parser with that reason. No
@@ -158,17 +159,41 @@ void ForEachAttribute(const XML_Char** attributes, Visit&& visit) {
     }
 }
 
-void ApplyInfo(BitmapFont& font, const XML_Char** attributes) {
+void ApplyInfo(BitmapFont& font, const XML_Char** attributes, RecordPlaces* places) {
     ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
         StoreInfoValue(font, key, value);
+        if (places != nullptr && IsIntegerKey(kInfoIntegerKeys, key)) {
+            NoteNumber(*places, RecordKind::kInfo, key, value);
+        }
     });
 }
 
+// Notes an element that sets the font's own fields where it stands.
+void NoteXmlHeader(RecordPlaces& places, Element element) {
+    switch (element) {
+        case Element::kInfo:
+            return NoteHeaderRecord(places, RecordKind::kInfo);
+        case Element::kCommon:
+            return NoteHeaderRecord(places, RecordKind::kCommon);
+        case Element::kChars:
+            return NoteHeaderRecord(places, RecordKind::kChars);
+        case Element::kKernings:
+            return NoteHeaderRecord(places, RecordKind::kKernings);
+        case Element::kDistanceField:
+            return NoteHeaderRecord(places, RecordKind::kDistanceField);
+        default:
+            return;
+    }
+}
+
+// With places, a number that does not read wholly is noted there too.
 template <typename Record, size_t kCount>
 void ApplyIntegers(const IntegerKey<Record> (&keys)[kCount], const XML_Char** attributes,
-                   Record& record) {
+                   Record& record, RecordPlaces* places, RecordKind kind) {
     ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
-        StoreIntegerValue(keys, key, value, record);
+        if (StoreIntegerValue(keys, key, value, record) && places != nullptr) {
+            NoteNumber(*places, kind, key, value);
+        }
     });
 }
 
@@ -178,24 +203,30 @@ void ApplyElement(XmlReader& reader, const XML_Char* name, const XML_Char** attr
     const bool insidePages = !reader.openPages.empty() && reader.openPages.back();
     const Element element = ClassifyElement(name);
     reader.openPages.push_back(element == Element::kPages);
+    RecordPlaces* places = reader.store.places;
+    if (places != nullptr) {
+        places->current =
+            static_cast<int64_t>(XML_GetCurrentLineNumber(reader.parser)) + reader.foldedLineEnds;
+        NoteXmlHeader(*places, element);
+    }
     switch (element) {
         case Element::kChar: {
             GlyphInfo glyph;
-            ApplyIntegers(kCharKeys, attributes, glyph);
+            ApplyIntegers(kCharKeys, attributes, glyph, places, RecordKind::kChar);
             StoreGlyph(reader.store, glyph);
             break;
         }
         case Element::kKerning: {
             KerningPair pair;
-            ApplyIntegers(kKerningKeys, attributes, pair);
+            ApplyIntegers(kKerningKeys, attributes, pair, places, RecordKind::kKerning);
             StoreKerning(reader.store, pair);
             break;
         }
         case Element::kInfo:
-            ApplyInfo(font, attributes);
+            ApplyInfo(font, attributes, places);
             break;
         case Element::kCommon:
-            ApplyIntegers(kCommonKeys, attributes, font);
+            ApplyIntegers(kCommonKeys, attributes, font, places, RecordKind::kCommon);
             break;
         case Element::kPage:
             if (insidePages) {
@@ -203,18 +234,19 @@ void ApplyElement(XmlReader& reader, const XML_Char* name, const XML_Char** attr
                 ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
                     if (key == "file") {
                         font.pageFile = value;
-                    } else {
-                        StoreIntegerValue(kPageKeys, key, value, font);
+                    } else if (StoreIntegerValue(kPageKeys, key, value, font) &&
+                               places != nullptr) {
+                        NoteNumber(*places, RecordKind::kPage, key, value);
                     }
                 });
                 StorePage(reader.store);
             }
             break;
         case Element::kChars:
-            ApplyIntegers(kCharsKeys, attributes, font);
+            ApplyIntegers(kCharsKeys, attributes, font, places, RecordKind::kChars);
             break;
         case Element::kKernings:
-            ApplyIntegers(kKerningsKeys, attributes, font);
+            ApplyIntegers(kKerningsKeys, attributes, font, places, RecordKind::kKernings);
             break;
         case Element::kDistanceField:
             ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
@@ -286,6 +318,11 @@ struct ParserFree {
 }  // namespace
 
 DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, size_t holdingLimit) {
+    return ReadXmlInput(font, input, nullptr, holdingLimit);
+}
+
+DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, RecordPlaces* places,
+                             size_t holdingLimit) {
     DescriptorFault fault;
     fault.form = DescriptorForm::kXml;
     // The document is read in the encoding its byte-order mark or its declaration names, UTF-8
@@ -299,7 +336,8 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, size_t ho
         fault.reason = kOutOfMemory;
         return fault;
     }
-    XmlReader reader{parser, RecordStore{font}, {}, {}, {}};
+    XmlReader reader{parser, RecordStore{font}, {}, {}, {}, input.foldedLineEnds};
+    reader.store.places = places;
     XML_SetUserData(parser, &reader);
     XML_SetElementHandler(parser, StartElement, EndElement);
     XML_SetNotStandaloneHandler(parser, RefuseNotStandalone);

@@ -7,6 +7,7 @@
 #include "BitmapFont.h"
 #include "Descriptor.h"
 #include "DescriptorInput.h"
+#include "RecordPlaces.h"
 
 namespace font_internal {
 
@@ -17,8 +18,13 @@ inline constexpr size_t kLargestXmlHolding = size_t{512} << 20;
 
 // Reads an XML descriptor from the input into the font (see ReadDescriptorXml); a document
 // that is not well-formed, or that would make expat hold more than holdingLimit bytes at once,
-// keeps what was read before the fault, which comes back.
+// keeps what was read before the fault, which comes back. With places, the places of the
+// records are kept there.
 DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input,
+                             RecordPlaces* places = nullptr,
                              size_t holdingLimit = kLargestXmlHolding);
+
+// The same without places, under another holding limit.
+DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, size_t holdingLimit);
 
 }  // namespace font_internal

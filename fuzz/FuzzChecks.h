@@ -124,3 +124,11 @@ std::string CheckRegionDraw(std::string_view input);
 // its size must be the text's bounds and margin, every glyph must lie inside it, and the code
 // points it names as missing must be those a plainly written UTF-8 reader finds.
 std::string CheckPictureText(std::string_view input);
+
+// Checks the input, as a descriptor of any form held in memory, by every check of glyphview
+// --check (with --coverage and a text of the input's first bytes): every diagnostic lies within
+// the input and is one line of UTF-8, the counts add up with at most 100 shown of an id, the
+// JSON document says what the lines say, and the text form's lines checked in slices of a few
+// bytes on two threads give the same diagnostics. Pages are looked for in a folder that does
+// not exist.
+std::string CheckFontChecks(std::string_view input);

@@ -395,8 +395,11 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
     image->rule = DrawRule::kMaskColor;
     const bool complete = CopyRows(stream, start, header, format, image, rowBuffer, covered);
     image->coveredColumns.swap(covered);
+    // The header's sizes are within the largest image, so they fit 32 bits.
+    const auto width = static_cast<int32_t>(header.width);
+    const auto height = static_cast<int32_t>(header.height < 0 ? -header.height : header.height);
     if (!complete) {
-        return DecodeResult{DecodeStatus::kEndedEarly, "the BMP ends early"};
+        return DecodeResult{DecodeStatus::kEndedEarly, "the BMP ends early", width, height};
     }
-    return DecodeResult{DecodeStatus::kComplete, ""};
+    return DecodeResult{DecodeStatus::kComplete, "", width, height};
 }

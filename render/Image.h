@@ -63,4 +63,8 @@ enum class DecodeStatus : uint8_t {
 struct DecodeResult {
     DecodeStatus status = DecodeStatus::kRefused;
     std::string reason;  // Why the file was refused or cut short, in the decoder's words.
+    // The picture's own size as its accepted header gives it (the image may be larger or
+    // smaller); 0 when the file was refused.
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
 };

@@ -124,6 +124,8 @@ DecodedPage DecodePage(ByteStream& stream, std::string_view name, int32_t width,
     DecodeResult result = DecodePageInto(stream, name, page.image.get());
     page.status = result.status;
     page.reason = std::move(result.reason);
+    page.pictureWidth = result.pictureWidth;
+    page.pictureHeight = result.pictureHeight;
     if (page.status != DecodeStatus::kComplete && page.status != DecodeStatus::kEndedEarly) {
         page.image.reset();
     }

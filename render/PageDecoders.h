@@ -29,6 +29,8 @@ struct DecodedPage {
     std::unique_ptr<Image> image;  // Null when the file was refused.
     DecodeStatus status = DecodeStatus::kRefused;
     std::string reason;
+    int32_t pictureWidth = 0;  // The picture's own size (DecodeResult).
+    int32_t pictureHeight = 0;
 };
 
 // Makes a page image of width x height from the bytes, by the decoder they choose: the picture

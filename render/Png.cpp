@@ -254,5 +254,6 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
               static_cast<int32_t>(targets.copyColumns));
     image->coveredColumns.swap(covered);
     image->rule = RuleOf(header);
-    return DecodeResult{DecodeStatus::kComplete, ""};
+    return DecodeResult{DecodeStatus::kComplete, "", static_cast<int32_t>(header.width),
+                        static_cast<int32_t>(header.height)};
 }

@@ -187,5 +187,5 @@ DecodeResult DecodeTga(ByteStream& stream, Image* image) {
     image->rule = header.bits == 32  ? DrawRule::kAlphaBlend
                   : header.bits == 8 ? DrawRule::kGreyCoverage
                                      : DrawRule::kMaskColor;
-    return DecodeResult{DecodeStatus::kComplete, ""};
+    return DecodeResult{DecodeStatus::kComplete, "", width, height};
 }

@@ -14,6 +14,7 @@ packages=(
     dpkg-dev man-db
     pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev libicu-dev
     rapidjson-dev libsimdjson-dev nlohmann-json3-dev
+    libicu-dev
 )
 
 missing=()

@@ -55,6 +55,7 @@ constexpr KeptInputs kKeptInputs[] = {
     {"page_loading", CheckPageLoading, "page_loading"},
     {"region_draw", CheckRegionDraw, "region_draw"},
     {"picture_text", CheckPictureText, "picture_text"},
+    {"font_checks", CheckFontChecks, "font_checks"},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "Diagnostics.h"
 #include "Modes.h"
 #include "ProcessRunner.h"
 
@@ -165,6 +166,25 @@ TEST(ManPages, GlyphviewPageHoldsEveryModeItsOptionsAndAnExampleOfEach) {
             EXPECT_TRUE(HasExample(examples, name, option)) << option;
         }
     }
+}
+
+// Every id glyphview --check gives has its item in CHECKS, with its level, in the order of the
+// table; CHECKS lists no other.
+TEST(ManPages, GlyphviewPageListsEveryCheckWithItsLevel) {
+    const std::string page = ReadFileBytes(fs::path(GLYPHVIEW_SOURCE_DIR) / "app" / "glyphview.1");
+    const std::string checks = PartOf(page, ".SH CHECKS");
+    ASSERT_FALSE(checks.empty());
+    std::vector<std::string> listed;
+    const std::regex item(R"re(\n\.TP\n\.BR ([a-z0-9\\-]+) " \((error|warning|note)\)"\n)re");
+    for (auto match = std::sregex_iterator(checks.begin(), checks.end(), item);
+         match != std::sregex_iterator(); ++match) {
+        listed.push_back((*match)[1].str() + " " + (*match)[2].str());
+    }
+    std::vector<std::string> kinds;
+    for (const FindingKind& kind : FindingKinds()) {
+        kinds.push_back(TroffName(std::string(kind.id)) + " " + std::string(LevelName(kind.level)));
+    }
+    EXPECT_EQ(listed, kinds);
 }
 
 // The helpers above on a page made for them: an example continued on its next line counts, an

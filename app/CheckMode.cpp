@@ -1,0 +1,250 @@
+#include "CheckMode.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <future>
+#include <new>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "CheckOutput.h"
+#include "DescriptorInput.h"
+#include "FontChecks.h"
+#include "Messages.h"
+#include "PageChecks.h"
+#include "TextCoverage.h"
+#include "TextTolerance.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "glyphview";
+
+constexpr OptionSpec kCheckOptions[] = {
+    {"json", 0, "", "print one JSON document of every font instead of lines"},
+    {"strict", 0, "", "count warnings as errors in the exit status"},
+    {"ignore", 0, "ID[,ID...]", "leave out the diagnostics of these ids"},
+    {"text", 0, "STRING", "report each character of STRING that has no glyph"},
+    {"text-file", 0, "FILE", "the same for the UTF-8 text of FILE (- for standard input)"},
+    {"coverage", 0, "", "a note for each Unicode block the font has glyphs in"},
+    kHelpOption,
+};
+
+// The groups of checks, in the order they run: those after the pages' group see the pages.
+constexpr FontCheck kFontChecks[] = {
+    CheckFault,   CheckTextForm, CheckLenientNumbers, CheckCounts,
+    CheckPages,   CheckGlyphs,   CheckKerning,        CheckMetrics,
+    CheckDistanceField, CheckTextGlyphs, CheckCoverage,
+};
+
+// Reads the --ignore lists into the filter; false with the reason for an id that is none.
+bool ReadIgnored(const ParsedCommand& parsed, FindingFilter& filter, std::string& error) {
+    for (const GivenOption& option : parsed.options) {
+        if (option.name != "ignore") {
+            continue;
+        }
+        std::string_view list = option.value;
+        while (!list.empty()) {
+            const size_t comma = list.find(',');
+            const std::string_view id = list.substr(0, comma);
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            if (id.empty()) {
+                continue;
+            }
+            const FindingKind* kind = FindKind(id);
+            if (kind == nullptr) {
+                error = "--ignore: no diagnostic has the id " + QuotedValue(id);
+                return false;
+            }
+            filter.ignored[static_cast<size_t>(kind->finding)] = true;
+        }
+    }
+    return true;
+}
+
+// Reads the text of --text and --text-file into the settings; false with the reason when a
+// file cannot be read or a text is no UTF-8.
+bool ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string& error) {
+    for (const GivenOption& option : parsed.options) {
+        std::string text;
+        std::string from;
+        if (option.name == "text") {
+            text = option.value;
+            from = "--text";
+        } else if (option.name == "text-file") {
+            int errorNumber = 0;
+            if (!ReadHeldFile(option.value == "-" ? "/dev/stdin" : option.value, text,
+                              errorNumber)) {
+                error = errorNumber != 0
+                            ? MessageText({option.value}, "cannot read the text", errorNumber)
+                            : MessageText({option.value}, "a text longer than 256 MiB");
+                return false;
+            }
+            from = option.value;
+        } else {
+            continue;
+        }
+        int64_t badByte = 0;
+        if (!AddTextCodePoints(text, settings.text, badByte)) {
+            error = MessageText({from, 0, badByte}, "the text is not UTF-8");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Checks the font at path into its outcome; a font that cannot be read gets its message on
+// standard error.
+FontOutcome CheckOneFont(const std::string& path, const CheckSettings& settings) {
+    FontOutcome outcome;
+    FontSource source;
+    int errorNumber = 0;
+    const SourceStatus status = OpenFontSource(path, source, errorNumber);
+    outcome.file = ShownName(source);
+    outcome.form = source.form;
+    if (status == SourceStatus::kCannotOpen) {
+        PrintMessage(kProgram, {outcome.file}, "cannot open", errorNumber);
+        outcome.unchecked = MessageText({}, "cannot open", errorNumber);
+        return outcome;
+    }
+    if (status == SourceStatus::kInputTooLong) {
+        outcome.unchecked =
+            "more than 256 MiB through a pipe, which is not held to be checked; "
+            "check the file itself";
+        PrintMessage(kProgram, {outcome.file}, outcome.unchecked);
+        return outcome;
+    }
+    try {
+        outcome.diagnostics = CheckFontSource(source, settings);
+    } catch (const std::bad_alloc&) {
+        // What the checks found is given up for one error: their memory ran out.
+        outcome.diagnostics = MakeDiagnostics(&settings.filter);
+        Report(outcome.diagnostics, Finding::kOutOfMemory, DiagnosticPlace{},
+               [] { return std::string("memory ran out while the font was checked"); });
+    }
+    return outcome;
+}
+
+}  // namespace
+
+const CommandSpec kCheckCommand = {
+    kProgram, "--check", "FONT...",
+    "Check BMFont descriptors and their pages: faults, what readers tolerate, missing glyphs.",
+    kCheckOptions};
+
+Diagnostics CheckFontSource(FontSource& source, const CheckSettings& settings) {
+    Diagnostics diagnostics = MakeDiagnostics(&settings.filter);
+    source.glyphIndex = IndexGlyphs(source);
+    // The text form's lines are read again from the bytes, which takes about as long as all
+    // the other checks: that group runs beside the ones after it, each into diagnostics of its
+    // own, put together afterwards in the order of the table. It only reads the source, which
+    // the checks after it do not change for it.
+    Diagnostics lines = MakeDiagnostics(&settings.filter);
+    Diagnostics after = MakeDiagnostics(&settings.filter);
+    std::future<void> linesChecked;
+    Diagnostics* into = &diagnostics;
+    for (const FontCheck check : kFontChecks) {
+        if (check != CheckTextForm) {
+            check(source, settings, *into);
+            continue;
+        }
+        into = &after;
+        try {
+            linesChecked =
+                std::async(std::launch::async, [&] { CheckTextForm(source, settings, lines); });
+        } catch (const std::system_error&) {
+            CheckTextForm(source, settings, lines);  // No thread to be had: here, then.
+        }
+    }
+    if (linesChecked.valid()) {
+        linesChecked.get();
+    }
+    MergeDiagnostics(diagnostics, lines);
+    MergeDiagnostics(diagnostics, after);
+    OrderByPlace(diagnostics);
+    return diagnostics;
+}
+
+bool AddTextCodePoints(std::string_view text, std::vector<TextCodePoint>& codePoints,
+                       int64_t& badByte) {
+    std::unordered_map<int32_t, size_t> indexes;
+    for (size_t index = 0; index < codePoints.size(); ++index) {
+        indexes.emplace(codePoints[index].codePoint, index);
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int64_t length = static_cast<int64_t>(text.size());
+    for (int64_t offset = 0; offset < length;) {
+        // U8_NEXT takes an int32_t length: a long text is decoded a window at a time, each
+        // starting where a code point does.
+        const int32_t window = static_cast<int32_t>(std::min<int64_t>(length - offset, 1 << 30));
+        int32_t index = 0;
+        while (index < window) {
+            const int32_t start = index;
+            UChar32 codePoint = 0;
+            U8_NEXT(bytes + offset, index, window, codePoint);
+            if (codePoint < 0) {
+                if (index == window && offset + window < length) {
+                    index = start;  // Cut by the window: decoded again in the next one.
+                    break;
+                }
+                badByte = offset + start;
+                return false;
+            }
+            const auto [found, added] = indexes.emplace(codePoint, codePoints.size());
+            if (added) {
+                codePoints.push_back(TextCodePoint{codePoint, 0});
+            }
+            ++codePoints[found->second].uses;
+        }
+        offset += index;
+    }
+    return true;
+}
+
+int RunCheck(const std::vector<std::string>& arguments) {
+    ParsedCommand parsed;
+    int exitStatus = 0;
+    if (!ReadCommandLine(kCheckCommand, arguments, parsed, exitStatus)) {
+        return exitStatus;
+    }
+    if (parsed.operands.empty()) {
+        return ReportUsageError(kCheckCommand, "missing operand FONT");
+    }
+    CheckSettings settings;
+    settings.json = HasOption(parsed, "json");
+    settings.strict = HasOption(parsed, "strict");
+    settings.coverage = HasOption(parsed, "coverage");
+    std::string error;
+    if (!ReadIgnored(parsed, settings.filter, error)) {
+        return ReportUsageError(kCheckCommand, error);
+    }
+    const auto isStandardInput = [](const std::string& name) { return name == "-"; };
+    const bool textFromInput =
+        std::any_of(parsed.options.begin(), parsed.options.end(), [&](const GivenOption& option) {
+            return option.name == "text-file" && isStandardInput(option.value);
+        });
+    if (textFromInput &&
+        std::any_of(parsed.operands.begin(), parsed.operands.end(), isStandardInput)) {
+        return ReportUsageError(kCheckCommand, "standard input cannot be both a font and the text");
+    }
+    if (!ReadText(parsed, settings, error)) {
+        return ReportUsageError(kCheckCommand, error);
+    }
+    bool failed = false;
+    std::vector<FontOutcome> outcomes;
+    for (const std::string& path : parsed.operands) {
+        FontOutcome outcome = CheckOneFont(path, settings);
+        failed = FontFails(outcome, settings.strict) || failed;
+        if (settings.json) {
+            outcomes.push_back(std::move(outcome));
+        } else if (!WriteStandardOutput(kProgram, TextReport(outcome))) {
+            return 1;
+        }
+    }
+    if (settings.json && !WriteStandardOutput(kProgram, JsonReport(outcomes))) {
+        return 1;
+    }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,241 @@
+// What glyphview --check prints: the lines, the cap of 100 per id, the JSON document read back
+// with RapidJSON against the lines, --ignore, the text asked for, the coverage, and a large
+// text font checked in slices on threads giving what one reading gives.
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CheckTestSupport.h"
+
+namespace {
+
+FontOutcome CheckText(const TempDir& dir, const std::string& text,
+                      const CheckSettings& settings = {}, const TextReadPlan& plan = {}) {
+    dir.Write("p.png", MakeCleanPage());
+    return CheckPath(dir.Write("font.fnt", text).string(), settings, plan);
+}
+
+// The clean font with count more glyphs (ids from 200, lines 8 on) and a pair of amount 0 of
+// each with 'A' after its own pair (lines 10 + count on).
+std::string WithZeroPairs(int count) {
+    std::string chars;
+    std::string pairs;
+    for (int at = 0; at < count; ++at) {
+        const std::string id = std::to_string(200 + at);
+        chars += "char id=" + id +
+                 " x=2 y=2 width=8 height=12 xoffset=0 yoffset=4 xadvance=9 page=0 chnl=15\n";
+        pairs += "kerning first=" + id + " second=65 amount=0\n";
+    }
+    return Edited(kCleanFont,
+                  {{"chars count=3", "chars count=" + std::to_string(count + 3)},
+                   {"kernings count=1", chars + "kernings count=" + std::to_string(count + 1)},
+                   {"amount=-1\n", "amount=-1\n" + pairs}});
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(CheckOutput, LinesAreWrittenAsCompilersWriteThem) {
+    FontOutcome outcome;
+    outcome.file = "dir/a.fnt";
+    outcome.diagnostics = MakeDiagnostics(nullptr);
+    Report(outcome.diagnostics, Finding::kTextTab, DiagnosticPlace{3, -1},
+           [] { return std::string("a tab"); });
+    Report(outcome.diagnostics, Finding::kGlyphOutsidePage, DiagnosticPlace{0, 40},
+           [] { return std::string("outside"); });
+    Report(outcome.diagnostics, Finding::kCoverage, DiagnosticPlace{},
+           [] { return std::string("a block"); });
+    EXPECT_EQ(TextReport(outcome),
+              "dir/a.fnt:3: warning: a tab [text-tab]\n"
+              "dir/a.fnt: byte 40: error: outside [glyph-outside-page]\n"
+              "dir/a.fnt: note: a block [coverage]\n"
+              "dir/a.fnt: 1 error, 1 warning\n");
+    EXPECT_TRUE(FontFails(outcome, false));
+}
+
+// After 100 diagnostics of an id, one line counts the others; the totals count them all.
+TEST(CheckOutput, EachIdShowsAHundredAndCountsTheRest) {
+    TempDir dir;
+    const FontOutcome outcome = CheckText(dir, WithZeroPairs(250));
+    const std::vector<std::string> lines = LinesOf(TextReport(outcome));
+    ASSERT_EQ(lines.size(), 102u);
+    EXPECT_EQ(lines[0], outcome.file +
+                            ":260: note: kerning pair U+00C8 '\xC3\x88', U+0041 'A' has an amount "
+                            "of 0: it changes nothing [kerning-zero]");
+    EXPECT_EQ(lines[99].substr(0, outcome.file.size() + 5), outcome.file + ":359:");
+    EXPECT_EQ(lines[100], outcome.file + ": note: 150 more like these not shown [kerning-zero]");
+    EXPECT_EQ(lines[101], outcome.file + ": 0 errors, 0 warnings");
+    EXPECT_EQ(TotalsOf(outcome.diagnostics).notes, 250);
+    EXPECT_FALSE(FontFails(outcome, true));
+}
+
+TEST(CheckOutput, IgnoredIdsAreNeitherShownNorCounted) {
+    TempDir dir;
+    CheckSettings settings;
+    settings.filter.ignored[static_cast<size_t>(Finding::kKerningZero)] = true;
+    const std::string text = Edited(WithZeroPairs(3), {{"chars count=6", "chars count=9"}});
+    const FontOutcome outcome = CheckText(dir, text, settings);
+    EXPECT_EQ(SeenOf(outcome.diagnostics), (std::vector<Seen>{{"count-chars", 4, -1}}));
+    EXPECT_EQ(TotalsOf(outcome.diagnostics).warnings, 1);
+    EXPECT_EQ(TotalsOf(outcome.diagnostics).notes, 0);
+    EXPECT_FALSE(FontFails(outcome, false));
+    EXPECT_TRUE(FontFails(outcome, true));
+}
+
+// A large text font read in slices on threads gives the diagnostics, in order, and the counts
+// that one reading in order gives.
+TEST(CheckOutput, SlicesOnThreadsGiveWhatOneReadingGives) {
+    std::string text = WithZeroPairs(400);
+    text += "unknown line=1\n";
+    text = Edited(text, {{"id=65 x=2", "id=65 x=2 x=2"},
+                         {"kerning first=300", "kerning\tfirst=300"},
+                         {"first=350 second=65 amount=0\n", "first=350 second=65 amount=0\r\n"}});
+    TempDir dir;
+    const FontOutcome whole = CheckText(dir, text);
+    TextReadPlan plan;
+    plan.wholeFileLimit = 1024;
+    plan.sliceBytes = 1024;
+    plan.threads = 4;
+    const FontOutcome sliced = CheckText(dir, text, {}, plan);
+    EXPECT_EQ(SeenOf(sliced.diagnostics), SeenOf(whole.diagnostics));
+    EXPECT_EQ(TextReport(sliced), TextReport(whole));
+    const std::vector<std::string> lines = LinesOf(TextReport(whole));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(lines[0].find(":6: warning: x is given twice"), std::string::npos) << lines[0];
+    EXPECT_NE(TextReport(whole).find(":510: warning: a tab (column 8)"), std::string::npos);
+    EXPECT_NE(TextReport(whole).find(":560: note: 1 of 810 lines end in CR LF"), std::string::npos);
+    EXPECT_NE(TextReport(whole).find(":810: warning: a line of the unknown keyword"),
+              std::string::npos);
+}
+
+// The JSON document read back: every diagnostic's file, place, level, id and text as the lines
+// show them, the unshown counts, the totals, and a font that could not be checked.
+TEST(CheckOutput, JsonHoldsWhatTheLinesShow) {
+    TempDir dir;
+    std::vector<FontOutcome> outcomes;
+    outcomes.push_back(CheckText(dir, Edited(WithZeroPairs(120), {{"base=16", "base=21"}})));
+    FontOutcome unchecked;
+    unchecked.file = "gone\x01.fnt";
+    unchecked.unchecked = "cannot open: No such file or directory";
+    outcomes.push_back(unchecked);
+    const std::string json = JsonReport(outcomes);
+    ASSERT_TRUE(json.ends_with("}\n"));
+    rapidjson::Document document;
+    document.Parse(json.c_str(), json.size());
+    ASSERT_FALSE(document.HasParseError()) << json;
+    const auto& fonts = document["fonts"].GetArray();
+    ASSERT_EQ(fonts.Size(), 2u);
+    const auto& font = fonts[0];
+    EXPECT_EQ(std::string(font["file"].GetString()), outcomes[0].file);
+    EXPECT_EQ(std::string(font["form"].GetString()), "text");
+    EXPECT_EQ(font["errors"].GetInt64(), 0);
+    EXPECT_EQ(font["warnings"].GetInt64(), 1);
+    EXPECT_EQ(font["notes"].GetInt64(), 120);
+    // Each diagnostic, put back into its line, is the line of the text output.
+    const std::vector<std::string> lines = LinesOf(TextReport(outcomes[0]));
+    const auto& diagnostics = font["diagnostics"].GetArray();
+    ASSERT_EQ(diagnostics.Size(), 101u);
+    for (rapidjson::SizeType at = 0; at < diagnostics.Size(); ++at) {
+        const auto& diagnostic = diagnostics[at];
+        std::string line = diagnostic["file"].GetString();
+        if (diagnostic.HasMember("line")) {
+            line += ":" + std::to_string(diagnostic["line"].GetInt64());
+        }
+        EXPECT_FALSE(diagnostic.HasMember("byte"));
+        line += std::string(": ") + diagnostic["level"].GetString() + ": " +
+                diagnostic["text"].GetString() + " [" + diagnostic["id"].GetString() + "]";
+        EXPECT_EQ(line, lines[at]);
+    }
+    const auto& unshown = font["unshown"].GetArray();
+    ASSERT_EQ(unshown.Size(), 1u);
+    EXPECT_EQ(std::string(unshown[0]["id"].GetString()), "kerning-zero");
+    EXPECT_EQ(std::string(unshown[0]["level"].GetString()), "note");
+    EXPECT_EQ(unshown[0]["count"].GetInt64(), 20);
+    EXPECT_EQ(std::string(fonts[1]["file"].GetString()), "gone\\x01.fnt");
+    EXPECT_EQ(std::string(fonts[1]["unchecked"].GetString()), unchecked.unchecked);
+    EXPECT_FALSE(fonts[1].HasMember("diagnostics"));
+}
+
+TEST(CheckOutput, BinaryPlacesAreBytesInJson) {
+    FontOutcome outcome;
+    outcome.file = "a.fnt";
+    outcome.form = DescriptorForm::kBinary;
+    outcome.diagnostics = MakeDiagnostics(nullptr);
+    Report(outcome.diagnostics, Finding::kKerningZero, DiagnosticPlace{0, 0},
+           [] { return std::string("zero"); });
+    rapidjson::Document document;
+    const std::string json = JsonReport({outcome});
+    document.Parse(json.c_str(), json.size());
+    const auto& diagnostic = document["fonts"][0]["diagnostics"][0];
+    EXPECT_EQ(diagnostic["byte"].GetInt64(), 0);
+    EXPECT_FALSE(diagnostic.HasMember("line"));
+    EXPECT_EQ(std::string(document["fonts"][0]["form"].GetString()), "binary");
+}
+
+// Each code point of the text without a glyph once, with its uses, in the order of first use;
+// controls are not looked up, and a text that is no UTF-8 is refused at its first bad byte.
+TEST(CheckOutput, TheTextAskedForNamesEachMissingCodePointOnce) {
+    CheckSettings settings;
+    int64_t badByte = -1;
+    ASSERT_TRUE(
+        AddTextCodePoints("AB\xC3\xBC\xC3\xBC\n\xF0\x9F\x98\x80 C", settings.text, badByte));
+    ASSERT_TRUE(AddTextCodePoints("C\t", settings.text, badByte));
+    TempDir dir;
+    const FontOutcome outcome = CheckText(dir, std::string(kCleanFont), settings);
+    std::vector<std::string> texts;
+    for (const Diagnostic& diagnostic : outcome.diagnostics.shown) {
+        EXPECT_EQ(diagnostic.finding, Finding::kMissingGlyph);
+        texts.push_back(diagnostic.text);
+    }
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"U+00FC '\xC3\xBC' has no glyph, used 2 times",
+                                        "U+1F600 '\xF0\x9F\x98\x80' has no glyph, used 1 time",
+                                        "U+0043 'C' has no glyph, used 2 times"}));
+    std::vector<TextCodePoint> codePoints;
+    EXPECT_FALSE(AddTextCodePoints("ok\xC3", codePoints, badByte));
+    EXPECT_EQ(badByte, 2);
+    EXPECT_FALSE(AddTextCodePoints("\xED\xA0\x80", codePoints, badByte));  // A surrogate.
+    EXPECT_EQ(badByte, 0);
+}
+
+// The coverage of each block the font touches, from ICU: the glyphs in it and the code points
+// it assigns.
+TEST(CheckOutput, CoverageNamesEachBlockWithItsAssignedCodePoints) {
+    const std::string text =
+        Edited(kCleanFont, {{"chars count=3", "chars count=5"},
+                            {"char id=32",
+                             "char id=1025 x=0 y=0 width=0 height=0 xoffset=0 "
+                             "yoffset=16 xadvance=5 page=0 chnl=15\nchar id=888 x=0 "
+                             "y=0 width=0 height=0 xoffset=0 yoffset=16 xadvance=5 "
+                             "page=0 chnl=15\nchar id=32"}});
+    CheckSettings settings;
+    settings.coverage = true;
+    settings.filter.ignored[static_cast<size_t>(Finding::kGlyphEmpty)] = true;
+    TempDir dir;
+    const FontOutcome outcome = CheckText(dir, text, settings);
+    std::vector<std::string> texts;
+    for (const Diagnostic& diagnostic : outcome.diagnostics.shown) {
+        EXPECT_EQ(diagnostic.finding, Finding::kCoverage);
+        texts.push_back(diagnostic.text);
+    }
+    // U+0378 is unassigned in Greek and Coptic, whose 144 code points Unicode 15 assigns 135 of.
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "Basic Latin (U+0000-U+007F): 3 of its 128 assigned code points have a "
+                  "glyph",
+                  "Greek And Coptic (U+0370-U+03FF): 0 of its 135 assigned code points have "
+                  "a glyph, and 1 glyph is at code points it leaves unassigned",
+                  "Cyrillic (U+0400-U+04FF): 1 of its 256 assigned code points has a glyph"}));
+}
+
+}  // namespace

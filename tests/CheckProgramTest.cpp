@@ -1,0 +1,161 @@
+// glyphview --check as a real process: exit statuses, --strict and --ignore, usage errors,
+// fonts that cannot be opened, standard input, and fonts rebaked by glyphbake in every form and
+// page format that give no diagnostic.
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <string>
+#include <vector>
+
+#include "CheckTestSupport.h"
+
+namespace {
+
+class CheckProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_.Write("p.png", MakeCleanPage());
+        dir_.Write("clean.fnt", std::string(kCleanFont));
+        dir_.Write("warning.fnt", Edited(kCleanFont, {{"base=16", "base=21"}}));
+        dir_.Write("error.fnt", Edited(kCleanFont, {{"lineHeight=20", "lineHeight=0"}}));
+    }
+
+    ProcessResult Run(const std::vector<std::string>& arguments, const RunOptions& given = {}) {
+        std::vector<std::string> argv = {GLYPHVIEW_BINARY, "--check"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        RunOptions options = given;
+        options.workingDirectory = dir_.path();
+        return RunProcess(argv, options);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(CheckProgram, ExitStatusSaysWhetherAFontHasAnError) {
+    const struct {
+        std::vector<std::string> arguments;
+        int exitStatus;
+    } cases[] = {
+        {{"clean.fnt"}, 0},
+        {{"warning.fnt"}, 0},
+        {{"--strict", "warning.fnt"}, 1},
+        {{"--strict", "--ignore", "base-above-line", "warning.fnt"}, 0},
+        {{"error.fnt"}, 1},
+        {{"--ignore=line-height-zero,text-crlf", "error.fnt"}, 0},
+        {{"clean.fnt", "error.fnt", "clean.fnt"}, 1},
+        {{"--json", "error.fnt"}, 1},
+        {{"missing.fnt"}, 1},
+        {{"clean.fnt", "missing.fnt"}, 1},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(::testing::PrintToString(testCase.arguments));
+        const ProcessResult result = Run(testCase.arguments);
+        EXPECT_EQ(result.exitStatus, testCase.exitStatus) << result.standardOutput;
+    }
+}
+
+TEST_F(CheckProgram, EachFontHasItsLinesAndALastLine) {
+    const ProcessResult result = Run({"warning.fnt", "clean.fnt", "missing.fnt"});
+    EXPECT_EQ(result.standardOutput,
+              "warning.fnt:2: warning: base 21 is more than lineHeight 20: the baseline lies "
+              "below the line [base-above-line]\n"
+              "warning.fnt: 0 errors, 1 warning\n"
+              "clean.fnt: 0 errors, 0 warnings\n");
+    EXPECT_EQ(result.standardError,
+              "glyphview: missing.fnt: cannot open: No such file or directory\n");
+}
+
+TEST_F(CheckProgram, UsageErrorsEndWithStatusTwoAndAHint) {
+    dir_.Write("bad.txt", "\xFF");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{}, "missing operand FONT"},
+        {{"--bogus", "clean.fnt"}, "unknown option --bogus"},
+        {{"--ignore", "no-such-id", "clean.fnt"},
+         "--ignore: no diagnostic has the id \"no-such-id\""},
+        {{"--text", "\xC3", "clean.fnt"}, "--text: byte 0: the text is not UTF-8"},
+        {{"--text-file", "bad.txt", "clean.fnt"}, "bad.txt: byte 0: the text is not UTF-8"},
+        {{"--text-file", "none.txt", "clean.fnt"},
+         "none.txt: cannot read the text: No such file or directory"},
+        {{"--text-file", "-", "-"}, "standard input cannot be both a font and the text"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(::testing::PrintToString(testCase.arguments));
+        const ProcessResult result = Run(testCase.arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError,
+                  "glyphview: " + testCase.message + "\nTry 'glyphview --check --help'.\n");
+    }
+}
+
+// Standard input is a font named <stdin>, or the text asked for.
+TEST_F(CheckProgram, StandardInputIsAFontOrTheText) {
+    RunOptions options;
+    options.standardInput = Edited(kCleanFont, {{"base=16", "base=21"}});
+    const ProcessResult font = Run({"-"}, options);
+    EXPECT_EQ(font.exitStatus, 0);
+    EXPECT_TRUE(font.standardOutput.starts_with("<stdin>:2: warning: base 21"))
+        << font.standardOutput;
+    options.standardInput = "ABBA?";
+    const ProcessResult text = Run({"--text-file", "-", "clean.fnt"}, options);
+    EXPECT_EQ(text.exitStatus, 1);
+    EXPECT_EQ(text.standardOutput,
+              "clean.fnt: error: U+003F '?' has no glyph, used 1 time [missing-glyph]\n"
+              "clean.fnt: 1 error, 0 warnings\n");
+}
+
+TEST_F(CheckProgram, JsonIsOneDocumentOfEveryFont) {
+    const ProcessResult result = Run({"--json", "clean.fnt", "error.fnt", "missing.fnt"});
+    EXPECT_EQ(result.exitStatus, 1);
+    rapidjson::Document document;
+    document.Parse(result.standardOutput.c_str(), result.standardOutput.size());
+    ASSERT_FALSE(document.HasParseError()) << result.standardOutput;
+    const auto& fonts = document["fonts"].GetArray();
+    ASSERT_EQ(fonts.Size(), 3u);
+    EXPECT_EQ(fonts[0]["diagnostics"].Size(), 0u);
+    EXPECT_EQ(fonts[1]["errors"].GetInt64(), 1);
+    EXPECT_EQ(std::string(fonts[1]["diagnostics"][0]["id"].GetString()), "line-height-zero");
+    EXPECT_EQ(fonts[1]["diagnostics"][0]["line"].GetInt64(), 2);
+    EXPECT_TRUE(fonts[2].HasMember("unchecked"));
+}
+
+#if defined(GLYPHBAKE_BINARY)
+// What glyphbake makes is clean: every form, every page format, and glyphs on several pages.
+TEST_F(CheckProgram, RebakedFontsGiveNoDiagnostic) {
+    const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (ReadFileBytes(face).empty()) {
+        GTEST_SKIP() << face << " is not installed";
+    }
+    std::vector<std::string> fonts;
+    for (const std::string form : {"text", "xml", "binary", "json"}) {
+        for (const std::string image : {"bmp", "png", "tga"}) {
+            const std::string name = form + "-" + image + "/font.fnt";
+            dir_.Write(name, "");
+            const ProcessResult bake =
+                RunProcess({GLYPHBAKE_BINARY, face, (dir_.path() / name).string(), "--format", form,
+                            "--image", image, "--chars", "32-126,0xA0-0x17F"});
+            ASSERT_EQ(bake.exitStatus, 0) << bake.standardError;
+            fonts.push_back(name);
+        }
+    }
+    const ProcessResult bake =
+        RunProcess({GLYPHBAKE_BINARY, face, (dir_.path() / "pages.fnt").string(), "--page", "64x64",
+                    "--image", "png"});
+    ASSERT_EQ(bake.exitStatus, 0) << bake.standardError;
+    fonts.push_back("pages.fnt");
+    std::string clean;
+    for (const std::string& font : fonts) {
+        clean += font + ": 0 errors, 0 warnings\n";
+    }
+    const ProcessResult result = Run(fonts);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, clean);
+    EXPECT_EQ(result.standardError, "");
+}
+#endif
+
+}  // namespace
