@@ -1,0 +1,553 @@
+// The rules of the engines written in C and C++: Godot, raylib, LÖVE and cocos2d-x.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EngineCheckTools.h"
+
+namespace {
+
+constexpr Engine kGodot = Engine::kGodot;
+constexpr Engine kRaylib = Engine::kRaylib;
+constexpr Engine kLove = Engine::kLove;
+constexpr Engine kCocos = Engine::kCocos2dx;
+
+using font_internal::Keyword;
+
+std::string Text(int64_t number) {
+    return std::to_string(number);
+}
+
+DiagnosticPlace LineAt(int64_t number) {
+    return DiagnosticPlace{number, -1};
+}
+
+const TextField* FieldOf(const TextLine& line, std::string_view key) {
+    for (const TextField& field : line.fields) {
+        if (field.key == key) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// What Godot makes of a number: its digits one after the other up to a ".", whatever stands
+// between them; -1 when that is what glyphview reads too.
+int64_t GodotReading(std::string_view value) {
+    value = Unquoted(value);
+    size_t at = value.starts_with('-') ? 1 : 0;
+    bool apart = false;  // A digit came after something else.
+    bool other = false;
+    int64_t number = 0;
+    for (; at < value.size() && value[at] != '.'; ++at) {
+        if (value[at] >= '0' && value[at] <= '9') {
+            apart = apart || other;
+            number = std::min<int64_t>(number * 10 + (value[at] - '0'), int64_t{1} << 40);
+        } else {
+            other = true;
+        }
+    }
+    return apart ? number : -1;
+}
+
+// The channel setups Godot draws: packed pages hold the glyph in each channel with alpha 0 (2
+// with an outline); unpacked pages are RGBA colour (all 0) or white glyphs in alpha (0, 4, 4, 4).
+bool GodotDrawsChannels(const BitmapFont& font) {
+    if (font.packed != 0) {
+        return font.alphaChnl == 0 || (font.alphaChnl == 2 && font.outline > 0);
+    }
+    const bool rgbZero = font.redChnl == 0 && font.greenChnl == 0 && font.blueChnl == 0;
+    const bool rgbOne = font.redChnl == 4 && font.greenChnl == 4 && font.blueChnl == 4;
+    return font.alphaChnl == 0 && (rgbZero || rgbOne);
+}
+
+void CheckGodotBinary(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const int version = BinaryVersion(input);
+    if (version != 3) {
+        Flag(diagnostics, kGodot, Finding::kGodotBinaryVersion, DiagnosticPlace{0, 3}, [&] {
+            return Joined({"reads only version 3 of the binary form, not version ", Text(version)});
+        });
+    }
+    for (const BlockPlace& block : source.places.blocks) {
+        std::string problem;
+        if (block.type == 1 && block.size < 15) {
+            problem = Joined({"an info block of ", Text(block.size), " bytes, under 15"});
+        } else if (block.type == 2 && block.size != 15) {
+            problem = Joined({"a common block of ", Text(block.size), " bytes, not 15"});
+        } else if (block.type < 1 || block.type > 5) {
+            problem = Joined({"a block of type ", Text(block.type)});
+        }
+        if (!problem.empty()) {
+            Flag(diagnostics, kGodot, Finding::kGodotBinaryBlock, DiagnosticPlace{0, block.offset},
+                 [&] {
+                     return Joined({"refuses ", problem});
+                 });
+        }
+    }
+}
+
+// Common must come before the pages and chars, info before the chars.
+void CheckGodotOrder(const FontSource& source, Diagnostics& diagnostics) {
+    const int64_t common = FirstHeaderPlace(source, RecordKind::kCommon);
+    const int64_t info = FirstHeaderPlace(source, RecordKind::kInfo);
+    const int64_t page = PlaceOf(source.places.pages, 0);
+    const int64_t glyph = PlaceOf(source.places.chars, 0);
+    const auto before = [&](int64_t early, int64_t late, std::string_view what,
+                            std::string_view header, std::string_view fields) {
+        if (early >= 0 && late >= 0 && early < late) {
+            Flag(diagnostics, kGodot, Finding::kGodotLineOrder, RecordAt(source, early), [&] {
+                return Joined({"reads ", what, " before the ", header, " record that follows (",
+                               fields, " are not yet known): it draws them wrongly or fails"});
+            });
+        }
+    };
+    before(page, common, "a page", "common", "packed and the channels");
+    before(glyph, common, "a char", "common", "base, packed and the channels");
+    before(glyph, info, "a char", "info", "unicode and charset");
+}
+
+}  // namespace
+
+void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const BitmapFont& font = source.font;
+    if (!ReadsForm(kGodot, input)) {
+        Flag(diagnostics, kGodot, Finding::kGodotForm, DiagnosticPlace{}, [&] {
+            return Joined({"reads only the text and binary forms: ", FormPhrase(source.form),
+                           " loads as an empty font"});
+        });
+        return;
+    }
+    const bool binary = source.form == DescriptorForm::kBinary;
+    if (binary) {
+        CheckGodotBinary(input, diagnostics);
+    }
+    CheckGodotOrder(source, diagnostics);
+    const bool notUnicode = HasHeader(source, RecordKind::kInfo) && font.unicode == 0;
+    if (notUnicode) {
+        Flag(diagnostics, kGodot, Finding::kGodotNotUnicode, HeaderAt(source, RecordKind::kInfo),
+             [] {
+                 return std::string(
+                     "unicode=0 is refused by versions that say \"Non-unicode version of BMFont "
+                     "is not supported\"");
+             });
+        const std::vector<int32_t>& records = source.glyphIndex.lastRecord;
+        for (int32_t id = 0x80; id <= 0xFF && id < static_cast<int32_t>(records.size()); ++id) {
+            if (records[static_cast<size_t>(id)] >= 0) {
+                Flag(diagnostics, kGodot, Finding::kGodotCodePage, GlyphAt(source, id), [&] {
+                    return Joined(
+                        {CodePointName(id), " is remapped through the code page of ",
+                         font.charset.empty() ? std::string("ANSI") : ShownValue(font.charset),
+                         " in a font that is not unicode"});
+                });
+            }
+        }
+    }
+    if (notUnicode || binary) {
+        FlagIdsAbove(source, diagnostics, kGodot, Finding::kGodotIdAbove255, 0xFF,
+                     notUnicode ? "becomes 0 in a font that is not unicode: the glyph is lost"
+                                : "is dropped from binary files, whose unicode bit is read in "
+                                  "the wrong bit order");
+    }
+    for (const PageSource& page : source.pages) {
+        if (page.decoded && page.rule == DrawRule::kMaskColor) {
+            Flag(diagnostics, kGodot, Finding::kGodotPageFormat, PageAt(source, page.id), [&] {
+                return Joined(
+                    {"page ", Text(page.id), " has no alpha channel: only RGBA8 images load"});
+            });
+        }
+    }
+    if (HasHeader(source, RecordKind::kCommon) && !GodotDrawsChannels(font)) {
+        Flag(diagnostics, kGodot, Finding::kGodotChannels, HeaderAt(source, RecordKind::kCommon),
+             [&] {
+                 return Joined({"packed=", Text(font.packed), " alphaChnl=", Text(font.alphaChnl),
+                                " redChnl=", Text(font.redChnl), " greenChnl=",
+                                Text(font.greenChnl), " blueChnl=", Text(font.blueChnl),
+                                ": \"Unsupported BMFont texture format\""});
+             });
+    }
+    ForEachGlyph(source, [&](const GlyphInfo& glyph) {
+        if (glyph.xadvance < 0) {
+            Flag(diagnostics, kGodot, Finding::kGodotNegativeAdvance, GlyphAt(source, glyph.id),
+                 [&] {
+                     return Joined({CodePointName(glyph.id), " has xadvance=", Text(glyph.xadvance),
+                                    ", which is taken as width + 1"});
+                 });
+        }
+    });
+}
+
+void CheckGodotLine(const TextLine& line, LineFindings& findings) {
+    Diagnostics& diagnostics = findings.diagnostics;
+    if (line.tab != std::string_view::npos) {
+        Flag(diagnostics, kGodot, Finding::kGodotTab, LineAt(line.number), [] {
+            return std::string("splits keys on spaces only: the keys after a tab are lost");
+        });
+    }
+    if (line.keyword == Keyword::kNone) {
+        return;
+    }
+    for (const TextField& field : line.fields) {
+        if (!IsNumberKey(field.key)) {
+            continue;
+        }
+        const int64_t reading = GodotReading(field.value);
+        if (reading >= 0) {
+            Flag(diagnostics, kGodot, Finding::kGodotNumber, LineAt(line.number), [&] {
+                return Joined({ShownValue(field.key), "=", ShownValue(field.value), " reads ",
+                               Text(reading), ": every digit counts, up to a \".\""});
+            });
+        }
+    }
+    if (line.keyword == Keyword::kKerning && FieldOf(line, "amount") == nullptr) {
+        Flag(diagnostics, kGodot, Finding::kGodotKerningAmount, LineAt(line.number),
+             [] { return std::string("refuses a kerning line without amount"); });
+    }
+}
+
+void CheckRaylib(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const BitmapFont& font = source.font;
+    if (source.path != "-" && !source.path.ends_with(".fnt")) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibExtension, DiagnosticPlace{},
+             [] { return std::string("loads a BMFont only from a file named *.fnt"); });
+    }
+    if (!ReadsForm(kRaylib, input)) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibForm, DiagnosticPlace{}, [&] {
+            return Joined({"reads only the text form, not ", FormPhrase(source.form)});
+        });
+        return;
+    }
+    const std::vector<HeadLine>& head = input.head;
+    std::vector<int64_t> values;
+    // Line 1 is skipped; line 2 gives the common values, in their order.
+    const HeadLine* second = head.size() > 1 ? &head[1] : nullptr;
+    const size_t lineHeight =
+        second == nullptr ? std::string_view::npos : second->text.find("lineHeight");
+    if (lineHeight == std::string_view::npos) {
+        if (second != nullptr || input.headIsWhole) {
+            Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine, LineAt(2),
+                 [] { return std::string("crashes: line 2 has no lineHeight"); });
+        }
+        return;
+    }
+    constexpr std::string_view kCommonPattern =
+        "lineHeight=%i base=%i scaleW=%i scaleH=%i pages=%i";
+    const int common = ScanIntegers(second->text.substr(lineHeight), kCommonPattern, values);
+    if (common < 4) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine, LineAt(second->number), [&] {
+            return Joined({"reads ", Text(common),
+                           " of lineHeight, base, scaleW, scaleH, pages in that order on line 2: "
+                           "it loads its default font instead"});
+        });
+        return;
+    }
+    const int64_t pages = common == 5 ? std::clamp<int64_t>(values[4], 0, 256) : 0;
+    size_t index = 2;
+    for (int64_t page = 0; page < pages; ++page, ++index) {
+        if (index >= head.size()) {
+            return;  // Past the lines at hand.
+        }
+        const HeadLine& line = head[index];
+        const size_t file = line.text.find("file=");
+        std::string problem;
+        if (file == std::string_view::npos) {
+            problem = "has no file=: it crashes";
+        } else if (file + 5 >= line.text.size() || line.text[file + 5] != '"' ||
+                   line.text.find('"', file + 6) == std::string_view::npos) {
+            problem = "has a file= that is not in double quotes: the page is refused";
+        } else if (line.text.find('"', file + 6) - (file + 6) > 128) {
+            problem = "names a file of more than 128 characters: it crashes";
+        }
+        if (!problem.empty()) {
+            Flag(diagnostics, kRaylib, Finding::kRaylibPageLine, LineAt(line.number), [&] {
+                return Joined({"reads line ", Text(line.number), " as page ", Text(page),
+                               ", which ", problem});
+            });
+        }
+    }
+    if (index >= head.size()) {
+        return;
+    }
+    const HeadLine& countLine = head[index];
+    const size_t countAt = countLine.text.find("count");
+    if (countAt == std::string_view::npos) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibCountLine, LineAt(countLine.number), [&] {
+            return Joined(
+                {"crashes: line ", Text(countLine.number), ", after the page lines, has no count"});
+        });
+        return;
+    }
+    ScanIntegers(countLine.text.substr(countAt), "count=%i", values);
+    const int64_t count = values.empty() ? 0 : std::max<int64_t>(values[0], 0);
+    // The count lines after it are read as char lines, whatever they are.
+    int64_t expected = countLine.number + 1;
+    int64_t covered = 0;
+    for (const PlaceRun& run : source.places.chars.runs) {
+        if (covered >= count || run.firstPlace != expected || (run.count > 1 && run.step != 1)) {
+            break;
+        }
+        covered += run.count;
+        expected += run.count;
+    }
+    if (covered < count) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(expected), [&] {
+            return Joined({"reads the ", Text(count), " lines after line ", Text(countLine.number),
+                           " as char lines, and line ", Text(expected),
+                           " is none: a black glyph with an unset rectangle"});
+        });
+    }
+    if (std::max<int64_t>(font.pages, source.places.pages.count) > 8) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibPages, HeaderAt(source, RecordKind::kCommon),
+             [&] {
+                 return Joined({"loads at most 8 pages, not ",
+                                Text(std::max<int64_t>(font.pages, source.places.pages.count)),
+                                ": the glyphs of the others are lost"});
+             });
+    }
+    FlagPageSizes(source, diagnostics, kRaylib, Finding::kRaylibPageSize,
+                  "the pages are stacked into one image of scaleW x (scaleH x pages)");
+    const int64_t stacked = std::clamp<int64_t>(font.pages, 1, 8);
+    ForEachGlyph(source, [&](const GlyphInfo& glyph) {
+        GlyphInfo inAtlas = glyph;
+        const int64_t top = int64_t{glyph.y} + int64_t{glyph.page} * font.scaleH;
+        inAtlas.y = static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX));
+        FlagGlyphsOutside(source, diagnostics, kRaylib, Finding::kRaylibGlyphOutside, inAtlas,
+                          font.scaleW, stacked * font.scaleH,
+                          "the pages' stacked image: an empty glyph");
+    });
+}
+
+void CheckRaylibLine(const TextLine& line, LineFindings& findings) {
+    Diagnostics& diagnostics = findings.diagnostics;
+    if (line.keyword == Keyword::kKerning || line.keyword == Keyword::kKernings) {
+        return;  // Not read.
+    }
+    if (RawLength(line) > 255) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibLongLine, LineAt(line.number), [&] {
+            return Joined({"reads lines of up to 255 bytes: this one of ", Text(RawLength(line)),
+                           " is split, and every later line shifts"});
+        });
+    }
+    if (line.keyword == Keyword::kChar) {
+        std::vector<int64_t> values;
+        const int read = ScanIntegers(
+            line.text,
+            "char id=%i x=%i y=%i width=%i height=%i xoffset=%i yoffset=%i xadvance=%i page=%i",
+            values);
+        if (read < 9) {
+            Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(line.number), [&] {
+                return Joined({"reads ", Text(read),
+                               " of id, x, y, width, height, xoffset, yoffset, xadvance, page in "
+                               "that order: a black glyph with an unset rectangle"});
+            });
+        }
+    }
+}
+
+void CheckLove(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const BitmapFont& font = source.font;
+    if (!ReadsForm(kLove, input)) {
+        Flag(diagnostics, kLove, Finding::kLoveStart, DiagnosticPlace{}, [] {
+            return std::string(
+                "takes a file as a BMFont only when it starts with the bytes \"info\"");
+        });
+        return;
+    }
+    if (source.places.chars.count == 0) {
+        Flag(diagnostics, kLove, Finding::kLoveNoChars, DiagnosticPlace{},
+             [] { return std::string("refuses a font without chars"); });
+    }
+    if (font.unicode <= 0) {
+        const std::vector<int32_t>& records = source.glyphIndex.lastRecord;
+        for (size_t id = 128; id < records.size(); ++id) {
+            if (records[id] >= 0) {
+                Flag(diagnostics, kLove, Finding::kLoveNotUnicode,
+                     GlyphAt(source, static_cast<int32_t>(id)), [&] {
+                         return Joined({"refuses ", CodePointName(static_cast<int64_t>(id)),
+                                        ", above 127, in a font without unicode=1"});
+                     });
+                break;
+            }
+        }
+    }
+    ForEachGlyph(source, [&](const GlyphInfo& glyph) {
+        const bool named = glyph.page >= 0 &&
+                           static_cast<size_t>(glyph.page) < font.pageFiles.size() &&
+                           font.pageFiles[static_cast<size_t>(glyph.page)].named;
+        if (!named) {
+            Flag(diagnostics, kLove, Finding::kLoveCharPage, GlyphAt(source, glyph.id), [&] {
+                return Joined({"refuses ", CodePointName(glyph.id), ": its page ", Text(glyph.page),
+                               " has no page record"});
+            });
+            return;
+        }
+        const PageSource* page = PageOf(source, glyph.page);
+        if (page != nullptr && page->decoded) {
+            FlagGlyphsOutside(source, diagnostics, kLove, Finding::kLoveGlyphOutside, glyph,
+                              page->width, page->height, "the font is refused");
+        }
+    });
+    for (const PageSource& page : source.pages) {
+        if (!page.found || !page.decoded) {
+            Flag(diagnostics, kLove, Finding::kLovePageImage, PageAt(source, page.id), [&] {
+                return Joined({"refuses the font: page ", Text(page.id), " (",
+                               ShownValue(page.file), ") ",
+                               page.found ? "does not decode" : "is not found"});
+            });
+        }
+    }
+}
+
+void CheckLoveLine(const TextLine& line, LineFindings& findings) {
+    if (line.tab != std::string_view::npos) {
+        Flag(findings.diagnostics, kLove, Finding::kLoveTab, LineAt(line.number),
+             [] { return std::string("takes no tab as a separator: the keys after it are lost"); });
+    }
+}
+
+void CheckCocos2dx(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const BitmapFont& font = source.font;
+    const int version = BinaryVersion(input);
+    if (!ReadsForm(kCocos, input) || (source.form == DescriptorForm::kBinary && version != 3)) {
+        Flag(diagnostics, kCocos, Finding::kCocosForm, DiagnosticPlace{}, [&] {
+            return source.form == DescriptorForm::kBinary
+                       ? Joined({"asserts version 3 of the binary form, not ", Text(version)})
+                       : Joined({"reads only the text and binary forms: ", FormPhrase(source.form),
+                                 " gives no glyphs"});
+        });
+        return;
+    }
+    if (HasHeader(source, RecordKind::kCommon)) {
+        const DiagnosticPlace common = HeaderAt(source, RecordKind::kCommon);
+        if (font.pages != 1) {
+            Flag(diagnostics, kCocos, Finding::kCocosPages, common, [&] {
+                return Joined({"asserts pages=1, not ", Text(font.pages)});
+            });
+        }
+        if (font.lineHeight == 0) {
+            Flag(diagnostics, kCocos, Finding::kCocosLineHeight, common,
+                 [] { return std::string("refuses lineHeight=0"); });
+        }
+    }
+    ForEachGlyph(source, [&](const GlyphInfo& glyph) {
+        for (const auto& [name, value] :
+             {std::pair{"xoffset", glyph.xoffset}, std::pair{"yoffset", glyph.yoffset},
+              std::pair{"xadvance", glyph.xadvance}}) {
+            if (value < INT16_MIN || value > INT16_MAX) {
+                Flag(diagnostics, kCocos, Finding::kCocos16Bit, GlyphAt(source, glyph.id), [&] {
+                    return Joined({CodePointName(glyph.id), " has ", name, "=", Text(value),
+                                   ", which is kept in 16 bits"});
+                });
+            }
+        }
+    });
+    const std::vector<KerningPair>& pairs = font.kernings;
+    for (size_t index = 0; index < pairs.size(); ++index) {
+        if (pairs[index].first > 0xFFFF || pairs[index].second > 0xFFFF) {
+            Flag(diagnostics, kCocos, Finding::kCocosKerningPlane, KerningAt(source, index), [&] {
+                return Joined({"keys the pair ", CodePointName(pairs[index].first), ", ",
+                               CodePointName(pairs[index].second),
+                               " on 16 bits of each: it kerns another pair"});
+            });
+        }
+    }
+    if (source.form == DescriptorForm::kBinary && source.places.kernings.count > 0) {
+        const int64_t pairCount = source.places.kernings.count;
+        Flag(diagnostics, kCocos, Finding::kCocosBinaryKerning,
+             HeaderAt(source, RecordKind::kKernings), [&] {
+                 return Joined({"counts the kerning pairs as the block's size / 20: it reads ",
+                                Text(pairCount / 2), " of ", Text(pairCount)});
+             });
+    }
+}
+
+void CheckCocos2dxLine(const TextLine& line, LineFindings& findings) {
+    Diagnostics& diagnostics = findings.diagnostics;
+    const DiagnosticPlace place = LineAt(line.number);
+    if (RawLength(line) > 511) {
+        Flag(diagnostics, kCocos, Finding::kCocosLongLine, place, [&] {
+            return Joined({"crashes: a line of ", Text(RawLength(line)),
+                           " bytes overflows its 512-byte buffer"});
+        });
+    }
+    if (!line.lineFeed && !line.text.empty()) {
+        Flag(diagnostics, kCocos, Finding::kCocosLastLine, place,
+             [] { return std::string("does not read a last line without a line feed"); });
+    }
+    std::string_view prefix;
+    switch (line.keyword) {
+        case Keyword::kInfo:
+            prefix = "info face";
+            break;
+        case Keyword::kCommon:
+            prefix = "common lineHeight";
+            break;
+        case Keyword::kPage:
+            prefix = "page id";
+            break;
+        case Keyword::kKerning:
+            prefix = "kerning first";
+            break;
+        default:
+            break;
+    }
+    if (!prefix.empty() && (line.byteOrderMark || !line.text.starts_with(prefix))) {
+        Flag(diagnostics, kCocos, Finding::kCocosLinePrefix, place, [&] {
+            return Joined({"skips a line that does not start with \"", prefix, "\"",
+                           line.byteOrderMark ? " (a byte-order mark comes first)" : ""});
+        });
+    }
+    if (line.keyword == Keyword::kInfo && FieldOf(line, "padding") == nullptr) {
+        Flag(diagnostics, kCocos, Finding::kCocosPadding, place,
+             [] { return std::string("crashes on an info line without padding"); });
+    }
+    if (line.keyword == Keyword::kCommon) {
+        size_t at = 0;
+        for (const std::string_view key : {"lineHeight=", "scaleW=", "scaleH=", "pages="}) {
+            at = at == std::string_view::npos ? at : line.text.find(key, at);
+        }
+        if (at == std::string_view::npos) {
+            Flag(diagnostics, kCocos, Finding::kCocosCommonLine, place, [] {
+                return std::string(
+                    "crashes unless lineHeight, scaleW, scaleH and pages come in "
+                    "that order");
+            });
+        }
+    }
+    if (line.keyword == Keyword::kPage) {
+        const TextField* id = FieldOf(line, "id");
+        const TextField* file = FieldOf(line, "file");
+        const bool quoted = file != nullptr && file->value.size() >= 2 &&
+                            file->value.front() == '"' && file->value.back() == '"';
+        if (id == nullptr || id->value != "0" || !quoted || file->value.size() - 2 >= 255) {
+            Flag(diagnostics, kCocos, Finding::kCocosPageLine, place, [] {
+                return std::string(
+                    "crashes unless the page line has id=0 and a file in double "
+                    "quotes of under 255 bytes");
+            });
+        }
+    }
+    if (line.keyword == Keyword::kChar) {
+        constexpr std::string_view kKeys[] = {"id",     "x",       "y",       "width",
+                                              "height", "xoffset", "yoffset", "xadvance"};
+        bool inOrder = line.fields.size() >= std::size(kKeys) && line.tab == std::string_view::npos;
+        size_t expected = 5;  // After "char ".
+        for (size_t index = 0; inOrder && index < std::size(kKeys); ++index) {
+            const TextField& field = line.fields[index];
+            inOrder = field.key == kKeys[index] && field.column == expected;
+            expected = field.column + field.piece.size() + 1;
+        }
+        if (!inOrder) {
+            Flag(diagnostics, kCocos, Finding::kCocosCharLine, place, [] {
+                return std::string(
+                    "reads id, x, y, width, height, xoffset, yoffset, xadvance in "
+                    "that order, one space apart: this char line is misread");
+            });
+        }
+    }
+}
