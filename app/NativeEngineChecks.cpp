@@ -108,6 +108,91 @@ void CheckGodotOrder(const FontSource& source, Diagnostics& diagnostics) {
     before(glyph, info, "a char", "info", "unicode and charset");
 }
 
+// The lines raylib reads in its order: line 2's common values, the page lines, the count
+// line and the char lines after it.
+void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const std::vector<HeadLine>& head = input.head;
+    std::vector<int64_t> values;
+    // Line 1 is skipped; line 2 gives the common values, in their order.
+    const HeadLine* second = head.size() > 1 ? &head[1] : nullptr;
+    const size_t lineHeight =
+        second == nullptr ? std::string_view::npos : second->text.find("lineHeight");
+    if (lineHeight == std::string_view::npos) {
+        if (second != nullptr || input.headIsWhole) {
+            Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine, LineAt(2),
+                 [] { return std::string("crashes: line 2 has no lineHeight"); });
+        }
+        return;
+    }
+    constexpr std::string_view kCommonPattern =
+        "lineHeight=%i base=%i scaleW=%i scaleH=%i pages=%i";
+    const int common = ScanIntegers(second->text.substr(lineHeight), kCommonPattern, values);
+    if (common < 4) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine, LineAt(second->number), [&] {
+            return Joined({"reads ", Text(common),
+                           " of lineHeight, base, scaleW, scaleH, pages in that order on line 2: "
+                           "it loads its default font instead"});
+        });
+        return;
+    }
+    const int64_t pages = common == 5 ? std::clamp<int64_t>(values[4], 0, 256) : 0;
+    size_t index = 2;
+    for (int64_t page = 0; page < pages; ++page, ++index) {
+        if (index >= head.size()) {
+            return;  // Past the lines at hand.
+        }
+        const HeadLine& line = head[index];
+        const size_t file = line.text.find("file=");
+        std::string problem;
+        if (file == std::string_view::npos) {
+            problem = "has no file=: it crashes";
+        } else if (file + 5 >= line.text.size() || line.text[file + 5] != '"' ||
+                   line.text.find('"', file + 6) == std::string_view::npos) {
+            problem = "has a file= that is not in double quotes: the page is refused";
+        } else if (line.text.find('"', file + 6) - (file + 6) > 128) {
+            problem = "names a file of more than 128 characters: it crashes";
+        }
+        if (!problem.empty()) {
+            Flag(diagnostics, kRaylib, Finding::kRaylibPageLine, LineAt(line.number), [&] {
+                return Joined({"reads line ", Text(line.number), " as page ", Text(page),
+                               ", which ", problem});
+            });
+        }
+    }
+    if (index >= head.size()) {
+        return;
+    }
+    const HeadLine& countLine = head[index];
+    const size_t countAt = countLine.text.find("count");
+    if (countAt == std::string_view::npos) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibCountLine, LineAt(countLine.number), [&] {
+            return Joined(
+                {"crashes: line ", Text(countLine.number), ", after the page lines, has no count"});
+        });
+        return;
+    }
+    ScanIntegers(countLine.text.substr(countAt), "count=%i", values);
+    const int64_t count = values.empty() ? 0 : std::max<int64_t>(values[0], 0);
+    // The count lines after it are read as char lines, whatever they are.
+    int64_t expected = countLine.number + 1;
+    int64_t covered = 0;
+    for (const PlaceRun& run : source.places.chars.runs) {
+        if (covered >= count || run.firstPlace != expected || (run.count > 1 && run.step != 1)) {
+            break;
+        }
+        covered += run.count;
+        expected += run.count;
+    }
+    if (covered < count) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(expected), [&] {
+            return Joined({"reads the ", Text(count), " lines after line ", Text(countLine.number),
+                           " as char lines, and line ", Text(expected),
+                           " is none: a black glyph with an unset rectangle"});
+        });
+    }
+}
+
 }  // namespace
 
 void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
@@ -220,85 +305,7 @@ void CheckRaylib(const EngineInput& input, Diagnostics& diagnostics) {
         });
         return;
     }
-    const std::vector<HeadLine>& head = input.head;
-    std::vector<int64_t> values;
-    // Line 1 is skipped; line 2 gives the common values, in their order.
-    const HeadLine* second = head.size() > 1 ? &head[1] : nullptr;
-    const size_t lineHeight =
-        second == nullptr ? std::string_view::npos : second->text.find("lineHeight");
-    if (lineHeight == std::string_view::npos) {
-        if (second != nullptr || input.headIsWhole) {
-            Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine, LineAt(2),
-                 [] { return std::string("crashes: line 2 has no lineHeight"); });
-        }
-        return;
-    }
-    constexpr std::string_view kCommonPattern =
-        "lineHeight=%i base=%i scaleW=%i scaleH=%i pages=%i";
-    const int common = ScanIntegers(second->text.substr(lineHeight), kCommonPattern, values);
-    if (common < 4) {
-        Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine, LineAt(second->number), [&] {
-            return Joined({"reads ", Text(common),
-                           " of lineHeight, base, scaleW, scaleH, pages in that order on line 2: "
-                           "it loads its default font instead"});
-        });
-        return;
-    }
-    const int64_t pages = common == 5 ? std::clamp<int64_t>(values[4], 0, 256) : 0;
-    size_t index = 2;
-    for (int64_t page = 0; page < pages; ++page, ++index) {
-        if (index >= head.size()) {
-            return;  // Past the lines at hand.
-        }
-        const HeadLine& line = head[index];
-        const size_t file = line.text.find("file=");
-        std::string problem;
-        if (file == std::string_view::npos) {
-            problem = "has no file=: it crashes";
-        } else if (file + 5 >= line.text.size() || line.text[file + 5] != '"' ||
-                   line.text.find('"', file + 6) == std::string_view::npos) {
-            problem = "has a file= that is not in double quotes: the page is refused";
-        } else if (line.text.find('"', file + 6) - (file + 6) > 128) {
-            problem = "names a file of more than 128 characters: it crashes";
-        }
-        if (!problem.empty()) {
-            Flag(diagnostics, kRaylib, Finding::kRaylibPageLine, LineAt(line.number), [&] {
-                return Joined({"reads line ", Text(line.number), " as page ", Text(page),
-                               ", which ", problem});
-            });
-        }
-    }
-    if (index >= head.size()) {
-        return;
-    }
-    const HeadLine& countLine = head[index];
-    const size_t countAt = countLine.text.find("count");
-    if (countAt == std::string_view::npos) {
-        Flag(diagnostics, kRaylib, Finding::kRaylibCountLine, LineAt(countLine.number), [&] {
-            return Joined(
-                {"crashes: line ", Text(countLine.number), ", after the page lines, has no count"});
-        });
-        return;
-    }
-    ScanIntegers(countLine.text.substr(countAt), "count=%i", values);
-    const int64_t count = values.empty() ? 0 : std::max<int64_t>(values[0], 0);
-    // The count lines after it are read as char lines, whatever they are.
-    int64_t expected = countLine.number + 1;
-    int64_t covered = 0;
-    for (const PlaceRun& run : source.places.chars.runs) {
-        if (covered >= count || run.firstPlace != expected || (run.count > 1 && run.step != 1)) {
-            break;
-        }
-        covered += run.count;
-        expected += run.count;
-    }
-    if (covered < count) {
-        Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(expected), [&] {
-            return Joined({"reads the ", Text(count), " lines after line ", Text(countLine.number),
-                           " as char lines, and line ", Text(expected),
-                           " is none: a black glyph with an unset rectangle"});
-        });
-    }
+    CheckRaylibLines(input, diagnostics);
     if (std::max<int64_t>(font.pages, source.places.pages.count) > 8) {
         Flag(diagnostics, kRaylib, Finding::kRaylibPages, HeaderAt(source, RecordKind::kCommon),
              [&] {

@@ -198,20 +198,23 @@ void CheckLoadBmfont(const EngineInput& input, Diagnostics& diagnostics) {
                      return Joined({"reads at most 5 blocks, not ", Text(blocks.size())});
                  });
         }
-        size_t shortest = SIZE_MAX;
-        size_t longest = 0;
-        for (const PageFile& page : font.pageFiles) {
-            if (page.named) {
-                shortest = std::min(shortest, page.file.size());
-                longest = std::max(longest, page.file.size());
+        // Each name is read as long as the first.
+        const std::vector<int32_t>& ids = source.places.pageIds;
+        const auto lengthOf = [&](size_t record) {
+            const auto id = static_cast<size_t>(ids[record]);
+            return id < font.pageFiles.size() ? font.pageFiles[id].file.size() : 0;
+        };
+        for (size_t record = 1; record < ids.size(); ++record) {
+            if (lengthOf(record) != lengthOf(0)) {
+                Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontPageNames,
+                     PageRecordAt(source, static_cast<int64_t>(record)), [&] {
+                         return Joined({"takes every page name to be as long as the first (",
+                                        Text(static_cast<int64_t>(lengthOf(0))),
+                                        " bytes): this one is ",
+                                        Text(static_cast<int64_t>(lengthOf(record)))});
+                     });
+                break;
             }
-        }
-        if (longest > 0 && shortest != longest) {
-            Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontPageNames,
-                 HeaderAt(source, RecordKind::kPage), [&] {
-                     return Joined({"takes every page name to be as long as the first: they are ",
-                                    Text(shortest), " to ", Text(longest), " bytes"});
-                 });
         }
     }
     FlagPageSizes(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontPageSize,
