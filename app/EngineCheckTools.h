@@ -41,6 +41,16 @@ int BinaryVersion(const EngineInput& input);
 // The line of the head with the number, or nullptr.
 const HeadLine* HeadLineAt(const EngineInput& input, int64_t number);
 
+// A line of a text descriptor as a diagnostic's place.
+inline DiagnosticPlace LineAt(int64_t number) {
+    return DiagnosticPlace{number, -1};
+}
+
+// The number in decimal, for the texts of diagnostics.
+inline std::string Decimal(int64_t number) {
+    return std::to_string(number);
+}
+
 // Reports a finding of the engine's rule.
 template <typename Place, typename MakeText>
 void Flag(Diagnostics& diagnostics, Engine engine, Finding finding, Place&& place,

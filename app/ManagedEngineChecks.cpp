@@ -15,14 +15,6 @@ constexpr Engine kMonoGame = Engine::kMonoGameExtended;
 
 using font_internal::Keyword;
 
-std::string Text(int64_t number) {
-    return std::to_string(number);
-}
-
-DiagnosticPlace LineAt(int64_t number) {
-    return DiagnosticPlace{number, -1};
-}
-
 // The text split on each single space, empty pieces kept, as String.split(" ") does.
 std::vector<std::string_view> SplitOnSpaces(std::string_view text) {
     std::vector<std::string_view> tokens;
@@ -98,7 +90,7 @@ int64_t CheckLibgdxCommon(const HeadLine& line, const BitmapFont& font, Diagnost
     }
     if (font.pages != 1) {
         Flag(diagnostics, kLibgdx, Finding::kLibgdxCommonLine, LineAt(line.number), [&] {
-            return Joined({"takes 1 page, not ", Text(font.pages),
+            return Joined({"takes 1 page, not ", Decimal(font.pages),
                            ", as the fifth field after common is no pages="});
         });
     }
@@ -109,16 +101,16 @@ void CheckLibgdxPageLine(const HeadLine& line, int64_t page, Diagnostics& diagno
     const std::vector<std::string_view> tokens = SplitOnSpaces(line.text);
     if (tokens[0] != "page") {
         Flag(diagnostics, kLibgdx, Finding::kLibgdxLineOrder, LineAt(line.number), [&] {
-            return Joined(
-                {"refuses the font: line ", Text(line.number), " is to be page ", Text(page)});
+            return Joined({"refuses the font: line ", Decimal(line.number), " is to be page ",
+                           Decimal(page)});
         });
         return;
     }
     std::string problem;
     if (tokens.size() < 3 || !tokens[2].starts_with("file=")) {
         problem = "its third field is not file=";
-    } else if (tokens[1] != Joined({"id=", Text(page)})) {
-        problem = Joined({"its id is not ", Text(page), ", its place among the page lines"});
+    } else if (tokens[1] != Joined({"id=", Decimal(page)})) {
+        problem = Joined({"its id is not ", Decimal(page), ", its place among the page lines"});
     } else if (tokens[2].starts_with("file=\"") &&
                (tokens[2].size() < 7 || !tokens[2].ends_with('"'))) {
         problem = "its quoted file name holds a space";
@@ -218,7 +210,7 @@ void CheckLibgdx(const EngineInput& input, Diagnostics& diagnostics) {
         if (pages >= 0 && (glyph.page < 0 || glyph.page >= pages)) {
             Flag(diagnostics, kLibgdx, Finding::kLibgdxCharPage, GlyphAt(source, glyph.id), [&] {
                 return Joined({"crashes: ", CodePointName(glyph.id), " is on page ",
-                               Text(glyph.page), " of ", Text(pages)});
+                               Decimal(glyph.page), " of ", Decimal(pages)});
             });
         }
     });
@@ -237,8 +229,9 @@ void CheckLibgdx(const EngineInput& input, Diagnostics& diagnostics) {
         } else if (pair.amount < -128 || pair.amount > 127) {
             Flag(diagnostics, kLibgdx, Finding::kLibgdxKerningAmount, KerningAt(source, index),
                  [&] {
-                     return Joined({"keeps amount=", Text(pair.amount), " in a byte: it kerns by ",
-                                    Text(static_cast<int8_t>(pair.amount & 0xFF))});
+                     return Joined({"keeps amount=", Decimal(pair.amount),
+                                    " in a byte: it kerns by ",
+                                    Decimal(static_cast<int8_t>(pair.amount & 0xFF))});
                  });
         }
     }
@@ -306,7 +299,7 @@ void CheckMonoGameExtended(const EngineInput& input, Diagnostics& diagnostics) {
             if (value < lowest || value > highest) {
                 Flag(diagnostics, kMonoGame, Finding::kMonoGameNumber, GlyphAt(source, glyph.id),
                      [&] {
-                         return Joined({CodePointName(glyph.id), " has ", name, "=", Text(value),
+                         return Joined({CodePointName(glyph.id), " has ", name, "=", Decimal(value),
                                         ", out of range: Convert throws"});
                      });
             }
@@ -315,7 +308,8 @@ void CheckMonoGameExtended(const EngineInput& input, Diagnostics& diagnostics) {
             Flag(diagnostics, kMonoGame, Finding::kMonoGameCharPage, GlyphAt(source, glyph.id),
                  [&] {
                      return Joined({"crashes: ", CodePointName(glyph.id), " is on page ",
-                                    Text(glyph.page), " of the ", Text(pages), " page records"});
+                                    Decimal(glyph.page), " of the ", Decimal(pages),
+                                    " page records"});
                  });
         }
     });
@@ -325,9 +319,9 @@ void CheckMonoGameExtended(const EngineInput& input, Diagnostics& diagnostics) {
             Flag(diagnostics, kMonoGame, Finding::kMonoGamePageOrder,
                  PageRecordAt(source, static_cast<int64_t>(record)), [&] {
                      return Joined({"keeps the pages in their order and takes page record ",
-                                    Text(static_cast<int64_t>(record)), " as page ",
-                                    Text(static_cast<int64_t>(record)), ", not ",
-                                    Text(pageIds[record])});
+                                    Decimal(static_cast<int64_t>(record)), " as page ",
+                                    Decimal(static_cast<int64_t>(record)), ", not ",
+                                    Decimal(pageIds[record])});
                  });
         }
     }

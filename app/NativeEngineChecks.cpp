@@ -15,14 +15,6 @@ constexpr Engine kCocos = Engine::kCocos2dx;
 
 using font_internal::Keyword;
 
-std::string Text(int64_t number) {
-    return std::to_string(number);
-}
-
-DiagnosticPlace LineAt(int64_t number) {
-    return DiagnosticPlace{number, -1};
-}
-
 const TextField* FieldOf(const TextLine& line, std::string_view key) {
     for (const TextField& field : line.fields) {
         if (field.key == key) {
@@ -67,17 +59,18 @@ void CheckGodotBinary(const EngineInput& input, Diagnostics& diagnostics) {
     const int version = BinaryVersion(input);
     if (version != 3) {
         Flag(diagnostics, kGodot, Finding::kGodotBinaryVersion, DiagnosticPlace{0, 3}, [&] {
-            return Joined({"reads only version 3 of the binary form, not version ", Text(version)});
+            return Joined(
+                {"reads only version 3 of the binary form, not version ", Decimal(version)});
         });
     }
     for (const BlockPlace& block : source.places.blocks) {
         std::string problem;
         if (block.type == 1 && block.size < 15) {
-            problem = Joined({"an info block of ", Text(block.size), " bytes, under 15"});
+            problem = Joined({"an info block of ", Decimal(block.size), " bytes, under 15"});
         } else if (block.type == 2 && block.size != 15) {
-            problem = Joined({"a common block of ", Text(block.size), " bytes, not 15"});
+            problem = Joined({"a common block of ", Decimal(block.size), " bytes, not 15"});
         } else if (block.type < 1 || block.type > 5) {
-            problem = Joined({"a block of type ", Text(block.type)});
+            problem = Joined({"a block of type ", Decimal(block.type)});
         }
         if (!problem.empty()) {
             Flag(diagnostics, kGodot, Finding::kGodotBinaryBlock, DiagnosticPlace{0, block.offset},
@@ -130,7 +123,7 @@ void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
     const int common = ScanIntegers(second->text.substr(lineHeight), kCommonPattern, values);
     if (common < 4) {
         Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine, LineAt(second->number), [&] {
-            return Joined({"reads ", Text(common),
+            return Joined({"reads ", Decimal(common),
                            " of lineHeight, base, scaleW, scaleH, pages in that order on line 2: "
                            "it loads its default font instead"});
         });
@@ -155,7 +148,7 @@ void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
         }
         if (!problem.empty()) {
             Flag(diagnostics, kRaylib, Finding::kRaylibPageLine, LineAt(line.number), [&] {
-                return Joined({"reads line ", Text(line.number), " as page ", Text(page),
+                return Joined({"reads line ", Decimal(line.number), " as page ", Decimal(page),
                                ", which ", problem});
             });
         }
@@ -167,8 +160,8 @@ void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
     const size_t countAt = countLine.text.find("count");
     if (countAt == std::string_view::npos) {
         Flag(diagnostics, kRaylib, Finding::kRaylibCountLine, LineAt(countLine.number), [&] {
-            return Joined(
-                {"crashes: line ", Text(countLine.number), ", after the page lines, has no count"});
+            return Joined({"crashes: line ", Decimal(countLine.number),
+                           ", after the page lines, has no count"});
         });
         return;
     }
@@ -186,9 +179,9 @@ void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
     }
     if (covered < count) {
         Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(expected), [&] {
-            return Joined({"reads the ", Text(count), " lines after line ", Text(countLine.number),
-                           " as char lines, and line ", Text(expected),
-                           " is none: a black glyph with an unset rectangle"});
+            return Joined({"reads the ", Decimal(count), " lines after line ",
+                           Decimal(countLine.number), " as char lines, and line ",
+                           Decimal(expected), " is none: a black glyph with an unset rectangle"});
         });
     }
 }
@@ -240,25 +233,26 @@ void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
         if (page.decoded && page.rule == DrawRule::kMaskColor) {
             Flag(diagnostics, kGodot, Finding::kGodotPageFormat, PageAt(source, page.id), [&] {
                 return Joined(
-                    {"page ", Text(page.id), " has no alpha channel: only RGBA8 images load"});
+                    {"page ", Decimal(page.id), " has no alpha channel: only RGBA8 images load"});
             });
         }
     }
     if (HasHeader(source, RecordKind::kCommon) && !GodotDrawsChannels(font)) {
         Flag(diagnostics, kGodot, Finding::kGodotChannels, HeaderAt(source, RecordKind::kCommon),
              [&] {
-                 return Joined({"packed=", Text(font.packed), " alphaChnl=", Text(font.alphaChnl),
-                                " redChnl=", Text(font.redChnl), " greenChnl=",
-                                Text(font.greenChnl), " blueChnl=", Text(font.blueChnl),
-                                ": \"Unsupported BMFont texture format\""});
+                 return Joined(
+                     {"packed=", Decimal(font.packed), " alphaChnl=", Decimal(font.alphaChnl),
+                      " redChnl=", Decimal(font.redChnl), " greenChnl=", Decimal(font.greenChnl),
+                      " blueChnl=", Decimal(font.blueChnl),
+                      ": \"Unsupported BMFont texture format\""});
              });
     }
     ForEachGlyph(source, [&](const GlyphInfo& glyph) {
         if (glyph.xadvance < 0) {
             Flag(diagnostics, kGodot, Finding::kGodotNegativeAdvance, GlyphAt(source, glyph.id),
                  [&] {
-                     return Joined({CodePointName(glyph.id), " has xadvance=", Text(glyph.xadvance),
-                                    ", which is taken as width + 1"});
+                     return Joined({CodePointName(glyph.id), " has xadvance=",
+                                    Decimal(glyph.xadvance), ", which is taken as width + 1"});
                  });
         }
     });
@@ -282,7 +276,7 @@ void CheckGodotLine(const TextLine& line, LineFindings& findings) {
         if (reading >= 0) {
             Flag(diagnostics, kGodot, Finding::kGodotNumber, LineAt(line.number), [&] {
                 return Joined({ShownValue(field.key), "=", ShownValue(field.value), " reads ",
-                               Text(reading), ": every digit counts, up to a \".\""});
+                               Decimal(reading), ": every digit counts, up to a \".\""});
             });
         }
     }
@@ -310,7 +304,7 @@ void CheckRaylib(const EngineInput& input, Diagnostics& diagnostics) {
         Flag(diagnostics, kRaylib, Finding::kRaylibPages, HeaderAt(source, RecordKind::kCommon),
              [&] {
                  return Joined({"loads at most 8 pages, not ",
-                                Text(std::max<int64_t>(font.pages, source.places.pages.count)),
+                                Decimal(std::max<int64_t>(font.pages, source.places.pages.count)),
                                 ": the glyphs of the others are lost"});
              });
     }
@@ -334,7 +328,7 @@ void CheckRaylibLine(const TextLine& line, LineFindings& findings) {
     }
     if (RawLength(line) > 255) {
         Flag(diagnostics, kRaylib, Finding::kRaylibLongLine, LineAt(line.number), [&] {
-            return Joined({"reads lines of up to 255 bytes: this one of ", Text(RawLength(line)),
+            return Joined({"reads lines of up to 255 bytes: this one of ", Decimal(RawLength(line)),
                            " is split, and every later line shifts"});
         });
     }
@@ -346,7 +340,7 @@ void CheckRaylibLine(const TextLine& line, LineFindings& findings) {
             values);
         if (read < 9) {
             Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(line.number), [&] {
-                return Joined({"reads ", Text(read),
+                return Joined({"reads ", Decimal(read),
                                " of id, x, y, width, height, xoffset, yoffset, xadvance, page in "
                                "that order: a black glyph with an unset rectangle"});
             });
@@ -387,8 +381,8 @@ void CheckLove(const EngineInput& input, Diagnostics& diagnostics) {
                            font.pageFiles[static_cast<size_t>(glyph.page)].named;
         if (!named) {
             Flag(diagnostics, kLove, Finding::kLoveCharPage, GlyphAt(source, glyph.id), [&] {
-                return Joined({"refuses ", CodePointName(glyph.id), ": its page ", Text(glyph.page),
-                               " has no page record"});
+                return Joined({"refuses ", CodePointName(glyph.id), ": its page ",
+                               Decimal(glyph.page), " has no page record"});
             });
             return;
         }
@@ -401,7 +395,7 @@ void CheckLove(const EngineInput& input, Diagnostics& diagnostics) {
     for (const PageSource& page : source.pages) {
         if (!page.found || !page.decoded) {
             Flag(diagnostics, kLove, Finding::kLovePageImage, PageAt(source, page.id), [&] {
-                return Joined({"refuses the font: page ", Text(page.id), " (",
+                return Joined({"refuses the font: page ", Decimal(page.id), " (",
                                ShownValue(page.file), ") ",
                                page.found ? "does not decode" : "is not found"});
             });
@@ -423,7 +417,7 @@ void CheckCocos2dx(const EngineInput& input, Diagnostics& diagnostics) {
     if (!ReadsForm(kCocos, input) || (source.form == DescriptorForm::kBinary && version != 3)) {
         Flag(diagnostics, kCocos, Finding::kCocosForm, DiagnosticPlace{}, [&] {
             return source.form == DescriptorForm::kBinary
-                       ? Joined({"asserts version 3 of the binary form, not ", Text(version)})
+                       ? Joined({"asserts version 3 of the binary form, not ", Decimal(version)})
                        : Joined({"reads only the text and binary forms: ", FormPhrase(source.form),
                                  " gives no glyphs"});
         });
@@ -433,7 +427,7 @@ void CheckCocos2dx(const EngineInput& input, Diagnostics& diagnostics) {
         const DiagnosticPlace common = HeaderAt(source, RecordKind::kCommon);
         if (font.pages != 1) {
             Flag(diagnostics, kCocos, Finding::kCocosPages, common, [&] {
-                return Joined({"asserts pages=1, not ", Text(font.pages)});
+                return Joined({"asserts pages=1, not ", Decimal(font.pages)});
             });
         }
         if (font.lineHeight == 0) {
@@ -447,7 +441,7 @@ void CheckCocos2dx(const EngineInput& input, Diagnostics& diagnostics) {
               std::pair{"xadvance", glyph.xadvance}}) {
             if (value < INT16_MIN || value > INT16_MAX) {
                 Flag(diagnostics, kCocos, Finding::kCocos16Bit, GlyphAt(source, glyph.id), [&] {
-                    return Joined({CodePointName(glyph.id), " has ", name, "=", Text(value),
+                    return Joined({CodePointName(glyph.id), " has ", name, "=", Decimal(value),
                                    ", which is kept in 16 bits"});
                 });
             }
@@ -468,7 +462,7 @@ void CheckCocos2dx(const EngineInput& input, Diagnostics& diagnostics) {
         Flag(diagnostics, kCocos, Finding::kCocosBinaryKerning,
              HeaderAt(source, RecordKind::kKernings), [&] {
                  return Joined({"counts the kerning pairs as the block's size / 20: it reads ",
-                                Text(pairCount / 2), " of ", Text(pairCount)});
+                                Decimal(pairCount / 2), " of ", Decimal(pairCount)});
              });
     }
 }
@@ -478,7 +472,7 @@ void CheckCocos2dxLine(const TextLine& line, LineFindings& findings) {
     const DiagnosticPlace place = LineAt(line.number);
     if (RawLength(line) > 511) {
         Flag(diagnostics, kCocos, Finding::kCocosLongLine, place, [&] {
-            return Joined({"crashes: a line of ", Text(RawLength(line)),
+            return Joined({"crashes: a line of ", Decimal(RawLength(line)),
                            " bytes overflows its 512-byte buffer"});
         });
     }

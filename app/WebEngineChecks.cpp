@@ -15,14 +15,6 @@ constexpr Engine kLoadBmfont = Engine::kLoadBmfont;
 
 using font_internal::Keyword;
 
-std::string Text(int64_t number) {
-    return std::to_string(number);
-}
-
-DiagnosticPlace LineAt(int64_t number) {
-    return DiagnosticPlace{number, -1};
-}
-
 bool IsLowercase(char byte) {
     return byte >= 'a' && byte <= 'z';
 }
@@ -99,8 +91,8 @@ void CheckPixi(const EngineInput& input, Diagnostics& diagnostics) {
         if (pageIds[record] != static_cast<int32_t>(record)) {
             Flag(diagnostics, kPixi, Finding::kPixiPageId,
                  PageRecordAt(source, static_cast<int64_t>(record)), [&] {
-                     return Joined({"crashes: page record ", Text(static_cast<int64_t>(record)),
-                                    " has id ", Text(pageIds[record]),
+                     return Joined({"crashes: page record ", Decimal(static_cast<int64_t>(record)),
+                                    " has id ", Decimal(pageIds[record]),
                                     ", and the textures are looked up by id"});
                  });
         }
@@ -110,7 +102,7 @@ void CheckPixi(const EngineInput& input, Diagnostics& diagnostics) {
         if (glyph.page < 0 || glyph.page >= pages) {
             Flag(diagnostics, kPixi, Finding::kPixiPageId, GlyphAt(source, glyph.id), [&] {
                 return Joined({"crashes: ", CodePointName(glyph.id), " is on page ",
-                               Text(glyph.page), " of the ", Text(pages), " page records"});
+                               Decimal(glyph.page), " of the ", Decimal(pages), " page records"});
             });
         }
     });
@@ -185,7 +177,7 @@ void CheckLoadBmfont(const EngineInput& input, Diagnostics& diagnostics) {
     if (input.start.starts_with("BMF") && version != 3) {
         Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontBinaryVersion, DiagnosticPlace{0, 3},
              [&] {
-                 return Joined({"takes BMF and version 3 as binary, not version ", Text(version),
+                 return Joined({"takes BMF and version 3 as binary, not version ", Decimal(version),
                                 ": it reads the file as text and fails"});
              });
         return;
@@ -195,7 +187,7 @@ void CheckLoadBmfont(const EngineInput& input, Diagnostics& diagnostics) {
         if (blocks.size() > 5) {
             Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontBinaryBlocks,
                  DiagnosticPlace{0, blocks[5].offset}, [&] {
-                     return Joined({"reads at most 5 blocks, not ", Text(blocks.size())});
+                     return Joined({"reads at most 5 blocks, not ", Decimal(blocks.size())});
                  });
         }
         // Each name is read as long as the first.
@@ -209,9 +201,9 @@ void CheckLoadBmfont(const EngineInput& input, Diagnostics& diagnostics) {
                 Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontPageNames,
                      PageRecordAt(source, static_cast<int64_t>(record)), [&] {
                          return Joined({"takes every page name to be as long as the first (",
-                                        Text(static_cast<int64_t>(lengthOf(0))),
+                                        Decimal(static_cast<int64_t>(lengthOf(0))),
                                         " bytes): this one is ",
-                                        Text(static_cast<int64_t>(lengthOf(record)))});
+                                        Decimal(static_cast<int64_t>(lengthOf(record)))});
                      });
                 break;
             }

@@ -103,3 +103,8 @@ std::string CheckPageFrontDoor(std::string_view input, std::string_view name);
 // against a model of the drawing and blending rules written apart from the blitter. Returns a
 // failure when no screen is open.
 std::string CheckPagesDraw(std::string_view input);
+
+// Checks the input, read in its form, against every engine's rules (glyphview --check --target
+// all, without its pages): each diagnostic names its engine, points within the input, is one
+// line, and no id shows more than its share.
+std::string CheckEngineRules(std::string_view input);

@@ -52,6 +52,7 @@ constexpr KeptInputs kKeptInputs[] = {
     {"png", CheckPngPage, "png"},
     {"tga", CheckTgaPage, "tga"},
     {"pages_draw", CheckPagesDraw, "descriptor"},
+    {"check_engines", CheckEngineRules, "descriptor"},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
