@@ -345,8 +345,10 @@ void FlagPageSizes(const FontSource& source, Diagnostics& diagnostics, Engine en
 
 void FlagMissingHeaders(const FontSource& source, Diagnostics& diagnostics, Engine engine,
                         Finding finding, std::string_view fate) {
-    for (const auto& [kind, name] :
+    for (const auto& header :
          {std::pair{RecordKind::kInfo, "info"}, std::pair{RecordKind::kCommon, "common"}}) {
+        const RecordKind kind = header.first;
+        const std::string_view name = header.second;
         if (!HasHeader(source, kind)) {
             Flag(diagnostics, engine, finding, DiagnosticPlace{}, [&] {
                 return Joined({"the font has no ", name, " record: ", fate});

@@ -80,8 +80,8 @@ void CheckCounts(FontSource& source, const CheckSettings&, Diagnostics& diagnost
     CheckCount(source, diagnostics, Finding::kCountKernings, RecordKind::kKernings,
                "kernings count", font.kerningsCount, font.kerningsCountReal, "kerning record",
                "kerning records");
-    CheckCount(source, diagnostics, Finding::kCountPages, RecordKind::kCommon, "pages",
-               font.pages, font.pagesCountReal, "page record", "page records");
+    CheckCount(source, diagnostics, Finding::kCountPages, RecordKind::kCommon, "pages", font.pages,
+               font.pagesCountReal, "page record", "page records");
     // The page records should number their pages 0 to n - 1, each once.
     const std::vector<int32_t>& ids = source.places.pageIds;
     std::vector<bool> seen(ids.size(), false);
@@ -91,10 +91,10 @@ void CheckCounts(FontSource& source, const CheckSettings&, Diagnostics& diagnost
             PlaceOfRecord(source, PlaceOf(source.places.pages, static_cast<int64_t>(record)));
         if (id < 0 || static_cast<size_t>(id) >= ids.size()) {
             Report(diagnostics, Finding::kPageIds, place, [&] {
-                return Joined({"page id ", Number(id), " is not in 0..", Number(ids.size() - 1),
-                               " (", Counted(static_cast<int64_t>(ids.size()), "page record",
-                                             "page records"),
-                               ")"});
+                return Joined(
+                    {"page id ", Number(id), " is not in 0..", Number(ids.size() - 1), " (",
+                     Counted(static_cast<int64_t>(ids.size()), "page record", "page records"),
+                     ")"});
             });
         } else if (seen[static_cast<size_t>(id)]) {
             Report(diagnostics, Finding::kPageIds, place, [&] {
@@ -144,7 +144,8 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
                                      [](const PageFile& page) { return page.named; });
     if (!anyPage && font.charsCountReal > 0) {
         Report(diagnostics, Finding::kGlyphPageMissing, DiagnosticPlace{}, [] {
-            return std::string("no page record names a page: the glyphs have none to be drawn from");
+            return std::string(
+                "no page record names a page: the glyphs have none to be drawn from");
         });
     }
     for (size_t id = 0; id < font.glyphs.size(); ++id) {
@@ -173,7 +174,9 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
             }
             continue;
         }
-        const auto [pageWidth, pageHeight] = PageBounds(source, glyph.page);
+        const auto bounds = PageBounds(source, glyph.page);
+        const auto pageWidth = bounds.first;
+        const auto pageHeight = bounds.second;
         if (pageWidth <= 0 || pageHeight <= 0) {
             continue;  // No page size to hold it against.
         }
@@ -215,46 +218,48 @@ std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPa
     const size_t shares = std::clamp<size_t>(threads, 1, size_t{1} << (bits - 6));
     const size_t shareBits = (size_t{1} << bits) / shares + 1;
     std::vector<std::vector<std::pair<size_t, size_t>>> found(shares);
-    if (!font_internal::ForEachInParallel(shares, threads, [] { return 0; }, [&](size_t share,
-                                                                               int&) {
-            const size_t low = share * shareBits;
-            const size_t high = low + shareBits;
-            std::vector<uint64_t> seen(shareBits / 64 + 1, 0);
-            std::vector<uint64_t> twice(shareBits / 64 + 1, 0);
-            for (const KerningPair& pair : pairs) {
-                const size_t bit = hash(pair);
-                if (bit >= low && bit < high) {
-                    const size_t word = (bit - low) / 64;
-                    const uint64_t mask = uint64_t{1} << ((bit - low) % 64);
-                    twice[word] |= seen[word] & mask;
-                    seen[word] |= mask;
+    if (!font_internal::ForEachInParallel(
+            shares, threads, [] { return 0; },
+            [&](size_t share, int&) {
+                const size_t low = share * shareBits;
+                const size_t high = low + shareBits;
+                std::vector<uint64_t> seen(shareBits / 64 + 1, 0);
+                std::vector<uint64_t> twice(shareBits / 64 + 1, 0);
+                for (const KerningPair& pair : pairs) {
+                    const size_t bit = hash(pair);
+                    if (bit >= low && bit < high) {
+                        const size_t word = (bit - low) / 64;
+                        const uint64_t mask = uint64_t{1} << ((bit - low) % 64);
+                        twice[word] |= seen[word] & mask;
+                        seen[word] |= mask;
+                    }
                 }
-            }
-            std::vector<uint64_t>().swap(seen);
-            std::vector<uint32_t> candidates;
-            for (size_t at = 0; at < pairs.size(); ++at) {
-                const size_t bit = hash(pairs[at]);
-                if (bit >= low && bit < high && (twice[(bit - low) / 64] >> ((bit - low) % 64) & 1)) {
-                    candidates.push_back(static_cast<uint32_t>(at));
+                std::vector<uint64_t>().swap(seen);
+                std::vector<uint32_t> candidates;
+                for (size_t at = 0; at < pairs.size(); ++at) {
+                    const size_t bit = hash(pairs[at]);
+                    if (bit >= low && bit < high &&
+                        (twice[(bit - low) / 64] >> ((bit - low) % 64) & 1)) {
+                        candidates.push_back(static_cast<uint32_t>(at));
+                    }
                 }
-            }
-            std::vector<uint64_t>().swap(twice);
-            // Equal pairs side by side, each run in file order.
-            std::sort(candidates.begin(), candidates.end(), [&](uint32_t left, uint32_t right) {
-                const uint64_t leftKey = PairKey(pairs[left]);
-                const uint64_t rightKey = PairKey(pairs[right]);
-                return leftKey != rightKey ? leftKey < rightKey : left < right;
-            });
-            for (size_t at = 0; at < candidates.size();) {
-                size_t end = at + 1;
-                while (end < candidates.size() &&
-                       PairKey(pairs[candidates[end]]) == PairKey(pairs[candidates[at]])) {
-                    found[share].emplace_back(candidates[end], candidates[at]);
-                    ++end;
+                std::vector<uint64_t>().swap(twice);
+                // Equal pairs side by side, each run in file order.
+                std::sort(candidates.begin(), candidates.end(), [&](uint32_t left, uint32_t right) {
+                    const uint64_t leftKey = PairKey(pairs[left]);
+                    const uint64_t rightKey = PairKey(pairs[right]);
+                    return leftKey != rightKey ? leftKey < rightKey : left < right;
+                });
+                for (size_t at = 0; at < candidates.size();) {
+                    size_t end = at + 1;
+                    while (end < candidates.size() &&
+                           PairKey(pairs[candidates[end]]) == PairKey(pairs[candidates[at]])) {
+                        found[share].emplace_back(candidates[end], candidates[at]);
+                        ++end;
+                    }
+                    at = end;
                 }
-                at = end;
-            }
-        })) {
+            })) {
         throw std::bad_alloc();
     }
     std::vector<std::pair<size_t, size_t>> repeated;
@@ -271,8 +276,8 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     const GlyphIndex& index = source.glyphIndex;
     const unsigned threads = font_internal::ReadThreads(source.plan);
     const auto pairName = [](const KerningPair& pair) {
-        return Joined({"kerning pair ", CodePointName(pair.first), ", ",
-                       CodePointName(pair.second)});
+        return Joined(
+            {"kerning pair ", CodePointName(pair.first), ", ", CodePointName(pair.second)});
     };
     const auto placeOf = [&](size_t at) {
         return PlaceOfRecord(source, PlaceOf(places, static_cast<int64_t>(at)));
@@ -281,43 +286,51 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     // diagnostics put after those of the parts before it.
     const size_t parts = PartsOf(pairs.size());
     std::vector<Diagnostics> found(parts, MakeDiagnostics(diagnostics.filter));
-    if (!font_internal::ForEachInParallel(parts, threads, [] { return 0; }, [&](size_t part, int&) {
-            Diagnostics& partFound = found[part];
-            for (size_t at = part * kPairsPerPart;
-                 at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
-                const KerningPair& pair = pairs[at];
-                const auto place = [&] { return placeOf(at); };
-                const bool first = HasGlyph(index, pair.first);
-                const bool second = HasGlyph(index, pair.second);
-                if (!first || !second) {
-                    Report(partFound, Finding::kKerningNoGlyph, place, [&] {
-                        const std::string missing =
-                            !first && !second && pair.first != pair.second
-                                ? Joined({"neither ", CodePointName(pair.first), " nor ",
-                                          CodePointName(pair.second), " has a glyph"})
-                                : Joined({CodePointName(first ? pair.second : pair.first),
-                                          " has no glyph"});
-                        return Joined({pairName(pair), ": ", missing, ", so it never applies"});
-                    });
+    if (!font_internal::ForEachInParallel(
+            parts, threads, [] { return 0; },
+            [&](size_t part, int&) {
+                Diagnostics& partFound = found[part];
+                for (size_t at = part * kPairsPerPart;
+                     at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
+                    const KerningPair& pair = pairs[at];
+                    const auto place = [&] { return placeOf(at); };
+                    const bool first = HasGlyph(index, pair.first);
+                    const bool second = HasGlyph(index, pair.second);
+                    if (!first || !second) {
+                        Report(partFound, Finding::kKerningNoGlyph, place, [&] {
+                            const std::string missing =
+                                !first && !second && pair.first != pair.second
+                                    ? Joined({"neither ", CodePointName(pair.first), " nor ",
+                                              CodePointName(pair.second), " has a glyph"})
+                                    : Joined({CodePointName(first ? pair.second : pair.first),
+                                              " has no glyph"});
+                            return Joined({pairName(pair), ": ", missing, ", so it never applies"});
+                        });
+                    }
+                    if (pair.amount == 0) {
+                        Report(partFound, Finding::kKerningZero, place, [&] {
+                            return Joined(
+                                {pairName(pair), " has an amount of 0: it changes nothing"});
+                        });
+                    }
                 }
-                if (pair.amount == 0) {
-                    Report(partFound, Finding::kKerningZero, place, [&] {
-                        return Joined({pairName(pair), " has an amount of 0: it changes nothing"});
-                    });
-                }
-            }
-        })) {
+            })) {
         throw std::bad_alloc();
     }
     for (const Diagnostics& part : found) {
         MergeDiagnostics(diagnostics, part);
     }
-    for (const auto& [at, earlier] : RepeatedPairs(pairs, threads)) {
-        Report(diagnostics, Finding::kKerningRepeated, [&] { return placeOf(at); }, [&] {
-            return Joined({pairName(pairs[at]), " is given again (first at ",
-                           PlaceText(source, PlaceOf(places, static_cast<int64_t>(earlier))),
-                           "); glyphview applies the first, other readers the last"});
-        });
+    for (const auto& repeat : RepeatedPairs(pairs, threads)) {
+        // Named apart: clang 14 takes no structured binding into a lambda.
+        const size_t at = repeat.first;
+        const size_t earlier = repeat.second;
+        Report(
+            diagnostics, Finding::kKerningRepeated, [&] { return placeOf(at); },
+            [&] {
+                return Joined({pairName(pairs[at]), " is given again (first at ",
+                               PlaceText(source, PlaceOf(places, static_cast<int64_t>(earlier))),
+                               "); glyphview applies the first, other readers the last"});
+            });
     }
 }
 
@@ -327,8 +340,9 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     if (font.lineHeight == 0) {
         Report(diagnostics, Finding::kLineHeightZero, common, [&] {
             return PlaceOfHeader(source, RecordKind::kCommon) < 0
-                       ? std::string("no common record gives a lineHeight: it is 0, and every "
-                                     "line is drawn over the one before")
+                       ? std::string(
+                             "no common record gives a lineHeight: it is 0, and every "
+                             "line is drawn over the one before")
                        : std::string("lineHeight is 0: every line is drawn over the one before");
         });
     }
@@ -339,8 +353,8 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
         });
     }
     if (font.size < 0) {
-        Report(diagnostics, Finding::kSizeNegative, HeaderDiagnosticPlace(source, RecordKind::kInfo),
-               [&] {
+        Report(diagnostics, Finding::kSizeNegative,
+               HeaderDiagnosticPlace(source, RecordKind::kInfo), [&] {
                    return Joined({"size is ", Number(font.size),
                                   ": BMFont writes a negative size when \"match char height\" is "
                                   "on, and readers take its magnitude"});
@@ -384,13 +398,13 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
         }
     }
     if (above > 0) {
-        Report(diagnostics, Finding::kGlyphAboveLine,
-               PlaceOfRecord(source, GlyphPlace(source, highest)), [&] {
-                   return Joined({Counted(above, "glyph reaches", "glyphs reach"),
-                                  " above the top of the line; the highest, ",
-                                  CodePointName(highest), ", by ", Counted(highestBy, "pixel",
-                                                                            "pixels")});
-               });
+        Report(
+            diagnostics, Finding::kGlyphAboveLine,
+            PlaceOfRecord(source, GlyphPlace(source, highest)), [&] {
+                return Joined({Counted(above, "glyph reaches", "glyphs reach"),
+                               " above the top of the line; the highest, ", CodePointName(highest),
+                               ", by ", Counted(highestBy, "pixel", "pixels")});
+            });
     }
     if (below > 0) {
         Report(diagnostics, Finding::kGlyphBelowLine,
@@ -417,8 +431,8 @@ void CheckDistanceField(FontSource& source, const CheckSettings&, Diagnostics& d
         return;  // A bitmap font.
     }
     const DiagnosticPlace place = PlaceOfRecord(source, header);
-    const std::string type = font.fieldType.empty() ? std::string("distance field")
-                                                    : ShownValue(font.fieldType);
+    const std::string type =
+        font.fieldType.empty() ? std::string("distance field") : ShownValue(font.fieldType);
     if (font.pagesCountReal == 0) {
         Report(diagnostics, Finding::kDistanceFieldNoPages, place, [&] {
             return Joined({"a ", type, " font without a page: there is no field to draw from"});

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "EngineCheckTools.h"
@@ -14,6 +13,14 @@ constexpr Engine kLibgdx = Engine::kLibgdx;
 constexpr Engine kMonoGame = Engine::kMonoGameExtended;
 
 using font_internal::Keyword;
+
+// A value of a glyph and the range that .NET's Convert takes for it.
+struct BoundedField {
+    std::string_view name;
+    int32_t value;
+    int32_t lowest;
+    int32_t highest;
+};
 
 // The text split on each single space, empty pieces kept, as String.split(" ") does.
 std::vector<std::string_view> SplitOnSpaces(std::string_view text) {
@@ -291,12 +298,14 @@ void CheckMonoGameExtended(const EngineInput& input, Diagnostics& diagnostics) {
     }
     const int64_t pages = source.places.pages.count;
     ForEachGlyph(source, [&](const GlyphInfo& glyph) {
-        for (const auto& [name, value, lowest, highest] :
-             {std::tuple{"x", glyph.x, 0, INT32_MAX}, std::tuple{"y", glyph.y, 0, INT32_MAX},
-              std::tuple{"width", glyph.width, 0, INT32_MAX},
-              std::tuple{"height", glyph.height, 0, INT32_MAX},
-              std::tuple{"page", glyph.page, 0, 255}, std::tuple{"chnl", glyph.chnl, 0, 255}}) {
-            if (value < lowest || value > highest) {
+        for (const BoundedField& field :
+             {BoundedField{"x", glyph.x, 0, INT32_MAX}, BoundedField{"y", glyph.y, 0, INT32_MAX},
+              BoundedField{"width", glyph.width, 0, INT32_MAX},
+              BoundedField{"height", glyph.height, 0, INT32_MAX},
+              BoundedField{"page", glyph.page, 0, 255}, BoundedField{"chnl", glyph.chnl, 0, 255}}) {
+            const std::string_view name = field.name;
+            const int32_t value = field.value;
+            if (value < field.lowest || value > field.highest) {
                 Flag(diagnostics, kMonoGame, Finding::kMonoGameNumber, GlyphAt(source, glyph.id),
                      [&] {
                          return Joined({CodePointName(glyph.id), " has ", name, "=", Decimal(value),
@@ -328,7 +337,8 @@ void CheckMonoGameExtended(const EngineInput& input, Diagnostics& diagnostics) {
     FlagRepeatedIds(source, diagnostics, kMonoGame, Finding::kMonoGameRepeated,
                     "Dictionary.Add throws");
     const std::vector<KerningPair>& pairs = font.kernings;
-    for (const auto& [later, earlier] : RepeatedPairs(pairs, 1)) {
+    for (const auto& repeat : RepeatedPairs(pairs, 1)) {
+        const size_t later = repeat.first;
         Flag(diagnostics, kMonoGame, Finding::kMonoGameRepeated, KerningAt(source, later), [&] {
             return Joined({"the kerning pair ", CodePointName(pairs[later].first), ", ",
                            CodePointName(pairs[later].second),

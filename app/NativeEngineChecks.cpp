@@ -113,7 +113,8 @@ void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
         second == nullptr ? std::string_view::npos : second->text.find("lineHeight");
     if (lineHeight == std::string_view::npos) {
         if (second != nullptr || input.headIsWhole) {
-            Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine, LineAt(2),
+            Flag(diagnostics, kRaylib, Finding::kRaylibCommonLine,
+                 second == nullptr ? DiagnosticPlace{} : LineAt(second->number),
                  [] { return std::string("crashes: line 2 has no lineHeight"); });
         }
         return;
@@ -436,9 +437,11 @@ void CheckCocos2dx(const EngineInput& input, Diagnostics& diagnostics) {
         }
     }
     ForEachGlyph(source, [&](const GlyphInfo& glyph) {
-        for (const auto& [name, value] :
+        for (const auto& field :
              {std::pair{"xoffset", glyph.xoffset}, std::pair{"yoffset", glyph.yoffset},
               std::pair{"xadvance", glyph.xadvance}}) {
+            const std::string_view name = field.first;
+            const int32_t value = field.second;
             if (value < INT16_MIN || value > INT16_MAX) {
                 Flag(diagnostics, kCocos, Finding::kCocos16Bit, GlyphAt(source, glyph.id), [&] {
                     return Joined({CodePointName(glyph.id), " has ", name, "=", Decimal(value),
