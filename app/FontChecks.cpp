@@ -369,7 +369,9 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
             top = std::min<int64_t>(top, font.glyphs[id].yoffset);
         }
     }
-    const int64_t nextLineInk = int64_t{font.lineHeight} + std::max<int64_t>(top, 0);
+    // A font without a glyph of pixels has no top: its next line's ink starts at lineHeight.
+    const int64_t nextLineInk =
+        int64_t{font.lineHeight} + (top == INT64_MAX ? 0 : std::max<int64_t>(top, 0));
     int64_t above = 0;
     int64_t below = 0;
     int32_t highest = -1;
