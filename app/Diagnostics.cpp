@@ -75,6 +75,7 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kRaylibPages, "raylib-pages", Level::kError},
     {Finding::kRaylibPageSize, "raylib-page-size", Level::kWarning},
     {Finding::kRaylibGlyphOutside, "raylib-glyph-outside", Level::kError},
+    {Finding::kRaylibOctal, "raylib-octal", Level::kWarning},
     {Finding::kLoveStart, "love-start", Level::kError},
     {Finding::kLoveTab, "love-tab", Level::kError},
     {Finding::kLoveNoChars, "love-no-chars", Level::kError},

@@ -99,6 +99,7 @@ enum class Finding : uint16_t {
     kRaylibPages,
     kRaylibPageSize,
     kRaylibGlyphOutside,
+    kRaylibOctal,
     kLoveStart,
     kLoveTab,
     kLoveNoChars,

@@ -186,7 +186,13 @@ void CheckLibgdx(const EngineInput& input, Diagnostics& diagnostics) {
         });
         return;
     }
-    const std::vector<HeadLine>& head = input.head;
+    // Java's readLine takes a CR before the LF off.
+    std::vector<HeadLine> head = input.head;
+    for (HeadLine& line : head) {
+        if (line.text.ends_with('\r')) {
+            line.text.remove_suffix(1);
+        }
+    }
     int64_t pages = std::max(font.pages, 1);
     if (!head.empty()) {
         CheckLibgdxInfo(head[0], diagnostics);

@@ -333,6 +333,28 @@ void CheckRaylibLine(const TextLine& line, LineFindings& findings) {
                            " is split, and every later line shifts"});
         });
     }
+    if (line.keyword == Keyword::kChar || line.keyword == Keyword::kCommon) {
+        // %i takes a leading 0 for octal, in the values raylib reads.
+        constexpr std::string_view kRead[] = {
+            "id",       "x",    "y",          "width", "height", "xoffset", "yoffset",
+            "xadvance", "page", "lineHeight", "base",  "scaleW", "scaleH",  "pages"};
+        for (const TextField& field : line.fields) {
+            if (std::find(std::begin(kRead), std::end(kRead), field.key) == std::end(kRead)) {
+                continue;
+            }
+            const std::string_view digits =
+                field.value.starts_with('-') ? field.value.substr(1) : field.value;
+            if (digits.size() > 1 && digits[0] == '0' &&
+                digits.find_first_not_of("01234567") == std::string_view::npos) {
+                std::vector<int64_t> octal;
+                ScanIntegers(field.value, "%i", octal);
+                Flag(diagnostics, kRaylib, Finding::kRaylibOctal, LineAt(line.number), [&] {
+                    return Joined({ShownValue(field.key), "=", ShownValue(field.value),
+                                   " is read as octal: ", Decimal(octal.empty() ? 0 : octal[0])});
+                });
+            }
+        }
+    }
     if (line.keyword == Keyword::kChar) {
         std::vector<int64_t> values;
         const int read = ScanIntegers(

@@ -246,6 +246,8 @@ std::vector<RuleCase> RaylibCases() {
              Replace(kTextFont, "face=\"T\"", Joined({"face=\"", longFace.substr(0, 100), "\""})))},
         {"raylib-pages", Level::kError, 2, -1, Text(Replace(kTextFont, "pages=1", "pages=9")),
          Text(Replace(kTextFont, "pages=1", "pages=8"))},
+        {"raylib-octal", Level::kWarning, 6, -1, Text(Replace(kTextFont, "x=1 y=1", "x=010 y=1")),
+         Text(Replace(kTextFont, "x=1 y=1", "x=10 y=1"))},
         {"raylib-page-size", Level::kWarning, 3, -1,
          Font{std::string(kTextFont), "t.fnt", Page::kSmall}, text},
         {"raylib-glyph-outside", Level::kError, 6, -1,
@@ -533,8 +535,14 @@ TEST_F(EngineChecksTest, TheCleanFontsGiveNoEngineDiagnostic) {
           Engine::kCocos2dx, Engine::kMonoGameExtended, Engine::kLoadBmfont}) {
         readers |= Bit(engine);
     }
-    for (const Diagnostic& diagnostic : Check(Text(std::string(kTextFont)), readers)) {
-        ADD_FAILURE() << KindOf(diagnostic.finding).id << ": " << diagnostic.text;
+    // With CR LF line ends too, which every engine that reads the text form takes.
+    for (const std::string& font : {std::string(kTextFont), Replace(kTextFont, "\n", "\r\n")}) {
+        for (const Diagnostic& diagnostic : Check(Text(font), readers)) {
+            if (diagnostic.engine.empty()) {
+                continue;  // glyphview's own note of the CR LF.
+            }
+            ADD_FAILURE() << KindOf(diagnostic.finding).id << ": " << diagnostic.text;
+        }
     }
     const uint32_t xmlReaders = Bit(Engine::kPixi) | Bit(Engine::kPhaser) |
                                 Bit(Engine::kMonoGameExtended) | Bit(Engine::kLoadBmfont);
