@@ -265,6 +265,15 @@ bool IsStrictInteger(std::string_view text) {
     return magnitude <= limit;
 }
 
+const TextField* FieldOf(const TextLine& line, std::string_view key) {
+    for (const TextField& field : line.fields) {
+        if (field.key == key) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
 size_t RawLength(const TextLine& line) {
     return line.text.size() + (line.crlf ? 1 : 0) +
            (line.byteOrderMark ? font_internal::kByteOrderMark.size() : 0);

@@ -33,6 +33,7 @@ struct EngineInput {
 // How many bytes of the start of a descriptor the rules keep at hand.
 inline constexpr size_t kHeadBytes = size_t{1} << 16;
 
+// The font's first bytes and, for the text form, its first lines; a short read keeps fewer.
 EngineInput ReadEngineInput(const FontSource& source);
 
 // The binary form's version byte, or -1 for a file that does not start with "BMF".
@@ -96,6 +97,9 @@ bool IsNumberKey(std::string_view key);
 // Convert.ToInt32): a sign, then only decimal digits, within 32 bits.
 bool IsStrictInteger(std::string_view text);
 
+// The line's field of the key, or nullptr.
+const TextField* FieldOf(const TextLine& line, std::string_view key);
+
 // The line's bytes as they stand in the file before its LF.
 size_t RawLength(const TextLine& line);
 
@@ -134,8 +138,9 @@ void FlagGlyphsOutside(const FontSource& source, Diagnostics& diagnostics, Engin
                        Finding finding, const GlyphInfo& glyph, int64_t width, int64_t height,
                        std::string_view fate);
 
-// The rules of each engine, one function each (NativeEngineChecks.cpp, ManagedEngineChecks.cpp,
-// WebEngineChecks.cpp), and their line checks, which run in one pass over the lines.
+// The rules of each engine, one function each (NativeEngineChecks.cpp, NativeFrameworkChecks.cpp,
+// ManagedEngineChecks.cpp, WebEngineChecks.cpp), and their line checks, which run in one pass over
+// the lines.
 void CheckGodot(const EngineInput& input, Diagnostics& diagnostics);
 void CheckRaylib(const EngineInput& input, Diagnostics& diagnostics);
 void CheckLove(const EngineInput& input, Diagnostics& diagnostics);

@@ -29,10 +29,12 @@ enum class Engine : uint8_t {
 // The names --target takes, in Engine's order: "godot", "raylib" and so on.
 std::span<const std::string_view> EngineNames();
 
+// The name --target takes for the engine, which its diagnostics carry.
 inline std::string_view EngineName(Engine engine) {
     return EngineNames()[static_cast<size_t>(engine)];
 }
 
+// Whether the settings ask for the engine's rules.
 inline bool Targets(const CheckSettings& settings, Engine engine) {
     return (settings.targets >> static_cast<unsigned>(engine) & 1u) != 0;
 }
