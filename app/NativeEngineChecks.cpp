@@ -168,13 +168,28 @@ void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
         covered += run.count;
         expected += run.count;
     }
-    if (covered < count) {
-        Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(expected), [&] {
-            return Joined({"reads the ", Decimal(count), " lines after line ",
-                           Decimal(countLine.number), " as char lines, and line ",
-                           Decimal(expected), " is none: a black glyph with an unset rectangle"});
-        });
+    if (covered >= count) {
+        return;
     }
+    // A file that ends before the count lines: the count line is the one to mend. (In a file
+    // larger than the lines at hand, past its last char record is taken as past its end.)
+    const int64_t lastLine = input.headIsWhole && !head.empty()
+                                 ? head.back().number
+                                 : PlaceOf(source.places.chars, source.places.chars.count - 1);
+    if (expected > lastLine) {
+        Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(countLine.number), [&] {
+            return Joined({"reads the ", Decimal(count), " lines after line ",
+                           Decimal(countLine.number), " as char lines, and the file ends after ",
+                           Decimal(expected - countLine.number - 1),
+                           ": black glyphs with unset rectangles"});
+        });
+        return;
+    }
+    Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(expected), [&] {
+        return Joined({"reads the ", Decimal(count), " lines after line ",
+                       Decimal(countLine.number), " as char lines, and line ", Decimal(expected),
+                       " is none: a black glyph with an unset rectangle"});
+    });
 }
 
 }  // namespace

@@ -240,6 +240,10 @@ std::vector<RuleCase> RaylibCases() {
          Text(Replace(kTextFont, "id=65 x=1 y=1", "id=65 y=1 x=1")), text},
         {"raylib-char-line", Level::kError, 7, -1,
          Text(Replace(kTextFont, "chars count=2", "chars count=3")), text},
+        {"raylib-char-line", Level::kError, 4, -1,
+         Text(Edit(Edit(Edit(Replace(kTextFont, "chars count=2", "chars count=3"), 8, ""), 7, ""),
+                   6, "")),
+         text},
         {"raylib-long-line", Level::kError, 1, -1,
          Text(Replace(kTextFont, "face=\"T\"", Joined({"face=\"", longFace, "\""}))),
          Text(
