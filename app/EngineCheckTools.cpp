@@ -191,10 +191,14 @@ bool ReadsForm(Engine engine, const EngineInput& input) {
 }
 
 void ForEachGlyph(const FontSource& source, const std::function<void(const GlyphInfo&)>& visit) {
+    // By the records, not the table: one char of a high id makes a table of a million entries.
+    const std::vector<int32_t>& ids = source.places.charIds;
     const std::vector<int32_t>& records = source.glyphIndex.lastRecord;
-    for (size_t id = 0; id < records.size(); ++id) {
-        if (records[id] >= 0) {
-            visit(source.font.glyphs[id]);
+    for (size_t record = 0; record < ids.size(); ++record) {
+        const int32_t id = ids[record];
+        if (id >= 0 && static_cast<size_t>(id) < records.size() &&
+            records[static_cast<size_t>(id)] == static_cast<int32_t>(record)) {
+            visit(source.font.glyphs[static_cast<size_t>(id)]);
         }
     }
 }
@@ -281,14 +285,13 @@ size_t RawLength(const TextLine& line) {
 
 void FlagIdsAbove(const FontSource& source, Diagnostics& diagnostics, Engine engine,
                   Finding finding, int32_t limit, std::string_view fate) {
-    const std::vector<int32_t>& records = source.glyphIndex.lastRecord;
-    for (size_t id = static_cast<size_t>(limit) + 1; id < records.size(); ++id) {
-        if (records[id] >= 0) {
-            Flag(diagnostics, engine, finding, GlyphAt(source, static_cast<int32_t>(id)), [&] {
-                return Joined({CodePointName(static_cast<int64_t>(id)), " ", fate});
+    ForEachGlyph(source, [&](const GlyphInfo& glyph) {
+        if (glyph.id > limit) {
+            Flag(diagnostics, engine, finding, GlyphAt(source, glyph.id), [&] {
+                return Joined({CodePointName(glyph.id), " ", fate});
             });
         }
-    }
+    });
 }
 
 void FlagRepeatedIds(const FontSource& source, Diagnostics& diagnostics, Engine engine,

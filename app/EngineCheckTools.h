@@ -76,7 +76,8 @@ int64_t FirstHeaderPlace(const FontSource& source, RecordKind kind);
 // "an XML descriptor" and the like, for the texts that name the form a loader does not read.
 std::string_view FormPhrase(DescriptorForm form);
 
-// Calls visit(glyph) for each glyph of the font's table, in the order of their ids.
+// Calls visit(glyph) for each glyph of the font's table, in the order of the records that wrote
+// them.
 void ForEachGlyph(const FontSource& source, const std::function<void(const GlyphInfo&)>& visit);
 
 // The page of the id as the checks of the pages found it, or nullptr.

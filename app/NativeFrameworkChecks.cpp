@@ -29,17 +29,16 @@ void CheckLove(const EngineInput& input, Diagnostics& diagnostics) {
              [] { return std::string("refuses a font without chars"); });
     }
     if (font.unicode <= 0) {
-        const std::vector<int32_t>& records = source.glyphIndex.lastRecord;
-        for (size_t id = 128; id < records.size(); ++id) {
-            if (records[id] >= 0) {
-                Flag(diagnostics, kLove, Finding::kLoveNotUnicode,
-                     GlyphAt(source, static_cast<int32_t>(id)), [&] {
-                         return Joined({"refuses ", CodePointName(static_cast<int64_t>(id)),
-                                        ", above 127, in a font without unicode=1"});
-                     });
-                break;
+        bool refused = false;  // Once: the first glyph refuses the font.
+        ForEachGlyph(source, [&](const GlyphInfo& glyph) {
+            if (glyph.id > 127 && !refused) {
+                refused = true;
+                Flag(diagnostics, kLove, Finding::kLoveNotUnicode, GlyphAt(source, glyph.id), [&] {
+                    return Joined({"refuses ", CodePointName(glyph.id),
+                                   ", above 127, in a font without unicode=1"});
+                });
             }
-        }
+        });
     }
     ForEachGlyph(source, [&](const GlyphInfo& glyph) {
         const bool named = glyph.page >= 0 &&

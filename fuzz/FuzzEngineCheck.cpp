@@ -21,7 +21,9 @@ std::string CheckEngineRules(std::string_view input) {
     settings.targets = (1u << static_cast<unsigned>(Engine::kCount)) - 1;
     Diagnostics diagnostics = MakeDiagnostics(&settings.filter);
     CheckEngines(source, settings, diagnostics);
-    const int64_t lines = std::count(input.begin(), input.end(), '\n') + 1;
+    // XML counts a CR alone as a line end too: the line ends are at most the CRs and LFs.
+    const int64_t lines = std::count(input.begin(), input.end(), '\n') +
+                          std::count(input.begin(), input.end(), '\r') + 1;
     for (const Diagnostic& diagnostic : diagnostics.shown) {
         const std::string_view id = KindOf(diagnostic.finding).id;
         if (diagnostic.engine.empty() || !id.starts_with(diagnostic.engine) ||
