@@ -12,6 +12,7 @@
 
 #include "CheckOutput.h"
 #include "DescriptorInput.h"
+#include "EngineChecks.h"
 #include "FontChecks.h"
 #include "Messages.h"
 #include "PageChecks.h"
@@ -29,14 +30,14 @@ constexpr OptionSpec kCheckOptions[] = {
     {"text", 0, "STRING", "report each character of STRING that has no glyph"},
     {"text-file", 0, "FILE", "the same for the UTF-8 text of FILE (- for standard input)"},
     {"coverage", 0, "", "a note for each Unicode block the font has glyphs in"},
+    {"target", 0, "ENGINE", "what ENGINE's loader demands (all: every engine; repeatable)"},
     kHelpOption,
 };
 
 // The groups of checks, in the order they run: those after the pages' group see the pages.
 constexpr FontCheck kFontChecks[] = {
-    CheckFault,   CheckTextForm, CheckLenientNumbers, CheckCounts,
-    CheckPages,   CheckGlyphs,   CheckKerning,        CheckMetrics,
-    CheckDistanceField, CheckTextGlyphs, CheckCoverage,
+    CheckFault,   CheckTextForm, CheckLenientNumbers, CheckCounts,     CheckPages,    CheckGlyphs,
+    CheckKerning, CheckMetrics,  CheckDistanceField,  CheckTextGlyphs, CheckCoverage, CheckEngines,
 };
 
 // Reads the --ignore lists into the filter; false with the reason for an id that is none.
@@ -217,7 +218,8 @@ int RunCheck(const std::vector<std::string>& arguments) {
     settings.strict = HasOption(parsed, "strict");
     settings.coverage = HasOption(parsed, "coverage");
     std::string error;
-    if (!ReadIgnored(parsed, settings.filter, error)) {
+    if (!ReadIgnored(parsed, settings.filter, error) ||
+        !ReadTargets(parsed, settings.targets, error)) {
         return ReportUsageError(kCheckCommand, error);
     }
     const auto isStandardInput = [](const std::string& name) { return name == "-"; };

@@ -25,6 +25,8 @@ struct CheckSettings {
     bool json = false;
     bool strict = false;
     bool coverage = false;
+    // The engines --target names, one bit each in the order of Engine (EngineChecks.h).
+    uint32_t targets = 0;
     // The code points of the text asked for, each once, in the order of their first use.
     std::vector<TextCodePoint> text;
 };

@@ -132,3 +132,8 @@ std::string CheckPictureText(std::string_view input);
 // bytes on two threads give the same diagnostics. Pages are looked for in a folder that does
 // not exist.
 std::string CheckFontChecks(std::string_view input);
+
+// Checks the input, read in its form, against every engine's rules (glyphview --check --target
+// all, without its pages): each diagnostic names its engine, points within the input, is one
+// line, and no id shows more than its share.
+std::string CheckEngineRules(std::string_view input);

@@ -4,14 +4,15 @@
 # Every fuzz target, by the name after fuzz_.
 fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp
     descriptor_xml descriptor_binary descriptor_json descriptor_writers png tga pages_draw
-    page_loading region_draw picture_text font_checks)
+    page_loading region_draw picture_text font_checks
+    check_engines)
 
 # The seed folder of a target.
 SeedDirectory() {
     case "$1" in
         descriptor_xml | descriptor_binary | descriptor_json | descriptor_writers | font_checks)
             echo "fuzz/corpus/$1" ;;
-        descriptor_* | pages_draw) echo fuzz/corpus/descriptor ;;
+        descriptor_* | pages_draw | check_engines) echo fuzz/corpus/descriptor ;;
         *) echo "fuzz/corpus/$1" ;;
     esac
 }
@@ -22,7 +23,7 @@ FuzzOptions() {
         descriptor_xml) echo "-dict=fuzz/xml.dict -max_len=8192" ;;
         descriptor_binary) echo "-dict=fuzz/binary.dict -max_len=8192" ;;
         descriptor_json) echo "-dict=fuzz/json.dict -max_len=8192" ;;
-        descriptor_* | pages_draw | page_loading | font_checks) echo "-dict=fuzz/descriptor.dict -max_len=8192" ;;
+        descriptor_* | pages_draw | page_loading | font_checks | check_engines) echo "-dict=fuzz/descriptor.dict -max_len=8192" ;;
         bmp) echo "-dict=fuzz/bmp.dict -max_len=4096" ;;
         png) echo "-dict=fuzz/png.dict -max_len=4096" ;;
         tga) echo "-max_len=4096" ;;

@@ -56,6 +56,7 @@ constexpr KeptInputs kKeptInputs[] = {
     {"region_draw", CheckRegionDraw, "region_draw"},
     {"picture_text", CheckPictureText, "picture_text"},
     {"font_checks", CheckFontChecks, "font_checks"},
+    {"check_engines", CheckEngineRules, "descriptor"},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
