@@ -180,6 +180,12 @@ struct FindingKind {
 // Every kind, in Finding's order.
 std::span<const FindingKind> FindingKinds();
 
+// Whether the kind is a rule of an engine's loader (--target) rather than one of glyphview's own
+// checks.
+inline bool IsEngineFinding(Finding finding) {
+    return finding >= Finding::kGodotForm && finding < Finding::kCount;
+}
+
 const FindingKind& KindOf(Finding finding);
 
 // The kind with the id, or nullptr.

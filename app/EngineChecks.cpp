@@ -94,6 +94,7 @@ void CheckEngines(FontSource& source, const CheckSettings& settings, Diagnostics
     }
     if (!lineChecks.empty()) {
         TextLineTally tally;
-        CheckTextLines(source, lineChecks, diagnostics, tally);
+        // The engines' rules read every field of every line, plain char lines too.
+        CheckTextLines(source, lineChecks, diagnostics, tally, true);
     }
 }

@@ -120,14 +120,14 @@ bool IsPlainRecordLine(TextLine& line, const font_internal::LineMasks& masks) {
 // Splits a short line without quotes or tabs, nearly every line of a large font, by the bit
 // masks of its spaces and "=" signs that the reader's fast path makes 16 bytes at a time; false
 // for any other line.
-bool SplitPlainLine(TextLine& line, std::vector<TextField>& fields) {
+bool SplitPlainLine(TextLine& line, std::vector<TextField>& fields, bool splitEveryLine) {
     const std::string_view text = line.text;
     font_internal::LineMasks masks;
     if (text.size() >= font_internal::kShortLine || text.find('\t') != std::string_view::npos ||
         !font_internal::MaskLine(text, masks)) {
         return false;
     }
-    if (IsPlainRecordLine(line, masks)) {
+    if (!splitEveryLine && IsPlainRecordLine(line, masks)) {
         return true;
     }
     for (size_t position = 0;;) {
@@ -159,9 +159,9 @@ bool SplitPlainLine(TextLine& line, std::vector<TextField>& fields) {
 // Splits a line into its keyword and fields as ApplyLine does (ForEachPiece on spaces, then on
 // "=", quotes flipping the state), in one pass over its bytes, which also finds its first tab
 // outside quotes and the quote it leaves open.
-void SplitLine(TextLine& line, std::vector<TextField>& fields) {
+void SplitLine(TextLine& line, std::vector<TextField>& fields, bool splitEveryLine) {
     fields.clear();
-    if (SplitPlainLine(line, fields)) {
+    if (SplitPlainLine(line, fields, splitEveryLine)) {
         return;
     }
     const std::string_view text = line.text;
@@ -206,7 +206,7 @@ void SplitLine(TextLine& line, std::vector<TextField>& fields) {
 
 // Reads the slice's lines and hands each to the checks.
 void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
-                CheckedSlice& slice, font_internal::SliceBuffers& buffers) {
+                CheckedSlice& slice, font_internal::SliceBuffers& buffers, bool splitEveryLine) {
     std::vector<TextField> fields;
     LineFindings findings{*slice.diagnostics, slice.tally};
     int64_t number = 0;
@@ -222,7 +222,7 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
                 line.byteOrderMark = true;
                 line.text.remove_prefix(font_internal::kByteOrderMark.size());
             }
-            SplitLine(line, fields);
+            SplitLine(line, fields, splitEveryLine);
             TextLineTally& tally = slice.tally;
             ++tally.lines;
             if (line.crlf && tally.crlfLines++ == 0) {
@@ -241,7 +241,7 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
 }  // namespace
 
 void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> checks,
-                    Diagnostics& diagnostics, TextLineTally& tally) {
+                    Diagnostics& diagnostics, TextLineTally& tally, bool splitEveryLine) {
     const TextReadPlan& plan = source.plan;
     const unsigned threads = font_internal::ReadThreads(plan);
     std::vector<SliceBounds> bounds;
@@ -269,7 +269,7 @@ void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> che
     if (!font_internal::ForEachSliceInParallel(
             slices, threads, ChunkBytes(plan),
             [&](CheckedSlice& slice, font_internal::SliceBuffers& buffers) {
-                CheckSlice(source, checks, slice, buffers);
+                CheckSlice(source, checks, slice, buffers, splitEveryLine);
             })) {
         throw std::bad_alloc();  // Slices were left unread: the font's check says so.
     }

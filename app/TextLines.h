@@ -66,6 +66,8 @@ using TextLineCheck = void (*)(const TextLine& line, LineFindings& findings);
 
 // Reads every line of the text descriptor (up to the first line longer than the readers hold)
 // and hands each to every check, in slices on threads for a large file; the diagnostics are
-// merged into those of the font in file order and the tallies added up.
+// merged into those of the font in file order and the tallies added up. Plain char and kerning
+// lines are handed over unsplit unless splitEveryLine: checks that read such lines' fields ask
+// for it.
 void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> checks,
-                    Diagnostics& diagnostics, TextLineTally& tally);
+                    Diagnostics& diagnostics, TextLineTally& tally, bool splitEveryLine = false);

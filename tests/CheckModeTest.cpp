@@ -184,9 +184,10 @@ TEST(CheckFonts, EachPlantedFaultGivesExactlyItsDiagnostics) {
     }
 }
 
-// Every id of the table is planted by some case above, by the tests of the forms' faults and of
-// a line too long here, or by those of the text asked for and the coverage (CheckOutputTest).
-// A file that changes while it is checked and memory that runs out are not planted here.
+// Every id of the table but the engines' (their own tests plant those) is planted by some case
+// above, by the tests of the forms' faults and of a line too long here, or by those of the text
+// asked for and the coverage (CheckOutputTest). A file that changes while it is checked and
+// memory that runs out are not planted here.
 TEST(CheckFonts, TheCasesPlantEveryKindOfFinding) {
     std::vector<std::string> planted = {"xml-fault",     "binary-fault",  "json-fault",
                                         "line-too-long", "missing-glyph", "coverage"};
@@ -197,6 +198,9 @@ TEST(CheckFonts, TheCasesPlantEveryKindOfFinding) {
         }
     }
     for (const FindingKind& kind : FindingKinds()) {
+        if (IsEngineFinding(kind.finding)) {
+            continue;
+        }
         EXPECT_NE(std::find(planted.begin(), planted.end(), kind.id), planted.end()) << kind.id;
     }
 }

@@ -168,8 +168,8 @@ TEST(ManPages, GlyphviewPageHoldsEveryModeItsOptionsAndAnExampleOfEach) {
     }
 }
 
-// Every id glyphview --check gives has its item in CHECKS, with its level, in the order of the
-// table; CHECKS lists no other.
+// Every id of glyphview --check's own checks has its item in CHECKS, with its level, in the
+// order of the table; CHECKS lists no other (the engines' rules are in ENGINE RULES).
 TEST(ManPages, GlyphviewPageListsEveryCheckWithItsLevel) {
     const std::string page = ReadFileBytes(fs::path(GLYPHVIEW_SOURCE_DIR) / "app" / "glyphview.1");
     const std::string checks = PartOf(page, ".SH CHECKS");
@@ -182,6 +182,9 @@ TEST(ManPages, GlyphviewPageListsEveryCheckWithItsLevel) {
     }
     std::vector<std::string> kinds;
     for (const FindingKind& kind : FindingKinds()) {
+        if (IsEngineFinding(kind.finding)) {
+            continue;
+        }
         kinds.push_back(TroffName(std::string(kind.id)) + " " + std::string(LevelName(kind.level)));
     }
     EXPECT_EQ(listed, kinds);
