@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryPages.h"
 #include "ScratchBudget.h"
 
 // libpng reports errors by calling back, and the callback must not return: it jumps back with
@@ -226,13 +227,28 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
     } catch (const std::bad_alloc&) {
         return Refused("out of memory");
     }
-    // Pixel memory is taken only now that the header is accepted.
+    // Pixel memory is taken only now that the header is accepted. While it is filled and
+    // decoded into it is kept out of forks, and let go of before it may be freed below; it is
+    // mapped in one call before it is filled (a window starting beside the decoding maps
+    // libraries meanwhile, and every page mapped by a fault of its own waits on that).
     const bool hadPixels = !image->pixels.empty();
-    if (!ProvidePixels(*image)) {
+    if (!ReservePixels(*image)) {
         return Refused("out of memory");
     }
-    targets.image = image->pixels.data();
-    if (!ReadPngRows(reader, handles.png, handles.info, header.height, targets)) {
+    bool decoded = false;
+    {
+        const ForkExclusion exclusion(image->pixels.data(),
+                                      image->pixels.capacity() * sizeof(uint32_t));
+        if (!hadPixels) {
+            PopulateMemory(image->pixels.data(), image->pixels.capacity() * sizeof(uint32_t));
+        }
+        if (!ProvidePixels(*image)) {
+            return Refused("out of memory");
+        }
+        targets.image = image->pixels.data();
+        decoded = ReadPngRows(reader, handles.png, handles.info, header.height, targets);
+    }
+    if (!decoded) {
         // Whatever part of the picture was written is not shown; pixels given to the image for
         // this file go again.
         if (!hadPixels) {
