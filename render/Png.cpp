@@ -162,6 +162,13 @@ DrawRule RuleOf(const PngHeader& header) {
     return header.colorType == PNG_COLOR_TYPE_GRAY ? DrawRule::kGreyCoverage : DrawRule::kMaskColor;
 }
 
+// Images of at least this many pixels (2048 x 2048) have their memory mapped in one call before
+// it is filled, rather than by a fault for each page: beside a window's start, which maps its
+// libraries meanwhile, the faults of so large an image cost more than the call. Smaller ones
+// are decoded before the window is up, and the call would hold up the window's start instead
+// (it keeps the window from mapping anything while it runs).
+constexpr int64_t kPopulatedPixels = int64_t{1} << 22;
+
 DecodeResult Refused(const std::string& reason) {
     return DecodeResult{DecodeStatus::kRefused, reason};
 }
@@ -228,9 +235,7 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
         return Refused("out of memory");
     }
     // Pixel memory is taken only now that the header is accepted. While it is filled and
-    // decoded into it is kept out of forks, and let go of before it may be freed below; it is
-    // mapped in one call before it is filled (a window starting beside the decoding maps
-    // libraries meanwhile, and every page mapped by a fault of its own waits on that).
+    // decoded into it is kept out of forks, and let go of before it may be freed below.
     const bool hadPixels = !image->pixels.empty();
     if (!ReservePixels(*image)) {
         return Refused("out of memory");
@@ -239,7 +244,7 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
     {
         const ForkExclusion exclusion(image->pixels.data(),
                                       image->pixels.capacity() * sizeof(uint32_t));
-        if (!hadPixels) {
+        if (!hadPixels && int64_t{image->width} * image->height >= kPopulatedPixels) {
             PopulateMemory(image->pixels.data(), image->pixels.capacity() * sizeof(uint32_t));
         }
         if (!ProvidePixels(*image)) {
