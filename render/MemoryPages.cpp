@@ -22,7 +22,6 @@ constexpr size_t kMostRanges = 64;
 struct ExcludedRanges {
     std::mutex lock;
     std::array<MemoryRange, kMostRanges> ranges = {};
-    bool handlersInstalled = false;
 };
 
 ExcludedRanges& Excluded() {
@@ -57,6 +56,16 @@ void AfterForkInChild() {
     Excluded().lock.unlock();
 }
 
+// Installs the fork handlers once, with no lock of ours held (the C library takes its own to
+// register them). Returns whether they are installed.
+bool InstallForkHandlers() {
+    static const bool installed = [] {
+        Excluded();  // Made before any handler can ask for it.
+        return pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
+    }();
+    return installed;
+}
+
 // The whole memory pages within the size bytes from data; none where there are none, or where
 // the system gives no page size. Only whole pages: their neighbours hold other data.
 MemoryRange WholePagesWithin(const void* data, size_t size) {
@@ -81,17 +90,11 @@ MemoryRange WholePagesWithin(const void* data, size_t size) {
 
 ForkExclusion::ForkExclusion(const void* data, size_t size) {
     const MemoryRange pages = WholePagesWithin(data, size);
-    if (pages.length == 0) {
+    if (pages.length == 0 || !InstallForkHandlers()) {
         return;
     }
     ExcludedRanges& excluded = Excluded();
     const std::lock_guard<std::mutex> held(excluded.lock);
-    if (!excluded.handlersInstalled) {
-        if (pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) != 0) {
-            return;
-        }
-        excluded.handlersInstalled = true;
-    }
     for (size_t index = 0; index < excluded.ranges.size(); ++index) {
         if (excluded.ranges[index].length == 0) {
             excluded.ranges[index] = pages;
