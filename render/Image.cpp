@@ -52,6 +52,25 @@ bool ProvidePixels(Image& image) {
     return true;
 }
 
+bool ReservePixels(Image& image) {
+    if (image.width < 1 || image.height < 1) {
+        return false;
+    }
+    const int64_t pixelCount = int64_t{image.width} * image.height;
+    if (pixelCount > kMaxImagePixels) {
+        return false;
+    }
+    if (!image.pixels.empty()) {
+        return true;
+    }
+    try {
+        image.pixels.reserve(static_cast<size_t>(pixelCount));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool ClearCoverage(Image& image) {
     try {
         image.coveredColumns.assign(static_cast<size_t>(std::max(image.height, 0)), 0);

@@ -48,6 +48,12 @@ bool CanDecodeInto(const Image* image);
 // is not allowed or memory runs out.
 bool ProvidePixels(Image& image);
 
+// Takes the memory for the pixels that ProvidePixels then gives an image made without pixels,
+// without writing it yet, so that the memory's place is known before it is first touched.
+// Returns false when the size is not allowed or memory runs out; an image that has its pixels
+// already is left as it is.
+bool ReservePixels(Image& image);
+
 // Marks no pixel of the image as covered by a picture, as a decoder does before it writes one.
 // Returns false, with the image unchanged, when memory runs out.
 bool ClearCoverage(Image& image);

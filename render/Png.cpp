@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryPages.h"
 #include "ScratchBudget.h"
 
 // libpng reports errors by calling back, and the callback must not return: it jumps back with
@@ -161,6 +162,13 @@ DrawRule RuleOf(const PngHeader& header) {
     return header.colorType == PNG_COLOR_TYPE_GRAY ? DrawRule::kGreyCoverage : DrawRule::kMaskColor;
 }
 
+// Images of at least this many pixels (2048 x 2048) have their memory mapped in one call before
+// it is filled, rather than by a fault for each page: beside a window's start, which maps its
+// libraries meanwhile, the faults of so large an image cost more than the call. Smaller ones
+// are decoded before the window is up, and the call would hold up the window's start instead
+// (it keeps the window from mapping anything while it runs).
+constexpr int64_t kPopulatedPixels = int64_t{1} << 22;
+
 DecodeResult Refused(const std::string& reason) {
     return DecodeResult{DecodeStatus::kRefused, reason};
 }
@@ -226,13 +234,26 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
     } catch (const std::bad_alloc&) {
         return Refused("out of memory");
     }
-    // Pixel memory is taken only now that the header is accepted.
+    // Pixel memory is taken only now that the header is accepted. While it is filled and
+    // decoded into it is kept out of forks, and let go of before it may be freed below.
     const bool hadPixels = !image->pixels.empty();
-    if (!ProvidePixels(*image)) {
+    if (!ReservePixels(*image)) {
         return Refused("out of memory");
     }
-    targets.image = image->pixels.data();
-    if (!ReadPngRows(reader, handles.png, handles.info, header.height, targets)) {
+    bool decoded = false;
+    {
+        const ForkExclusion exclusion(image->pixels.data(),
+                                      image->pixels.capacity() * sizeof(uint32_t));
+        if (!hadPixels && int64_t{image->width} * image->height >= kPopulatedPixels) {
+            PopulateMemory(image->pixels.data(), image->pixels.capacity() * sizeof(uint32_t));
+        }
+        if (!ProvidePixels(*image)) {
+            return Refused("out of memory");
+        }
+        targets.image = image->pixels.data();
+        decoded = ReadPngRows(reader, handles.png, handles.info, header.height, targets);
+    }
+    if (!decoded) {
         // Whatever part of the picture was written is not shown; pixels given to the image for
         // this file go again.
         if (!hadPixels) {

@@ -164,6 +164,28 @@ void NoteEvent(WindowState& state, const SDL_Event& event) {
     }
 }
 
+// Writes each memory page of the surface's pixels back as it is, so that the first frame shown
+// does not wait for the system to map the surface's memory: with a page decoded beside the
+// window's start, that frame comes once the page is ready, and would wait there. Nothing is
+// shown by it.
+void TouchSurface(const SdlFunctions& sdl, SDL_Surface* surface) {
+    if (surface == nullptr || surface->pixels == nullptr || surface->h < 1 || surface->pitch < 1) {
+        return;
+    }
+    if (SDL_MUSTLOCK(surface) && sdl.LockSurface(surface) != 0) {
+        return;
+    }
+    constexpr size_t kMemoryPage = 4096;
+    volatile uint8_t* const bytes = static_cast<uint8_t*>(surface->pixels);
+    const size_t size = static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch);
+    for (size_t offset = 0; offset < size; offset += kMemoryPage) {
+        bytes[offset] = bytes[offset];
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        sdl.UnlockSurface(surface);
+    }
+}
+
 }  // namespace
 
 // In sanitizer builds: libdbus, which SDL's desktop drivers start, keeps one buffer for the
@@ -215,6 +237,7 @@ bool OpenWindow(int32_t width, int32_t height) {
         }
         return false;
     }
+    TouchSurface(sdl, sdl.GetWindowSurface(state.window));
     state.keySeen = false;
     state.failure.clear();
     return true;

@@ -476,4 +476,31 @@ TEST(MakeImageWithoutPixels, TakesPixelMemoryOnlyWhenAskedTo) {
     EXPECT_TRUE(huge.pixels.empty());
 }
 
+// Reserving takes the memory without giving the image pixels yet: ProvidePixels then fills that
+// same memory, so its place is known before it is first written.
+TEST(ReservePixels, TakesTheMemoryThatProvidePixelsThenFills) {
+    std::unique_ptr<Image> image = MakeImageWithoutPixels(3, 2);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(ReservePixels(*image));
+    EXPECT_TRUE(image->pixels.empty());
+    EXPECT_TRUE(CanDecodeInto(image.get()));
+    ASSERT_GE(image->pixels.capacity(), 6u);
+    const uint32_t* reserved = image->pixels.data();
+    ASSERT_TRUE(ProvidePixels(*image));
+    EXPECT_EQ(image->pixels.data(), reserved);
+    EXPECT_EQ(image->pixels, std::vector<uint32_t>(6, kMaskColor));
+    image->pixels[0] = 1;
+    ASSERT_TRUE(ReservePixels(*image));
+    EXPECT_EQ(image->pixels.size(), 6u) << "pixels it has are kept";
+    EXPECT_EQ(image->pixels[0], 1u);
+
+    Image huge;
+    huge.width = 16385;
+    huge.height = 16384;
+    EXPECT_FALSE(ReservePixels(huge));
+    EXPECT_EQ(huge.pixels.capacity(), 0u);
+    Image none;
+    EXPECT_FALSE(ReservePixels(none));
+}
+
 }  // namespace
