@@ -1,7 +1,6 @@
 #include "FontChecks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <new>
 #include <string>
@@ -204,107 +203,79 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
     }
 }
 
-PairMarks MakePairMarks(size_t pairs) {
+std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPair>& pairs,
+                                                     unsigned threads) {
     int bits = 10;
-    while (bits < 23 && (size_t{1} << bits) < pairs * 16) {
+    while (bits < 23 && (size_t{1} << bits) < pairs.size() * 16) {
         ++bits;
     }
-    PairMarks marks;
-    marks.bits = bits;
-    const size_t words = (size_t{1} << bits) / 64;
-    marks.seen = std::make_unique<std::atomic<uint64_t>[]>(words);
-    marks.twice = std::make_unique<std::atomic<uint64_t>[]>(words);
-    return marks;
-}
-
-size_t MarkBit(const PairMarks& marks, const KerningPair& pair) {
-    return static_cast<size_t>((PairKey(pair) * 0x9E3779B97F4A7C15ULL) >> (64 - marks.bits));
-}
-
-void MarkPair(PairMarks& marks, const KerningPair& pair) {
-    const size_t bit = MarkBit(marks, pair);
-    const uint64_t mask = uint64_t{1} << (bit % 64);
-    if ((marks.seen[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0) {
-        marks.twice[bit / 64].fetch_or(mask, std::memory_order_relaxed);
-    }
-}
-
-std::vector<std::pair<size_t, size_t>> RepeatedMarkedPairs(const std::vector<KerningPair>& pairs,
-                                                           PairMarks& marks, unsigned threads) {
+    // Each owner takes a range of the bits, whole cache lines of them, and of the list only the
+    // pairs whose bit lies there: its bit sets are its own, written by no other thread, and
+    // equal pairs, which have equal bits, all meet in the one owner, which sorts its candidates
+    // alone. Every owner goes through the whole list, twice: hashing a pair costs less than
+    // marking a bit that other threads mark too.
+    constexpr size_t kLineBits = 512;
+    const size_t lines = (size_t{1} << bits) / kLineBits;
+    const size_t owners = std::clamp<size_t>(threads, 1, lines);
+    const auto hashBit = [&](const KerningPair& pair) {
+        return static_cast<size_t>((PairKey(pair) * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+    };
     // A pair that may be given again: its first, its second and its place in the list, packed
-    // in 12 bytes, as tens of thousands of them may be held at once.
+    // in 12 bytes.
     struct Candidate {
         uint32_t first;
         uint32_t second;
         uint32_t at;
         auto operator<=>(const Candidate&) const = default;
     };
-    const size_t parts = PartsOf(pairs.size());
-    const auto marked = [&](size_t at) {
-        const size_t bit = MarkBit(marks, pairs[at]);
-        return (marks.twice[bit / 64].load(std::memory_order_relaxed) >> (bit % 64) & 1) != 0;
-    };
-    const auto eachPart = [&](auto&& work) {
-        if (!font_internal::ForEachInParallel(
-                parts, threads, [] { return 0; }, [&](size_t part, int&) { work(part); })) {
-            throw std::bad_alloc();
-        }
-    };
-    // The candidates of each part are counted first, so that all of them are held once, each
-    // part's in its place, in file order.
-    std::vector<size_t> starts(parts + 1, 0);
-    eachPart([&](size_t part) {
-        for (size_t at = part * kPairsPerPart;
-             at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
-            starts[part + 1] += marked(at);
-        }
-    });
-    for (size_t part = 0; part < parts; ++part) {
-        starts[part + 1] += starts[part];
-    }
-    std::vector<Candidate> candidates(starts[parts]);
-    eachPart([&](size_t part) {
-        size_t next = starts[part];
-        for (size_t at = part * kPairsPerPart;
-             at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
-            if (marked(at)) {
-                candidates[next++] =
-                    Candidate{static_cast<uint32_t>(pairs[at].first),
-                              static_cast<uint32_t>(pairs[at].second), static_cast<uint32_t>(at)};
-            }
-        }
-    });
-    marks = PairMarks{};  // Their memory goes before the sorting's.
-    std::sort(candidates.begin(), candidates.end());
-    // Each later pair of a run of equal pairs with the first of the run.
-    std::vector<std::pair<size_t, size_t>> repeated;
-    for (size_t at = 0; at < candidates.size();) {
-        size_t end = at + 1;
-        while (end < candidates.size() && candidates[end].first == candidates[at].first &&
-               candidates[end].second == candidates[at].second) {
-            repeated.emplace_back(candidates[end].at, candidates[at].at);
-            ++end;
-        }
-        at = end;
-    }
-    std::sort(repeated.begin(), repeated.end());
-    return repeated;
-}
-
-std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPair>& pairs,
-                                                     unsigned threads) {
-    PairMarks marks = MakePairMarks(pairs.size());
+    std::vector<std::vector<std::pair<size_t, size_t>>> found(owners);
     if (!font_internal::ForEachInParallel(
-            PartsOf(pairs.size()), threads, [] { return 0; },
-            [&](size_t part, int&) {
-                for (size_t at = part * kPairsPerPart;
-                     at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
-                    MarkPair(marks, pairs[at]);
+            owners, threads, [] { return 0; },
+            [&](size_t owner, int&) {
+                const size_t begin = lines * owner / owners * kLineBits;
+                const size_t end = lines * (owner + 1) / owners * kLineBits;
+                std::vector<uint64_t> seen((end - begin) / 64);
+                std::vector<uint64_t> twice((end - begin) / 64);
+                for (const KerningPair& pair : pairs) {
+                    const size_t bit = hashBit(pair) - begin;
+                    if (bit < end - begin) {
+                        const uint64_t mask = uint64_t{1} << (bit % 64);
+                        twice[bit / 64] |= seen[bit / 64] & mask;
+                        seen[bit / 64] |= mask;
+                    }
+                }
+                seen = {};
+                std::vector<Candidate> candidates;
+                for (size_t at = 0; at < pairs.size(); ++at) {
+                    const size_t bit = hashBit(pairs[at]) - begin;
+                    if (bit < end - begin && (twice[bit / 64] >> (bit % 64) & 1) != 0) {
+                        candidates.push_back(Candidate{static_cast<uint32_t>(pairs[at].first),
+                                                       static_cast<uint32_t>(pairs[at].second),
+                                                       static_cast<uint32_t>(at)});
+                    }
+                }
+                twice = {};
+                std::sort(candidates.begin(), candidates.end());
+                // Each later pair of a run of equal pairs with the first of the run.
+                for (size_t at = 0; at < candidates.size();) {
+                    size_t next = at + 1;
+                    while (next < candidates.size() &&
+                           candidates[next].first == candidates[at].first &&
+                           candidates[next].second == candidates[at].second) {
+                        found[owner].emplace_back(candidates[next].at, candidates[at].at);
+                        ++next;
+                    }
+                    at = next;
                 }
             })) {
         throw std::bad_alloc();
     }
-    return RepeatedMarkedPairs(pairs, marks, threads);
+    std::vector<std::pair<size_t, size_t>> repeated;
+    for (const std::vector<std::pair<size_t, size_t>>& part : found) {
+        repeated.insert(repeated.end(), part.begin(), part.end());
+    }
+    std::sort(repeated.begin(), repeated.end());
+    return repeated;
 }
 
 void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
@@ -323,8 +294,6 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     // diagnostics put after those of the parts before it.
     const size_t parts = PartsOf(pairs.size());
     std::vector<Diagnostics> found(parts, MakeDiagnostics(diagnostics.filter));
-    // The same look at each pair marks it for the pairs given again.
-    PairMarks marks = MakePairMarks(pairs.size());
     if (!font_internal::ForEachInParallel(
             parts, threads, [] { return 0; },
             [&](size_t part, int&) {
@@ -332,7 +301,6 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                 for (size_t at = part * kPairsPerPart;
                      at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
                     const KerningPair& pair = pairs[at];
-                    MarkPair(marks, pair);
                     const auto place = [&] { return placeOf(at); };
                     const bool first = HasGlyph(index, pair.first);
                     const bool second = HasGlyph(index, pair.second);
@@ -360,7 +328,7 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     for (const Diagnostics& part : found) {
         MergeDiagnostics(diagnostics, part);
     }
-    for (const std::pair<size_t, size_t>& repeated : RepeatedMarkedPairs(pairs, marks, threads)) {
+    for (const std::pair<size_t, size_t>& repeated : RepeatedPairs(pairs, threads)) {
         const size_t at = repeated.first;
         const size_t earlier = repeated.second;
         Report(
