@@ -220,14 +220,6 @@ std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPa
     const auto hashBit = [&](const KerningPair& pair) {
         return static_cast<size_t>((PairKey(pair) * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
     };
-    // A pair that may be given again: its first, its second and its place in the list, packed
-    // in 12 bytes.
-    struct Candidate {
-        uint32_t first;
-        uint32_t second;
-        uint32_t at;
-        auto operator<=>(const Candidate&) const = default;
-    };
     std::vector<std::vector<std::pair<size_t, size_t>>> found(owners);
     if (!font_internal::ForEachInParallel(
             owners, threads, [] { return 0; },
@@ -245,24 +237,26 @@ std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPa
                     }
                 }
                 seen = {};
-                std::vector<Candidate> candidates;
+                // The pairs that may be given again, by their places in the list: 4 bytes
+                // each, as tens of thousands of them may be held at once.
+                std::vector<uint32_t> candidates;
                 for (size_t at = 0; at < pairs.size(); ++at) {
                     const size_t bit = hashBit(pairs[at]) - begin;
                     if (bit < end - begin && (twice[bit / 64] >> (bit % 64) & 1) != 0) {
-                        candidates.push_back(Candidate{static_cast<uint32_t>(pairs[at].first),
-                                                       static_cast<uint32_t>(pairs[at].second),
-                                                       static_cast<uint32_t>(at)});
+                        candidates.push_back(static_cast<uint32_t>(at));
                     }
                 }
                 twice = {};
-                std::sort(candidates.begin(), candidates.end());
+                const auto keyOf = [&](uint32_t at) { return std::pair{PairKey(pairs[at]), at}; };
+                std::sort(candidates.begin(), candidates.end(), [&](uint32_t left, uint32_t right) {
+                    return keyOf(left) < keyOf(right);
+                });
                 // Each later pair of a run of equal pairs with the first of the run.
                 for (size_t at = 0; at < candidates.size();) {
                     size_t next = at + 1;
                     while (next < candidates.size() &&
-                           candidates[next].first == candidates[at].first &&
-                           candidates[next].second == candidates[at].second) {
-                        found[owner].emplace_back(candidates[next].at, candidates[at].at);
+                           PairKey(pairs[candidates[next]]) == PairKey(pairs[candidates[at]])) {
+                        found[owner].emplace_back(candidates[next], candidates[at]);
                         ++next;
                     }
                     at = next;
