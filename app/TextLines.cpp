@@ -71,25 +71,42 @@ bool IsPlainNumber(std::string_view value) {
 // Whether the masked line, from the end of its keyword on, holds the keys of the table in its
 // order, each once as key=NUMBER: a record line as BMFont writes it, in which a reader
 // tolerates nothing.
-template <typename Record, size_t kKeyCount>
+template <size_t kWords, typename Record, size_t kKeyCount>
 bool HoldsPlainFields(std::string_view text, const font_internal::LineMasks& masks, size_t from,
                       const font_internal::IntegerKey<Record> (&keys)[kKeyCount]) {
     size_t key = 0;
     for (size_t position = from;;) {
-        const size_t start = NextBit<kMaskWords>(masks.spaces, position, false);
+        const size_t start = NextBit<kWords>(masks.spaces, position, false);
         if (start >= text.size()) {
             return true;
         }
-        const size_t end = NextBit<kMaskWords>(masks.spaces, start, true);
-        const size_t equals = NextBit<kMaskWords>(masks.separators, start, true);
+        const size_t end = NextBit<kWords>(masks.spaces, start, true);
+        const size_t equals = NextBit<kWords>(masks.separators, start, true);
         if (key == kKeyCount || equals >= end ||
-            NextBit<kMaskWords>(masks.separators, equals + 1, true) < end ||
+            NextBit<kWords>(masks.separators, equals + 1, true) < end ||
             text.substr(start, equals - start) != keys[key].name ||
             !IsPlainNumber(text.substr(equals + 1, end - equals - 1))) {
             return false;
         }
         ++key;
         position = end;
+    }
+}
+
+// HoldsPlainFields with the masks' word count as a template argument, as the reader's fast path
+// takes it: a usual line is one or two words, kept in registers.
+template <typename Record, size_t kKeyCount>
+bool HoldsPlainFields(std::string_view text, const font_internal::LineMasks& masks, size_t from,
+                      const font_internal::IntegerKey<Record> (&keys)[kKeyCount]) {
+    switch (masks.words) {
+        case 1:
+            return HoldsPlainFields<1>(text, masks, from, keys);
+        case 2:
+            return HoldsPlainFields<2>(text, masks, from, keys);
+        case 3:
+            return HoldsPlainFields<3>(text, masks, from, keys);
+        default:
+            return HoldsPlainFields<kMaskWords>(text, masks, from, keys);
     }
 }
 
