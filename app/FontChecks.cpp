@@ -213,10 +213,12 @@ std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPa
     // pairs whose bit lies there: its bit sets are its own, written by no other thread, and
     // equal pairs, which have equal bits, all meet in the one owner, which sorts its candidates
     // alone. Every owner goes through the whole list, twice: hashing a pair costs less than
-    // marking a bit that other threads mark too.
+    // marking a bit that other threads mark too, but past eight owners those passes cost more
+    // time on all processors than the further threads save.
     constexpr size_t kLineBits = 512;
+    constexpr size_t kMostOwners = 8;
     const size_t lines = (size_t{1} << bits) / kLineBits;
-    const size_t owners = std::clamp<size_t>(threads, 1, lines);
+    const size_t owners = std::clamp<size_t>(threads, 1, std::min(lines, kMostOwners));
     const auto hashBit = [&](const KerningPair& pair) {
         return static_cast<size_t>((PairKey(pair) * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
     };
