@@ -37,8 +37,13 @@ void AddPart(TextField& field, std::string_view part) {
     ++field.pieces;
 }
 
+// The lines are read a chunk of at most this many bytes at a time, each thread with a chunk of
+// its own: the checks' threads run beside others, so a chunk a quarter of the reader's costs a
+// few more reads but less memory.
+constexpr size_t kLargestChunk = size_t{32} << 10;
+
 size_t ChunkBytes(const TextReadPlan& plan) {
-    return std::max<size_t>(plan.chunkBytes, 64);
+    return std::clamp<size_t>(plan.chunkBytes, 64, kLargestChunk);
 }
 
 // Hands the piece to the line as its keyword, or as its next field.
