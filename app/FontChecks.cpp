@@ -290,6 +290,16 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     // diagnostics put after those of the parts before it.
     const size_t parts = PartsOf(pairs.size());
     std::vector<Diagnostics> found(parts, MakeDiagnostics(diagnostics.filter));
+    // Which ids have a glyph, a bit each: a few KB that stay in the cache of every thread, where
+    // the glyph index takes 4 bytes an id.
+    std::vector<uint64_t> glyphBits((index.lastRecord.size() + 63) / 64);
+    for (const int32_t id : index.ids) {
+        glyphBits[static_cast<size_t>(id) / 64] |= uint64_t{1} << (id % 64);
+    }
+    const auto hasGlyph = [&](int32_t id) {
+        return id >= 0 && static_cast<size_t>(id) < index.lastRecord.size() &&
+               (glyphBits[static_cast<size_t>(id) / 64] >> (id % 64) & 1) != 0;
+    };
     if (!font_internal::ForEachInParallel(
             parts, threads, [] { return 0; },
             [&](size_t part, int&) {
@@ -298,8 +308,8 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                      at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
                     const KerningPair& pair = pairs[at];
                     const auto place = [&] { return placeOf(at); };
-                    const bool first = HasGlyph(index, pair.first);
-                    const bool second = HasGlyph(index, pair.second);
+                    const bool first = hasGlyph(pair.first);
+                    const bool second = hasGlyph(pair.second);
                     if (!first || !second) {
                         Report(partFound, Finding::kKerningNoGlyph, place, [&] {
                             const std::string missing =
