@@ -1,9 +1,11 @@
 #include "FontChecks.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "CheckOutput.h"
 #include "LineSlices.h"
@@ -300,6 +302,15 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
         return id >= 0 && static_cast<size_t>(id) < index.lastRecord.size() &&
                (glyphBits[static_cast<size_t>(id) / 64] >> (id % 64) & 1) != 0;
     };
+    // The pairs given again are looked for on threads of their own, beside the look at each
+    // pair.
+    std::future<std::vector<std::pair<size_t, size_t>>> repeatedFound;
+    try {
+        repeatedFound =
+            std::async(std::launch::async, [&] { return RepeatedPairs(pairs, threads); });
+    } catch (const std::system_error&) {
+        // No thread to be had: they are looked for afterwards, on this one.
+    }
     if (!font_internal::ForEachInParallel(
             parts, threads, [] { return 0; },
             [&](size_t part, int&) {
@@ -334,7 +345,9 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     for (const Diagnostics& part : found) {
         MergeDiagnostics(diagnostics, part);
     }
-    for (const std::pair<size_t, size_t>& repeated : RepeatedPairs(pairs, threads)) {
+    const std::vector<std::pair<size_t, size_t>> repeatedPairs =
+        repeatedFound.valid() ? repeatedFound.get() : RepeatedPairs(pairs, threads);
+    for (const std::pair<size_t, size_t>& repeated : repeatedPairs) {
         const size_t at = repeated.first;
         const size_t earlier = repeated.second;
         Report(
