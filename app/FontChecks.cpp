@@ -212,7 +212,7 @@ std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPa
         ++bits;
     }
     // Each owner takes a range of the bits, whole cache lines of them, and of the list only the
-    // pairs whose bit lies there: its bit sets are its own, written by no other thread, and
+    // pairs whose bit lies there: its bit set is its own, written by no other thread, and
     // equal pairs, which have equal bits, all meet in the one owner, which sorts its candidates
     // alone. Every owner goes through the whole list, twice: hashing a pair costs less than
     // marking a bit that other threads mark too, but past eight owners those passes cost more
@@ -230,27 +230,35 @@ std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPa
             [&](size_t owner, int&) {
                 const size_t begin = lines * owner / owners * kLineBits;
                 const size_t end = lines * (owner + 1) / owners * kLineBits;
-                std::vector<uint64_t> seen((end - begin) / 64);
-                std::vector<uint64_t> twice((end - begin) / 64);
+                // The bits seen, and those seen again, in one bit set: a pair whose bit is
+                // set already is kept by its bit, and the set is then remade of those bits.
+                std::vector<uint64_t> marks((end - begin) / 64);
+                std::vector<uint32_t> again;
                 for (const KerningPair& pair : pairs) {
                     const size_t bit = hashBit(pair) - begin;
                     if (bit < end - begin) {
                         const uint64_t mask = uint64_t{1} << (bit % 64);
-                        twice[bit / 64] |= seen[bit / 64] & mask;
-                        seen[bit / 64] |= mask;
+                        if ((marks[bit / 64] & mask) != 0) {
+                            again.push_back(static_cast<uint32_t>(bit));
+                        }
+                        marks[bit / 64] |= mask;
                     }
                 }
-                seen = {};
+                std::fill(marks.begin(), marks.end(), 0);
+                for (const uint32_t bit : again) {
+                    marks[bit / 64] |= uint64_t{1} << (bit % 64);
+                }
+                again = {};
                 // The pairs that may be given again, by their places in the list: 4 bytes
                 // each, as tens of thousands of them may be held at once.
                 std::vector<uint32_t> candidates;
                 for (size_t at = 0; at < pairs.size(); ++at) {
                     const size_t bit = hashBit(pairs[at]) - begin;
-                    if (bit < end - begin && (twice[bit / 64] >> (bit % 64) & 1) != 0) {
+                    if (bit < end - begin && (marks[bit / 64] >> (bit % 64) & 1) != 0) {
                         candidates.push_back(static_cast<uint32_t>(at));
                     }
                 }
-                twice = {};
+                marks = {};
                 const auto keyOf = [&](uint32_t at) { return std::pair{PairKey(pairs[at]), at}; };
                 std::sort(candidates.begin(), candidates.end(), [&](uint32_t left, uint32_t right) {
                     return keyOf(left) < keyOf(right);

@@ -19,7 +19,7 @@ void CheckDistanceField(FontSource& source, const CheckSettings& settings,
                         Diagnostics& diagnostics);
 
 // The pairs of the list given again: for each, its index and that of the first pair of the same
-// first and second, in the order of the later ones. Made with two bit sets of hashes and an
+// first and second, in the order of the later ones. Made with a bit set of hashes and an
 // exact look at the pairs whose hashes meet, so that a million pairs take a few MB, on up to
 // threads threads, each owning a range of the hashes.
 std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPair>& pairs,
