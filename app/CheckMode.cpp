@@ -1,5 +1,6 @@
 #include "CheckMode.h"
 
+#include <malloc.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -205,6 +206,11 @@ bool AddTextCodePoints(std::string_view text, std::vector<TextCodePoint>& codePo
 }
 
 int RunCheck(const std::vector<std::string>& arguments) {
+#if defined(M_ARENA_MAX)
+    // The checks' threads allocate little, and each thread's own arena keeps pages that the
+    // others do not use: a few arenas shared by all of them keep less memory, at no cost in time.
+    mallopt(M_ARENA_MAX, 4);
+#endif
     ParsedCommand parsed;
     int exitStatus = 0;
     if (!ReadCommandLine(kCheckCommand, arguments, parsed, exitStatus)) {

@@ -1,10 +1,11 @@
 #include "FontChecks.h"
 
 #include <algorithm>
-#include <atomic>
+#include <future>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "CheckOutput.h"
 #include "LineSlices.h"
@@ -204,107 +205,83 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
     }
 }
 
-PairMarks MakePairMarks(size_t pairs) {
-    int bits = 10;
-    while (bits < 23 && (size_t{1} << bits) < pairs * 16) {
-        ++bits;
-    }
-    PairMarks marks;
-    marks.bits = bits;
-    const size_t words = (size_t{1} << bits) / 64;
-    marks.seen = std::make_unique<std::atomic<uint64_t>[]>(words);
-    marks.twice = std::make_unique<std::atomic<uint64_t>[]>(words);
-    return marks;
-}
-
-size_t MarkBit(const PairMarks& marks, const KerningPair& pair) {
-    return static_cast<size_t>((PairKey(pair) * 0x9E3779B97F4A7C15ULL) >> (64 - marks.bits));
-}
-
-void MarkPair(PairMarks& marks, const KerningPair& pair) {
-    const size_t bit = MarkBit(marks, pair);
-    const uint64_t mask = uint64_t{1} << (bit % 64);
-    if ((marks.seen[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0) {
-        marks.twice[bit / 64].fetch_or(mask, std::memory_order_relaxed);
-    }
-}
-
-std::vector<std::pair<size_t, size_t>> RepeatedMarkedPairs(const std::vector<KerningPair>& pairs,
-                                                           PairMarks& marks, unsigned threads) {
-    // A pair that may be given again: its first, its second and its place in the list, packed
-    // in 12 bytes, as tens of thousands of them may be held at once.
-    struct Candidate {
-        uint32_t first;
-        uint32_t second;
-        uint32_t at;
-        auto operator<=>(const Candidate&) const = default;
-    };
-    const size_t parts = PartsOf(pairs.size());
-    const auto marked = [&](size_t at) {
-        const size_t bit = MarkBit(marks, pairs[at]);
-        return (marks.twice[bit / 64].load(std::memory_order_relaxed) >> (bit % 64) & 1) != 0;
-    };
-    const auto eachPart = [&](auto&& work) {
-        if (!font_internal::ForEachInParallel(
-                parts, threads, [] { return 0; }, [&](size_t part, int&) { work(part); })) {
-            throw std::bad_alloc();
-        }
-    };
-    // The candidates of each part are counted first, so that all of them are held once, each
-    // part's in its place, in file order.
-    std::vector<size_t> starts(parts + 1, 0);
-    eachPart([&](size_t part) {
-        for (size_t at = part * kPairsPerPart;
-             at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
-            starts[part + 1] += marked(at);
-        }
-    });
-    for (size_t part = 0; part < parts; ++part) {
-        starts[part + 1] += starts[part];
-    }
-    std::vector<Candidate> candidates(starts[parts]);
-    eachPart([&](size_t part) {
-        size_t next = starts[part];
-        for (size_t at = part * kPairsPerPart;
-             at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
-            if (marked(at)) {
-                candidates[next++] =
-                    Candidate{static_cast<uint32_t>(pairs[at].first),
-                              static_cast<uint32_t>(pairs[at].second), static_cast<uint32_t>(at)};
-            }
-        }
-    });
-    marks = PairMarks{};  // Their memory goes before the sorting's.
-    std::sort(candidates.begin(), candidates.end());
-    // Each later pair of a run of equal pairs with the first of the run.
-    std::vector<std::pair<size_t, size_t>> repeated;
-    for (size_t at = 0; at < candidates.size();) {
-        size_t end = at + 1;
-        while (end < candidates.size() && candidates[end].first == candidates[at].first &&
-               candidates[end].second == candidates[at].second) {
-            repeated.emplace_back(candidates[end].at, candidates[at].at);
-            ++end;
-        }
-        at = end;
-    }
-    std::sort(repeated.begin(), repeated.end());
-    return repeated;
-}
-
 std::vector<std::pair<size_t, size_t>> RepeatedPairs(const std::vector<KerningPair>& pairs,
                                                      unsigned threads) {
-    PairMarks marks = MakePairMarks(pairs.size());
+    int bits = 10;
+    while (bits < 23 && (size_t{1} << bits) < pairs.size() * 16) {
+        ++bits;
+    }
+    // Each owner takes a range of the bits, whole cache lines of them, and of the list only the
+    // pairs whose bit lies there: its bit set is its own, written by no other thread, and
+    // equal pairs, which have equal bits, all meet in the one owner, which sorts its candidates
+    // alone. Every owner goes through the whole list, twice: hashing a pair costs less than
+    // marking a bit that other threads mark too, but past eight owners those passes cost more
+    // time on all processors than the further threads save.
+    constexpr size_t kLineBits = 512;
+    constexpr size_t kMostOwners = 8;
+    const size_t lines = (size_t{1} << bits) / kLineBits;
+    const size_t owners = std::clamp<size_t>(threads, 1, std::min(lines, kMostOwners));
+    const auto hashBit = [&](const KerningPair& pair) {
+        return static_cast<size_t>((PairKey(pair) * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+    };
+    std::vector<std::vector<std::pair<size_t, size_t>>> found(owners);
     if (!font_internal::ForEachInParallel(
-            PartsOf(pairs.size()), threads, [] { return 0; },
-            [&](size_t part, int&) {
-                for (size_t at = part * kPairsPerPart;
-                     at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
-                    MarkPair(marks, pairs[at]);
+            owners, threads, [] { return 0; },
+            [&](size_t owner, int&) {
+                const size_t begin = lines * owner / owners * kLineBits;
+                const size_t end = lines * (owner + 1) / owners * kLineBits;
+                // The bits seen, and those seen again, in one bit set: a pair whose bit is
+                // set already is kept by its bit, and the set is then remade of those bits.
+                std::vector<uint64_t> marks((end - begin) / 64);
+                std::vector<uint32_t> again;
+                for (const KerningPair& pair : pairs) {
+                    const size_t bit = hashBit(pair) - begin;
+                    if (bit < end - begin) {
+                        const uint64_t mask = uint64_t{1} << (bit % 64);
+                        if ((marks[bit / 64] & mask) != 0) {
+                            again.push_back(static_cast<uint32_t>(bit));
+                        }
+                        marks[bit / 64] |= mask;
+                    }
+                }
+                std::fill(marks.begin(), marks.end(), 0);
+                for (const uint32_t bit : again) {
+                    marks[bit / 64] |= uint64_t{1} << (bit % 64);
+                }
+                again = {};
+                // The pairs that may be given again, by their places in the list: 4 bytes
+                // each, as tens of thousands of them may be held at once.
+                std::vector<uint32_t> candidates;
+                for (size_t at = 0; at < pairs.size(); ++at) {
+                    const size_t bit = hashBit(pairs[at]) - begin;
+                    if (bit < end - begin && (marks[bit / 64] >> (bit % 64) & 1) != 0) {
+                        candidates.push_back(static_cast<uint32_t>(at));
+                    }
+                }
+                marks = {};
+                const auto keyOf = [&](uint32_t at) { return std::pair{PairKey(pairs[at]), at}; };
+                std::sort(candidates.begin(), candidates.end(), [&](uint32_t left, uint32_t right) {
+                    return keyOf(left) < keyOf(right);
+                });
+                // Each later pair of a run of equal pairs with the first of the run.
+                for (size_t at = 0; at < candidates.size();) {
+                    size_t next = at + 1;
+                    while (next < candidates.size() &&
+                           PairKey(pairs[candidates[next]]) == PairKey(pairs[candidates[at]])) {
+                        found[owner].emplace_back(candidates[next], candidates[at]);
+                        ++next;
+                    }
+                    at = next;
                 }
             })) {
         throw std::bad_alloc();
     }
-    return RepeatedMarkedPairs(pairs, marks, threads);
+    std::vector<std::pair<size_t, size_t>> repeated;
+    for (const std::vector<std::pair<size_t, size_t>>& part : found) {
+        repeated.insert(repeated.end(), part.begin(), part.end());
+    }
+    std::sort(repeated.begin(), repeated.end());
+    return repeated;
 }
 
 void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
@@ -323,8 +300,25 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     // diagnostics put after those of the parts before it.
     const size_t parts = PartsOf(pairs.size());
     std::vector<Diagnostics> found(parts, MakeDiagnostics(diagnostics.filter));
-    // The same look at each pair marks it for the pairs given again.
-    PairMarks marks = MakePairMarks(pairs.size());
+    // Which ids have a glyph, a bit each: a few KB that stay in the cache of every thread, where
+    // the glyph index takes 4 bytes an id.
+    std::vector<uint64_t> glyphBits((index.lastRecord.size() + 63) / 64);
+    for (const int32_t id : index.ids) {
+        glyphBits[static_cast<size_t>(id) / 64] |= uint64_t{1} << (id % 64);
+    }
+    const auto hasGlyph = [&](int32_t id) {
+        return id >= 0 && static_cast<size_t>(id) < index.lastRecord.size() &&
+               (glyphBits[static_cast<size_t>(id) / 64] >> (id % 64) & 1) != 0;
+    };
+    // The pairs given again are looked for on threads of their own, beside the look at each
+    // pair.
+    std::future<std::vector<std::pair<size_t, size_t>>> repeatedFound;
+    try {
+        repeatedFound =
+            std::async(std::launch::async, [&] { return RepeatedPairs(pairs, threads); });
+    } catch (const std::system_error&) {
+        // No thread to be had: they are looked for afterwards, on this one.
+    }
     if (!font_internal::ForEachInParallel(
             parts, threads, [] { return 0; },
             [&](size_t part, int&) {
@@ -332,10 +326,9 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                 for (size_t at = part * kPairsPerPart;
                      at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
                     const KerningPair& pair = pairs[at];
-                    MarkPair(marks, pair);
                     const auto place = [&] { return placeOf(at); };
-                    const bool first = HasGlyph(index, pair.first);
-                    const bool second = HasGlyph(index, pair.second);
+                    const bool first = hasGlyph(pair.first);
+                    const bool second = hasGlyph(pair.second);
                     if (!first || !second) {
                         Report(partFound, Finding::kKerningNoGlyph, place, [&] {
                             const std::string missing =
@@ -360,7 +353,9 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     for (const Diagnostics& part : found) {
         MergeDiagnostics(diagnostics, part);
     }
-    for (const std::pair<size_t, size_t>& repeated : RepeatedMarkedPairs(pairs, marks, threads)) {
+    const std::vector<std::pair<size_t, size_t>> repeatedPairs =
+        repeatedFound.valid() ? repeatedFound.get() : RepeatedPairs(pairs, threads);
+    for (const std::pair<size_t, size_t>& repeated : repeatedPairs) {
         const size_t at = repeated.first;
         const size_t earlier = repeated.second;
         Report(

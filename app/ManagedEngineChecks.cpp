@@ -6,6 +6,7 @@
 
 #include "EngineCheckTools.h"
 #include "FontChecks.h"
+#include "TextSlices.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ void CheckMonoGameExtended(const EngineInput& input, Diagnostics& diagnostics) {
     FlagRepeatedIds(source, diagnostics, kMonoGame, Finding::kMonoGameRepeated,
                     "Dictionary.Add throws");
     const std::vector<KerningPair>& pairs = font.kernings;
-    for (const auto& repeat : RepeatedPairs(pairs, 1)) {
+    for (const auto& repeat : RepeatedPairs(pairs, font_internal::ReadThreads(source.plan))) {
         const size_t later = repeat.first;
         Flag(diagnostics, kMonoGame, Finding::kMonoGameRepeated, KerningAt(source, later), [&] {
             return Joined({"the kerning pair ", CodePointName(pairs[later].first), ", ",

@@ -37,8 +37,13 @@ void AddPart(TextField& field, std::string_view part) {
     ++field.pieces;
 }
 
+// The lines are read a chunk of at most this many bytes at a time, each thread with a chunk of
+// its own: the checks' threads run beside others, so a chunk a quarter of the reader's costs a
+// few more reads but less memory.
+constexpr size_t kLargestChunk = size_t{32} << 10;
+
 size_t ChunkBytes(const TextReadPlan& plan) {
-    return std::max<size_t>(plan.chunkBytes, 64);
+    return std::clamp<size_t>(plan.chunkBytes, 64, kLargestChunk);
 }
 
 // Hands the piece to the line as its keyword, or as its next field.
@@ -51,63 +56,59 @@ void AddPiece(TextLine& line, TextField& field, std::vector<TextField>& fields) 
     }
 }
 
-using font_internal::kMaskWords;
-using font_internal::NextBit;
-
-// Whether the value is a whole number as BMFont writes it: digits after a minus sign at most.
-bool IsPlainNumber(std::string_view value) {
-    const size_t sign = !value.empty() && value[0] == '-' ? 1 : 0;
-    if (value.size() <= sign) {
-        return false;
-    }
-    for (size_t at = sign; at < value.size(); ++at) {
-        if (value[at] < '0' || value[at] > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether the masked line, from the end of its keyword on, holds the keys of the table in its
-// order, each once as key=NUMBER: a record line as BMFont writes it, in which a reader
-// tolerates nothing.
+// Whether the text from at on holds the keys of the table in its order, each once as
+// key=NUMBER (digits after a minus sign at most), apart by spaces: a record line as BMFont writes
+// it, in which a reader tolerates nothing. One look at each byte, as nearly every line of a large
+// font is one.
 template <typename Record, size_t kKeyCount>
-bool HoldsPlainFields(std::string_view text, const font_internal::LineMasks& masks, size_t from,
+bool HoldsPlainFields(std::string_view text, size_t at,
                       const font_internal::IntegerKey<Record> (&keys)[kKeyCount]) {
-    size_t key = 0;
-    for (size_t position = from;;) {
-        const size_t start = NextBit<kMaskWords>(masks.spaces, position, false);
-        if (start >= text.size()) {
+    const size_t size = text.size();
+    for (size_t key = 0;; ++key) {
+        while (at < size && text[at] == ' ') {
+            ++at;
+        }
+        if (at == size) {
             return true;
         }
-        const size_t end = NextBit<kMaskWords>(masks.spaces, start, true);
-        const size_t equals = NextBit<kMaskWords>(masks.separators, start, true);
-        if (key == kKeyCount || equals >= end ||
-            NextBit<kMaskWords>(masks.separators, equals + 1, true) < end ||
-            text.substr(start, equals - start) != keys[key].name ||
-            !IsPlainNumber(text.substr(equals + 1, end - equals - 1))) {
+        const std::string_view name = keys[key < kKeyCount ? key : 0].name;
+        if (key == kKeyCount || size - at <= name.size() ||
+            text.compare(at, name.size(), name) != 0 || text[at + name.size()] != '=') {
             return false;
         }
-        ++key;
-        position = end;
+        at += name.size() + 1;
+        at += at < size && text[at] == '-' ? 1 : 0;
+        const size_t digits = at;
+        while (at < size && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        if (at == digits || (at < size && text[at] != ' ')) {
+            return false;
+        }
     }
 }
 
-// Whether the masked line is a plain char or kerning line (HoldsPlainFields), most lines of a
-// large font; its keyword is then set, and no field is split.
-bool IsPlainRecordLine(TextLine& line, const font_internal::LineMasks& masks) {
+// Whether the line is a plain char or kerning line (HoldsPlainFields) shorter than the reader's
+// fast path takes, most lines of a large font; its keyword is then set, and no field is split.
+bool IsPlainRecordLine(TextLine& line) {
     const std::string_view text = line.text;
-    const size_t start = NextBit<kMaskWords>(masks.spaces, 0, false);
-    if (start >= text.size()) {
+    if (text.size() >= font_internal::kShortLine) {
         return false;
     }
-    const size_t end = NextBit<kMaskWords>(masks.spaces, start, true);
+    size_t start = 0;
+    while (start < text.size() && text[start] == ' ') {
+        ++start;
+    }
+    size_t end = start;
+    while (end < text.size() && text[end] != ' ') {
+        ++end;
+    }
     const std::string_view keyword = text.substr(start, end - start);
     bool plain = false;
-    if (keyword == "char") {
-        plain = HoldsPlainFields(text, masks, end, font_internal::kCharKeys);
-    } else if (keyword == "kerning") {
-        plain = HoldsPlainFields(text, masks, end, font_internal::kKerningKeys);
+    if (keyword == "kerning") {
+        plain = HoldsPlainFields(text, end, font_internal::kKerningKeys);
+    } else if (keyword == "char") {
+        plain = HoldsPlainFields(text, end, font_internal::kCharKeys);
     }
     if (plain) {
         line.keywordPiece = keyword;
@@ -117,18 +118,21 @@ bool IsPlainRecordLine(TextLine& line, const font_internal::LineMasks& masks) {
     return plain;
 }
 
+using font_internal::kMaskWords;
+using font_internal::NextBit;
+
 // Splits a short line without quotes or tabs, nearly every line of a large font, by the bit
 // masks of its spaces and "=" signs that the reader's fast path makes 16 bytes at a time; false
 // for any other line.
 bool SplitPlainLine(TextLine& line, std::vector<TextField>& fields, bool splitEveryLine) {
+    if (!splitEveryLine && IsPlainRecordLine(line)) {
+        return true;
+    }
     const std::string_view text = line.text;
     font_internal::LineMasks masks;
     if (text.size() >= font_internal::kShortLine || text.find('\t') != std::string_view::npos ||
         !font_internal::MaskLine(text, masks)) {
         return false;
-    }
-    if (!splitEveryLine && IsPlainRecordLine(line, masks)) {
-        return true;
     }
     for (size_t position = 0;;) {
         const size_t start = NextBit<kMaskWords>(masks.spaces, position, false);

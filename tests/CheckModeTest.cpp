@@ -381,7 +381,7 @@ TEST(CheckFonts, RepeatedPairsAreThoseAMapFinds) {
         }
     }
     ASSERT_GT(expected.size(), 1000u);
-    for (const unsigned threads : {1u, 4u}) {
+    for (const unsigned threads : {1u, 4u, 16u}) {
         EXPECT_EQ(RepeatedPairs(pairs, threads), expected) << threads;
     }
 }
