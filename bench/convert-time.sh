@@ -17,15 +17,9 @@ for form in "${forms[@]}"; do
     "$build/bench/make_big_font" "$work/big.${extension[$form]}" "$form"
 done
 
-# Prints "WALL CPU PEAK_KB" of the command, its output thrown away.
-measure() {
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -f '%U %S %M' -o "$work/time.txt" "$@" > /dev/null
-    end=$(date +%s%N)
-    awk -v wall="$(((end - start) / 1000))" '{ printf "%.4f %.3f %d\n", wall / 1e6, $1 + $2, $3 }' \
-        "$work/time.txt"
-}
+# measure COMMAND...: "WALL CPU PEAK_KB" of the command.
+# shellcheck source=bench/measure-command.sh
+source "$(dirname "$0")/measure-command.sh"
 
 # The report past its header (the glyph and kerning lines), which no form fixes.
 body() {

@@ -3,6 +3,20 @@
 #include <algorithm>
 #include <new>
 
+namespace {
+
+// The number of pixels of the image's size; 0 when it has no size or more pixels than an
+// image may hold.
+int64_t PixelCountOf(const Image& image) {
+    if (image.width < 1 || image.height < 1) {
+        return 0;
+    }
+    const int64_t pixelCount = int64_t{image.width} * image.height;
+    return pixelCount > kMaxImagePixels ? 0 : pixelCount;
+}
+
+}  // namespace
+
 std::unique_ptr<Image> MakeImageWithoutPixels(int32_t width, int32_t height) {
     if (width < 1 || height < 1 || int64_t{width} * height > kMaxImagePixels) {
         return nullptr;
@@ -34,11 +48,8 @@ bool CanDecodeInto(const Image* image) {
 }
 
 bool ProvidePixels(Image& image) {
-    if (image.width < 1 || image.height < 1) {
-        return false;
-    }
-    const int64_t pixelCount = int64_t{image.width} * image.height;
-    if (pixelCount > kMaxImagePixels) {
+    const int64_t pixelCount = PixelCountOf(image);
+    if (pixelCount == 0) {
         return false;
     }
     if (!image.pixels.empty()) {
@@ -53,11 +64,8 @@ bool ProvidePixels(Image& image) {
 }
 
 bool ReservePixels(Image& image) {
-    if (image.width < 1 || image.height < 1) {
-        return false;
-    }
-    const int64_t pixelCount = int64_t{image.width} * image.height;
-    if (pixelCount > kMaxImagePixels) {
+    const int64_t pixelCount = PixelCountOf(image);
+    if (pixelCount == 0) {
         return false;
     }
     if (!image.pixels.empty()) {
