@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view kProgram = "glyphview";
 
-constexpr OptionSpec kCheckOptions[] = {
+constexpr OptionEntry kCheckOptions[] = {
     {"json", 0, "", "print one JSON document of every font instead of lines"},
     {"strict", 0, "", "count warnings as errors in the exit status"},
     {"ignore", 0, "ID[,ID...]", "leave out the diagnostics of these ids"},
@@ -131,7 +131,7 @@ FontOutcome CheckOneFont(const std::string& path, const CheckSettings& settings)
 
 }  // namespace
 
-const CommandSpec kCheckCommand = {
+const CommandTable kCheckCommand = {
     kProgram, "--check", "FONT...",
     "Check BMFont descriptors and their pages: faults, what readers tolerate, missing glyphs.",
     kCheckOptions};

@@ -38,7 +38,7 @@ using FontCheck = void (*)(FontSource& source, const CheckSettings& settings,
                            Diagnostics& diagnostics);
 
 // The option table of --check, which also makes its --help.
-extern const CommandSpec kCheckCommand;
+extern const CommandTable kCheckCommand;
 
 // Runs --check on the arguments after the switch; returns the exit status.
 int RunCheck(const std::vector<std::string>& arguments);

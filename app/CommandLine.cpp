@@ -18,14 +18,14 @@ constexpr int kLongOptionBase = 256;
 // The code getopt_long gives an operand when the option string starts with '-'.
 constexpr int kOperandCode = 1;
 
-std::string DashedName(const OptionSpec& option) {
+std::string DashedName(const OptionEntry& option) {
     return "--" + std::string(option.name);
 }
 
 // The table's options whose names start with the given text: the candidates of an abbreviation.
-std::vector<std::string> OptionsStartingWith(const CommandSpec& command, std::string_view text) {
+std::vector<std::string> OptionsStartingWith(const CommandTable& command, std::string_view text) {
     std::vector<std::string> names;
-    for (const OptionSpec& option : command.options) {
+    for (const OptionEntry& option : command.options) {
         if (option.name.starts_with(text)) {
             names.push_back(DashedName(option));
         }
@@ -34,14 +34,14 @@ std::vector<std::string> OptionsStartingWith(const CommandSpec& command, std::st
 }
 
 // The reason getopt_long refused an argument, in the program's own words.
-std::string RefusalReason(const CommandSpec& command, int code, int optionCode,
+std::string RefusalReason(const CommandTable& command, int code, int optionCode,
                           const std::string& argument) {
-    const OptionSpec* option = nullptr;
+    const OptionEntry* option = nullptr;
     if (optionCode >= kLongOptionBase &&
         optionCode - kLongOptionBase < static_cast<int>(command.options.size())) {
         option = &command.options[static_cast<size_t>(optionCode - kLongOptionBase)];
     } else if (optionCode > 0) {
-        for (const OptionSpec& candidate : command.options) {
+        for (const OptionEntry& candidate : command.options) {
             if (candidate.shortName == optionCode) {
                 option = &candidate;
             }
@@ -73,7 +73,7 @@ std::string RefusalReason(const CommandSpec& command, int code, int optionCode,
 
 }  // namespace
 
-bool ParseCommand(const CommandSpec& command, const std::vector<std::string>& arguments,
+bool ParseCommand(const CommandTable& command, const std::vector<std::string>& arguments,
                   ParsedCommand& parsed, std::string& error) {
     parsed = {};
     // getopt_long wants C strings: the names and the arguments are copied so that each ends in
@@ -86,14 +86,14 @@ bool ParseCommand(const CommandSpec& command, const std::vector<std::string>& ar
     // prints nothing itself.
     std::string shortOptions = "-:";
     for (size_t index = 0; index < command.options.size(); ++index) {
-        const OptionSpec& spec = command.options[index];
-        names.emplace_back(spec.name);
-        const int kind = spec.valueName.empty() ? no_argument : required_argument;
+        const OptionEntry& entry = command.options[index];
+        names.emplace_back(entry.name);
+        const int kind = entry.valueName.empty() ? no_argument : required_argument;
         table.push_back(
             {names.back().c_str(), kind, nullptr, kLongOptionBase + static_cast<int>(index)});
-        if (spec.shortName != 0) {
-            shortOptions += spec.shortName;
-            shortOptions += spec.valueName.empty() ? "" : ":";
+        if (entry.shortName != 0) {
+            shortOptions += entry.shortName;
+            shortOptions += entry.valueName.empty() ? "" : ":";
         }
     }
     table.push_back({nullptr, 0, nullptr, 0});
@@ -125,22 +125,22 @@ bool ParseCommand(const CommandSpec& command, const std::vector<std::string>& ar
             error = RefusalReason(command, code, optopt, storage[static_cast<size_t>(last)]);
             return false;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionEntry* entry = nullptr;
         if (code >= kLongOptionBase) {
-            spec = &command.options[static_cast<size_t>(code - kLongOptionBase)];
+            entry = &command.options[static_cast<size_t>(code - kLongOptionBase)];
         } else {
-            for (const OptionSpec& candidate : command.options) {
+            for (const OptionEntry& candidate : command.options) {
                 if (candidate.shortName == code) {
-                    spec = &candidate;
+                    entry = &candidate;
                 }
             }
         }
-        if (spec == nullptr) {
+        if (entry == nullptr) {
             error = "unknown option -" + std::string(1, static_cast<char>(code));
             return false;
         }
-        parsed.options.push_back({spec->name, optarg != nullptr ? optarg : ""});
-        if (spec->name == kHelpOption.name) {
+        parsed.options.push_back({entry->name, optarg != nullptr ? optarg : ""});
+        if (entry->name == kHelpOption.name) {
             parsed.help = true;
             return true;
         }
@@ -151,7 +151,7 @@ bool ParseCommand(const CommandSpec& command, const std::vector<std::string>& ar
     return true;
 }
 
-bool ReadCommandLine(const CommandSpec& command, const std::vector<std::string>& arguments,
+bool ReadCommandLine(const CommandTable& command, const std::vector<std::string>& arguments,
                      ParsedCommand& parsed, int& exitStatus) {
     std::string error;
     if (!ParseCommand(command, arguments, parsed, error)) {
@@ -179,7 +179,7 @@ const std::string* LastValue(const ParsedCommand& parsed, std::string_view name)
     return nullptr;
 }
 
-std::string CommandHelp(const CommandSpec& command) {
+std::string CommandHelp(const CommandTable& command) {
     // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string.
     std::string text = "Usage: ";
     text += command.program;
@@ -199,7 +199,7 @@ std::string CommandHelp(const CommandSpec& command) {
     // "  -f, --force" or "      --to FORM", then the help in one column.
     std::vector<std::string> heads;
     size_t width = 0;
-    for (const OptionSpec& option : command.options) {
+    for (const OptionEntry& option : command.options) {
         std::string head = "  ";
         if (option.shortName != 0) {
             head += '-';
@@ -227,7 +227,7 @@ std::string CommandHelp(const CommandSpec& command) {
     return text;
 }
 
-std::string FormatUsageError(const CommandSpec& command, std::string_view text) {
+std::string FormatUsageError(const CommandTable& command, std::string_view text) {
     std::string lines = FormatMessage(command.program, {}, text);
     lines += "Try '";
     lines += command.program;
@@ -239,7 +239,7 @@ std::string FormatUsageError(const CommandSpec& command, std::string_view text) 
     return lines;
 }
 
-int ReportUsageError(const CommandSpec& command, std::string_view text) {
+int ReportUsageError(const CommandTable& command, std::string_view text) {
     WriteAllBytes(STDERR_FILENO, FormatUsageError(command, text));
     return 2;
 }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kProgram = "glyphview";
 
-constexpr OptionSpec kConvertOptions[] = {
+constexpr OptionEntry kConvertOptions[] = {
     {"to", 0, "FORM", "the form to write: text, xml, binary or json (default: by OUTPUT's name)"},
     {"lossy", 0, "", "write what the form can hold, a warning for each kind of change"},
     {"force", 0, "", "replace an existing OUTPUT"},
@@ -99,7 +99,7 @@ void TellRefusal(const DescriptorWriting& writing, std::string_view outputName, 
 
 }  // namespace
 
-extern const CommandSpec kConvertCommand = {
+extern const CommandTable kConvertCommand = {
     "glyphview", "--convert", "INPUT OUTPUT",
     "Writes the font INPUT in another descriptor form as OUTPUT; - is standard input or output.",
     kConvertOptions};

@@ -15,7 +15,7 @@
 #include "Descriptor.h"
 
 // The options of --convert and its help.
-extern const CommandSpec kConvertCommand;
+extern const CommandTable kConvertCommand;
 
 // Runs --convert on the arguments after the switch; returns the exit status: 0 converted, 1 a
 // refused or failed conversion or an input with a fault, 2 a wrong command line.

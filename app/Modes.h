@@ -12,8 +12,8 @@
 #include "CommandLine.h"
 
 struct Mode {
-    std::string_view name;       // The switch: "--version".
-    const CommandSpec* command;  // Its options and help; nullptr for a switch that has none.
+    std::string_view name;        // The switch: "--version".
+    const CommandTable* command;  // Its options and help; nullptr for a switch that has none.
     // Runs the mode on the arguments after the switch; returns the exit status.
     int (*run)(const std::vector<std::string>& arguments);
 };

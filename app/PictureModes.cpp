@@ -13,14 +13,14 @@ namespace {
 constexpr std::string_view kProgram = "glyphview";
 
 // The operands the usage line names, in words for the message when some are missing or extra.
-std::string OperandsError(const CommandSpec& command, size_t given) {
+std::string OperandsError(const CommandTable& command, size_t given) {
     return "expected " + std::string(command.operands) + ", got " + std::to_string(given) +
            (given == 1 ? " operand" : " operands");
 }
 
 }  // namespace
 
-bool PreparePicture(const CommandSpec& command, const std::vector<std::string>& arguments,
+bool PreparePicture(const CommandTable& command, const std::vector<std::string>& arguments,
                     size_t operandCount, PictureJob& job, int& exitStatus) {
     ParsedCommand parsed;
     if (!ReadCommandLine(command, arguments, parsed, exitStatus)) {

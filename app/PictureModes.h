@@ -29,7 +29,7 @@ struct PictureJob {
 // font (a fault is told and the run goes on), the text and the pages (a page that does not load
 // is told). Returns false when the run ends here, with exitStatus: 0 after --help, 2 for a wrong
 // command line, 1 for a font or text that cannot be read.
-bool PreparePicture(const CommandSpec& command, const std::vector<std::string>& arguments,
+bool PreparePicture(const CommandTable& command, const std::vector<std::string>& arguments,
                     size_t operandCount, PictureJob& job, int& exitStatus);
 
 // The background the picture is drawn over: the one asked for, or the default, transparent for

@@ -16,7 +16,7 @@
 namespace {
 
 // The options both modes take.
-constexpr std::array<OptionSpec, 11> kPictureOptions = {{
+constexpr std::array<OptionEntry, 11> kPictureOptions = {{
     {"text", 't', "STRING", "draw this UTF-8 text, not the demo screen"},
     {"text-file", 0, "FILE", "draw the UTF-8 text in FILE (- is stdin)"},
     {"kerning", 0, "on|off", "apply the kerning pairs to a text (default on)"},
@@ -32,9 +32,9 @@ constexpr std::array<OptionSpec, 11> kPictureOptions = {{
 
 // The shared options, then a mode's own.
 template <size_t kCount>
-constexpr std::array<OptionSpec, kPictureOptions.size() + kCount> WithPictureOptions(
-    const std::array<OptionSpec, kCount>& own) {
-    std::array<OptionSpec, kPictureOptions.size() + kCount> options{};
+constexpr std::array<OptionEntry, kPictureOptions.size() + kCount> WithPictureOptions(
+    const std::array<OptionEntry, kCount>& own) {
+    std::array<OptionEntry, kPictureOptions.size() + kCount> options{};
     for (size_t index = 0; index < kPictureOptions.size(); ++index) {
         options[index] = kPictureOptions[index];
     }
@@ -44,13 +44,13 @@ constexpr std::array<OptionSpec, kPictureOptions.size() + kCount> WithPictureOpt
     return options;
 }
 
-constexpr auto kRenderOptions = WithPictureOptions(std::array<OptionSpec, 3>{{
+constexpr auto kRenderOptions = WithPictureOptions(std::array<OptionEntry, 3>{{
     {"background", 0, "COLOR", "RRGGBB, RRGGBBAA or none (default 2850A0, a text none)"},
     {"force", 'f', "", "replace OUTPUT.png if it exists"},
     kHelpOption,
 }});
 
-constexpr auto kShowOptions = WithPictureOptions(std::array<OptionSpec, 2>{{
+constexpr auto kShowOptions = WithPictureOptions(std::array<OptionEntry, 2>{{
     {"background", 0, "COLOR", "RRGGBB, RRGGBBAA or none, shown opaque (default 2850A0)"},
     kHelpOption,
 }});
@@ -148,12 +148,12 @@ bool ReadOption(const GivenOption& given, PictureRequest& request) {
 
 }  // namespace
 
-extern const CommandSpec kRenderCommand = {
+extern const CommandTable kRenderCommand = {
     "glyphview", "--render", "FONT OUTPUT.png",
     "Draws a text, the font's pages or the demo screen into a PNG file, without a display.",
     kRenderOptions};
 
-extern const CommandSpec kShowCommand = {
+extern const CommandTable kShowCommand = {
     "glyphview", "--show", "FONT",
     "Shows a text, the font's pages or the demo screen in a window, until a key.", kShowOptions};
 

@@ -41,8 +41,8 @@ constexpr double kLargestScale = 16;
 constexpr double kSmallestFieldScale = 0.25;
 
 // The option tables of the two modes.
-extern const CommandSpec kRenderCommand;
-extern const CommandSpec kShowCommand;
+extern const CommandTable kRenderCommand;
+extern const CommandTable kShowCommand;
 
 // Reads the parsed options into the request. Returns false with the reason of a usage error:
 // a bad value, or options that cannot go together (--text with --text-file, text or --guides with

@@ -161,17 +161,17 @@ std::string BakeUsage() {
            "  --help             this text\n";
 }
 
-const CommandSpec& BakeCommand() {
+const CommandTable& BakeCommand() {
     // The help of each option is BakeUsage's, which keeps its own layout.
-    static constexpr OptionSpec kOptions[] = {
+    static constexpr OptionEntry kOptions[] = {
         {"size", 0, "PX", ""},           {"chars", 0, "RANGES", ""},    {"page", 0, "WxH", ""},
         {"image", 0, "FORMAT", ""},      {"padding", 0, "N", ""},       {"spacing", 0, "N", ""},
         {"foreground", 0, "RRGGBB", ""}, {"backdrop", 0, "RRGGBB", ""}, {"format", 0, "FORM", ""},
         {"sdf", 0, "RANGE", ""},         {"help", 'h', "", ""},
     };
-    static constexpr CommandSpec kCommand = {"glyphbake", "", "FONT.ttf OUT.fnt",
-                                             "Renders the font into OUT.fnt and its pages.",
-                                             kOptions};
+    static constexpr CommandTable kCommand = {"glyphbake", "", "FONT.ttf OUT.fnt",
+                                              "Renders the font into OUT.fnt and its pages.",
+                                              kOptions};
     return kCommand;
 }
 

@@ -144,7 +144,7 @@ std::string BakeUsage();
 
 // The command line's table: the options ParseBakeArguments takes, and the program's name for
 // its usage errors.
-const CommandSpec& BakeCommand();
+const CommandTable& BakeCommand();
 
 // The page pixel for a coverage value: the mask colour for 0, otherwise foreground blended over
 // backdrop by coverage/255, moved off the mask colour by one step of blue if it lands on it.

@@ -16,10 +16,10 @@ bool InGlyph(uint32_t x, uint32_t y) {
 }  // namespace
 
 std::string MakeCleanPage(PageLook look) {
-    PngSpec spec;
-    spec.width = kPageSide;
-    spec.height = kPageSide;
-    spec.colorType = look == PageLook::kRgb ? 2 : 6;
+    PngRecipe recipe;
+    recipe.width = kPageSide;
+    recipe.height = kPageSide;
+    recipe.colorType = look == PageLook::kRgb ? 2 : 6;
     for (uint32_t y = 0; y < kPageSide; ++y) {
         for (uint32_t x = 0; x < kPageSide; ++x) {
             const bool ink = InGlyph(x, y);
@@ -38,13 +38,13 @@ std::string MakeCleanPage(PageLook look) {
                     colour = alpha;
                     break;
             }
-            spec.samples.insert(spec.samples.end(), {colour, colour, colour});
-            if (spec.colorType == 6) {
-                spec.samples.push_back(alpha);
+            recipe.samples.insert(recipe.samples.end(), {colour, colour, colour});
+            if (recipe.colorType == 6) {
+                recipe.samples.push_back(alpha);
             }
         }
     }
-    return MakePng(spec);
+    return MakePng(recipe);
 }
 
 std::string Edited(std::string_view text,

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"to", 0, "FORM", "the form to write"},
     {"force", 'f', "", "replace an existing OUTPUT"},
     {"text", 0, "STRING", "the text to draw"},
@@ -21,8 +21,8 @@ constexpr OptionSpec kOptions[] = {
     {"scale", 's', "S", "the scale"},
     kHelpOption,
 };
-constexpr CommandSpec kCommand = {"glyphview", "--try", "INPUT OUTPUT", "Tries the command line.",
-                                  kOptions};
+constexpr CommandTable kCommand = {"glyphview", "--try", "INPUT OUTPUT", "Tries the command line.",
+                                   kOptions};
 
 // The options as "name=value", in command-line order.
 std::vector<std::string> Shown(const ParsedCommand& parsed) {
@@ -100,8 +100,8 @@ TEST(CommandLine, HelpStopsTheReadingWhereItStands) {
     // Before it, a fault is still a fault.
     EXPECT_FALSE(ParseCommand(kCommand, {"--bogus", "--help"}, parsed, error));
     // A table without --help has no such option.
-    constexpr OptionSpec kWithoutHelp[] = {{"force", 0, "", "replace"}};
-    const CommandSpec plain = {"glyphview", "--plain", "", "", kWithoutHelp};
+    constexpr OptionEntry kWithoutHelp[] = {{"force", 0, "", "replace"}};
+    const CommandTable plain = {"glyphview", "--plain", "", "", kWithoutHelp};
     EXPECT_FALSE(ParseCommand(plain, {"--help"}, parsed, error));
     EXPECT_EQ(error, "unknown option --help");
 }
@@ -140,14 +140,14 @@ TEST(CommandLine, HelpComesFromTheTable) {
               "      --text-file FILE  the text to draw, from a file\n"
               "  -s, --scale S         the scale\n"
               "      --help            print this help and end\n");
-    const CommandSpec bare = {"glyphview", "--bare", "", "Does nothing.", {}};
+    const CommandTable bare = {"glyphview", "--bare", "", "Does nothing.", {}};
     EXPECT_EQ(CommandHelp(bare), "Usage: glyphview --bare\nDoes nothing.\n");
 }
 
 TEST(CommandLine, UsageErrorIsOneLineAndTheTryLine) {
     EXPECT_EQ(FormatUsageError(kCommand, "unknown option --bogus"),
               "glyphview: unknown option --bogus\nTry 'glyphview --try --help'.\n");
-    const CommandSpec program = {"glyphbake", "", "FONT OUT", "", {}};
+    const CommandTable program = {"glyphbake", "", "FONT OUT", "", {}};
     EXPECT_EQ(FormatUsageError(program, "bad value " + QuotedValue("1\n2") + " for --size"),
               "glyphbake: bad value \"1\\x0A2\" for --size\nTry 'glyphbake --help'.\n");
 }

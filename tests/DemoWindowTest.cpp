@@ -192,7 +192,7 @@ std::string DescriptorText(const TestFont& font) {
 enum class BmpKind { kRgb24BottomUp, kRgb32TopDown, kPalette8BottomUp };
 
 std::string PageBmp(const TestFont& font, BmpKind kind) {
-    BmpSpec fields;
+    BmpRecipe fields;
     fields.width = font.bmpWidth;
     fields.height = kind == BmpKind::kRgb32TopDown ? -font.bmpHeight : font.bmpHeight;
     fields.bits = kind == BmpKind::kRgb24BottomUp ? 24 : kind == BmpKind::kRgb32TopDown ? 32 : 8;
@@ -671,7 +671,7 @@ FontModel ModelOf(const TestFont& font, int32_t packed, int32_t pageLines) {
 }
 
 std::string RgbaPng(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
-    PngSpec picture;
+    PngRecipe picture;
     picture.width = static_cast<uint32_t>(width);
     picture.height = static_cast<uint32_t>(height);
     picture.colorType = 6;
@@ -696,7 +696,7 @@ std::vector<uint32_t> AsGrey(const std::vector<uint32_t>& pixels) {
 TEST_F(DemoWindow, DrawsATgaPageByItsAlpha) {
     const TestFont font = MakeTestFont();
     const std::vector<uint32_t> pixels = GlyphPicture(font, 128, 96, 1);
-    TgaSpec tga;
+    TgaRecipe tga;
     tga.imageType = 10;
     tga.bits = 32;
     tga.width = 128;
@@ -718,7 +718,7 @@ TEST_F(DemoWindow, DrawsATgaPageByItsAlpha) {
 TEST_F(DemoWindow, DrawsAGreyPageAsWhiteByItsGreyAndNothingPastThePicture) {
     const TestFont font = MakeTestFont();
     const std::vector<uint32_t> pixels = AsGrey(GlyphPicture(font, 101, 83, 2));
-    PngSpec png;
+    PngRecipe png;
     png.width = 101;
     png.height = 83;
     png.colorType = 0;
@@ -771,7 +771,7 @@ TEST_F(DemoWindow, DrawsEachGlyphOfAFontOfThreePagesFromItsOwnPage) {
         }
         const std::vector<uint32_t> rgba = GlyphPicture(font, 128, 96, 4);
         const std::vector<uint32_t> grey = AsGrey(GlyphPicture(font, 128, 96, 5));
-        TgaSpec tga;
+        TgaRecipe tga;
         tga.imageType = 11;
         tga.bits = 8;
         tga.width = 128;

@@ -150,7 +150,7 @@ protected:
         fs::create_directories(folder_);
         Write(folder_ / font.name, font.bytes);
         if (font.page != Page::kNone) {
-            TgaSpec tga;
+            TgaRecipe tga;
             tga.bits = font.page == Page::kRgb ? 24 : 32;
             tga.alphaBits = font.page == Page::kRgb ? 0 : 8;
             tga.width = tga.height = font.page == Page::kSmall ? 16 : 32;

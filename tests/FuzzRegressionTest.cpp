@@ -325,7 +325,7 @@ TEST_F(ImageLimits, BmpHeadersClaimingHugeSizesCostNothing) {
                             {2147483647, 1}};
     TempDir dir;
     for (const Claim claim : claims) {
-        BmpSpec fields;
+        BmpRecipe fields;
         fields.width = claim.width;
         fields.height = claim.height;
         fields.bits = 32;

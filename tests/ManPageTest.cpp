@@ -154,7 +154,7 @@ TEST(ManPages, GlyphviewPageHoldsEveryModeItsOptionsAndAnExampleOfEach) {
         EXPECT_EQ(help.exitStatus, 0);
         EXPECT_EQ(help.standardOutput, CommandHelp(*mode.command));
         std::set<std::string> tabled;
-        for (const OptionSpec& option : mode.command->options) {
+        for (const OptionEntry& option : mode.command->options) {
             tabled.insert("--" + std::string(option.name));
         }
         EXPECT_EQ(OptionsListed(help.standardOutput), tabled);

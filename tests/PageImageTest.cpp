@@ -53,7 +53,7 @@ TEST(PageImageWithoutScreen, NoImageCanBeMade) {
 
 // A width x height bottom-up 24-bit BMP whose pixel (x, y) is 0xRRGGBB = (x, y, 7).
 std::string GradientBmp(int32_t width, int32_t height, bool topDown = false) {
-    BmpSpec fields;
+    BmpRecipe fields;
     fields.width = width;
     fields.height = topDown ? -height : height;
     fields.bits = 24;
@@ -254,7 +254,7 @@ TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
     constexpr uint32_t kNoPage = 0;  // No image is made: nothing loaded.
     const std::string cutBmp = SolidBmp(kBmpColor & 0xFFFFFF).substr(0, 54 + 8);
     // A header alone, claiming a picture far larger than any page may be.
-    BmpSpec huge;
+    BmpRecipe huge;
     huge.width = 30000;
     huge.height = 30000;
     huge.bits = 32;

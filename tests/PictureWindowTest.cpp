@@ -83,7 +83,7 @@ std::vector<uint32_t> PagePixels(FontKind kind, uint32_t salt) {
 }
 
 std::string RgbaPng(const std::vector<uint32_t>& pixels, int colorType) {
-    PngSpec png;
+    PngRecipe png;
     png.width = 128;
     png.height = 96;
     png.colorType = colorType;
@@ -104,7 +104,7 @@ std::string RgbaPng(const std::vector<uint32_t>& pixels, int colorType) {
 }
 
 std::string Bmp(const std::vector<uint32_t>& pixels) {
-    BmpSpec bmp;
+    BmpRecipe bmp;
     bmp.width = 128;
     bmp.height = 96;
     for (int32_t stored = 95; stored >= 0; --stored) {
@@ -120,7 +120,7 @@ std::string Bmp(const std::vector<uint32_t>& pixels) {
 }
 
 std::string Tga(const std::vector<uint32_t>& pixels) {
-    TgaSpec tga;
+    TgaRecipe tga;
     tga.imageType = 10;
     tga.bits = 32;
     tga.width = 128;

@@ -48,7 +48,7 @@ bool DecodeBytes(const std::string& bytes, Image* image) {
 }
 
 // Decodes one picture of a single stored row into a 1x1 image and returns its pixel.
-uint32_t DecodeOnePixel(BmpSpec fields) {
+uint32_t DecodeOnePixel(BmpRecipe fields) {
     Image image = FilledImage(1, 1, kUntouched);
     EXPECT_TRUE(DecodeBytes(MakeBmp(fields), &image));
     return image.pixels[0];
@@ -178,7 +178,7 @@ TEST(BmpDecode, ThirtyTwoBitAlphaFollowsTheAlphaMask) {
     };
     for (const AlphaCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        BmpSpec fields;
+        BmpRecipe fields;
         fields.infoSize = testCase.infoSize;
         fields.bits = 32;
         fields.compression = testCase.compression;
@@ -205,7 +205,7 @@ TEST(BmpDecode, SixteenBitDefaultsToFiveFiveFive) {
     };
     for (const SixteenCase& testCase : cases) {
         SCOPED_TRACE(testCase.stored);
-        BmpSpec fields;
+        BmpRecipe fields;
         fields.bits = 16;
         fields.rows = {
             {static_cast<uint8_t>(testCase.stored), static_cast<uint8_t>(testCase.stored >> 8)}};
@@ -216,7 +216,7 @@ TEST(BmpDecode, SixteenBitDefaultsToFiveFiveFive) {
 // Masks of any shape decode without fault: wider than 8 bits keep their top 8 bits, a mask over
 // all 32 bits reads the top byte, a zero mask gives 0.
 TEST(BmpDecode, OddMasksKeepTheirTopEightBits) {
-    BmpSpec fields;
+    BmpRecipe fields;
     fields.infoSize = 56;
     fields.bits = 32;
     fields.compression = 3;
@@ -277,7 +277,7 @@ TEST(BmpDecode, PaletteIndexesBeyondThePaletteAreBlack) {
     };
     for (const PaletteCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        BmpSpec fields;
+        BmpRecipe fields;
         fields.bits = testCase.bits;
         fields.width = 4;
         fields.colorsUsed = testCase.colorsUsed;
@@ -295,8 +295,8 @@ TEST(BmpDecode, PaletteIndexesBeyondThePaletteAreBlack) {
 
 // A 3x2 picture with pixel values naming their place: 0xFF0000RC (row R, column C from the
 // top left), stored as 24-bit rows.
-BmpSpec NumberedPicture(bool topDown) {
-    BmpSpec fields;
+BmpRecipe NumberedPicture(bool topDown) {
+    BmpRecipe fields;
     fields.width = 3;
     fields.height = topDown ? -2 : 2;
     for (int stored = 0; stored < 2; ++stored) {
@@ -363,35 +363,35 @@ TEST(BmpDecode, EarlyEndOfFileKeepsWhatArrived) {
 TEST(BmpDecode, RefusesUnsupportedHeadersWithoutTouchingTheImage) {
     struct RefusedCase {
         const char* name;
-        void (*change)(BmpSpec&);
+        void (*change)(BmpRecipe&);
     };
     const std::vector<RefusedCase> cases = {
-        {"signature BA", [](BmpSpec& s) { s.signature = "BA"; }},
-        {"two planes", [](BmpSpec& s) { s.planes = 2; }},
-        {"width 0", [](BmpSpec& s) { s.width = 0; }},
-        {"width -1", [](BmpSpec& s) { s.width = -1; }},
-        {"height 0", [](BmpSpec& s) { s.height = 0; }},
-        {"height -2^31", [](BmpSpec& s) { s.height = INT32_MIN; }},
-        {"header 64", [](BmpSpec& s) { s.infoSize = 64; }},
-        {"header 16", [](BmpSpec& s) { s.infoSize = 16; }},
-        {"two bits", [](BmpSpec& s) { s.bits = 2; }},
-        {"64 bits", [](BmpSpec& s) { s.bits = 64; }},
+        {"signature BA", [](BmpRecipe& s) { s.signature = "BA"; }},
+        {"two planes", [](BmpRecipe& s) { s.planes = 2; }},
+        {"width 0", [](BmpRecipe& s) { s.width = 0; }},
+        {"width -1", [](BmpRecipe& s) { s.width = -1; }},
+        {"height 0", [](BmpRecipe& s) { s.height = 0; }},
+        {"height -2^31", [](BmpRecipe& s) { s.height = INT32_MIN; }},
+        {"header 64", [](BmpRecipe& s) { s.infoSize = 64; }},
+        {"header 16", [](BmpRecipe& s) { s.infoSize = 16; }},
+        {"two bits", [](BmpRecipe& s) { s.bits = 2; }},
+        {"64 bits", [](BmpRecipe& s) { s.bits = 64; }},
         {"run-length 8",
-         [](BmpSpec& s) {
+         [](BmpRecipe& s) {
              s.bits = 8;
              s.compression = 1;
          }},
-        {"bit fields on 24 bits", [](BmpSpec& s) { s.compression = 3; }},
+        {"bit fields on 24 bits", [](BmpRecipe& s) { s.compression = 3; }},
         {"bit fields on 8 bits",
-         [](BmpSpec& s) {
+         [](BmpRecipe& s) {
              s.bits = 8;
              s.compression = 3;
          }},
-        {"jpeg", [](BmpSpec& s) { s.compression = 4; }},
+        {"jpeg", [](BmpRecipe& s) { s.compression = 4; }},
     };
     for (const RefusedCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        BmpSpec fields;
+        BmpRecipe fields;
         fields.rows = {{1, 2, 3}};
         testCase.change(fields);
         Image image = FilledImage(1, 1, kUntouched);
@@ -404,7 +404,7 @@ TEST(BmpDecode, RefusesUnsupportedHeadersWithoutTouchingTheImage) {
 // costs nothing: the rows the image needs are not in the file, so nothing is written for them
 // and nothing large is allocated.
 TEST(BmpDecode, LargeClaimedSizeWritesOnlyWhatTheFileHolds) {
-    BmpSpec fields;
+    BmpRecipe fields;
     fields.width = 16384;
     fields.height = -16384;  // Top-down, so the first stored row is picture row 0.
     fields.rows = {{0x33, 0x22, 0x11, 0x66, 0x55, 0x44}};
@@ -431,7 +431,7 @@ TEST(BmpDecode, ClaimedSizesOver2To28PixelsAreRefused) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.reason);
-        BmpSpec fields;
+        BmpRecipe fields;
         fields.width = testCase.width;
         fields.height = testCase.height;
         fields.bits = 32;
@@ -450,7 +450,7 @@ TEST(BmpDecode, ClaimedSizesOver2To28PixelsAreRefused) {
 
 // The OS/2 header: 16-bit sizes and three-byte palette entries.
 TEST(BmpDecode, ReadsTheOs2Header) {
-    BmpSpec fields;
+    BmpRecipe fields;
     fields.infoSize = 12;
     fields.bits = 8;
     fields.width = 2;

@@ -15,7 +15,7 @@ void PutLittleEndian(std::string& bytes, size_t offset, uint64_t value, size_t w
 
 }  // namespace
 
-std::string MakeBmp(const BmpSpec& fields) {
+std::string MakeBmp(const BmpRecipe& fields) {
     std::string bytes(14 + fields.infoSize, '\0');
     bytes.replace(0, std::min<size_t>(2, fields.signature.size()), fields.signature, 0, 2);
     PutLittleEndian(bytes, 14, fields.infoSize, 4);

@@ -6,7 +6,7 @@
 
 // Builds small BMP files byte by byte for decoder tests, so every header field can be set to
 // exactly what a case needs, sane or not.
-struct BmpSpec {
+struct BmpRecipe {
     std::string signature = "BM";
     uint32_t infoSize = 40;  // 12 writes the OS/2 header (16-bit sizes, 3-byte palette entries).
     int32_t width = 1;
@@ -26,4 +26,4 @@ struct BmpSpec {
 };
 
 // Returns the bytes of the file the fields describe.
-std::string MakeBmp(const BmpSpec& fields);
+std::string MakeBmp(const BmpRecipe& fields);

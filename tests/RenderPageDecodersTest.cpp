@@ -24,14 +24,14 @@ ByteStream StreamOf(const std::string& bytes) {
 // A 2 x 1 picture in each format: BMP (24 bits), PNG (RGB) and TGA (24 bits), of the same two
 // colours.
 std::string TwoPixelBmp() {
-    BmpSpec fields;
+    BmpRecipe fields;
     fields.width = 2;
     fields.rows = {{0x33, 0x22, 0x11, 0x66, 0x55, 0x44}};
     return MakeBmp(fields);
 }
 
 std::string TwoPixelPng() {
-    PngSpec fields;
+    PngRecipe fields;
     fields.width = 2;
     fields.colorType = 2;
     fields.samples = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
@@ -39,7 +39,7 @@ std::string TwoPixelPng() {
 }
 
 std::string TwoPixelTga() {
-    TgaSpec fields;
+    TgaRecipe fields;
     fields.bits = 24;
     fields.width = 2;
     fields.pixels = {0xFF112233u, 0xFF445566u};
@@ -49,7 +49,7 @@ std::string TwoPixelTga() {
 // A page made from the bytes has the page's size, the picture at its top left and the rest in
 // the mask colour, covered only where the picture is; a refused file gives no page at all.
 TEST(DecodePage, MakesThePageOnlyForAFileItTakes) {
-    BmpSpec hugeFields;
+    BmpRecipe hugeFields;
     hugeFields.width = 30000;
     hugeFields.height = 30000;
     hugeFields.bits = 32;

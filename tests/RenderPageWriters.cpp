@@ -44,7 +44,7 @@ int ChannelsOf(int colorType) {
 
 // The rows as PNG stores them: samples below 8 bits packed from the high bits, 16-bit samples
 // big-endian.
-std::vector<std::vector<png_byte>> PackedRows(const PngSpec& fields) {
+std::vector<std::vector<png_byte>> PackedRows(const PngRecipe& fields) {
     const size_t channels = static_cast<size_t>(ChannelsOf(fields.colorType));
     std::vector<std::vector<png_byte>> rows(fields.height);
     for (uint32_t row = 0; row < fields.height; ++row) {
@@ -70,7 +70,7 @@ std::vector<std::vector<png_byte>> PackedRows(const PngSpec& fields) {
     return rows;
 }
 
-bool WritePng(PngOutput& output, png_structp png, png_infop info, const PngSpec& fields,
+bool WritePng(PngOutput& output, png_structp png, png_infop info, const PngRecipe& fields,
               png_bytepp rowPointers) {
     if (setjmp(output.jump) != 0) {
         return false;
@@ -143,7 +143,7 @@ void AppendLittle16(std::string& bytes, uint32_t value) {
 }
 
 // One pixel as the TGA stores it: B, G, R (and A for 32 bits), or the grey byte.
-std::string TgaPixel(const TgaSpec& fields, uint32_t pixel) {
+std::string TgaPixel(const TgaRecipe& fields, uint32_t pixel) {
     std::string bytes;
     if (fields.bits == 8) {
         bytes.push_back(static_cast<char>(pixel & 0xFF));
@@ -160,7 +160,7 @@ std::string TgaPixel(const TgaSpec& fields, uint32_t pixel) {
 
 }  // namespace
 
-std::string MakePng(const PngSpec& fields) {
+std::string MakePng(const PngRecipe& fields) {
     PngOutput output;
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, OnWriteError, OnWriteWarning);
@@ -219,7 +219,7 @@ void PatchPngChunk(std::string& png, size_t chunkStart, size_t offset, uint32_t 
     PutBigEndian32(png, chunkStart + 8 + length, static_cast<uint32_t>(crc));
 }
 
-std::string MakeTga(const TgaSpec& fields) {
+std::string MakeTga(const TgaRecipe& fields) {
     std::string bytes;
     bytes.push_back(static_cast<char>(fields.id.size()));
     bytes.push_back(static_cast<char>(fields.colorMapType));
@@ -282,7 +282,7 @@ std::string MakeTga(const TgaSpec& fields) {
 }
 
 std::string SolidBmp(uint32_t rgb) {
-    BmpSpec fields;
+    BmpRecipe fields;
     fields.width = 2;
     fields.height = 2;
     fields.bits = 24;
@@ -294,7 +294,7 @@ std::string SolidBmp(uint32_t rgb) {
 }
 
 std::string SolidPng(uint32_t rgb, int colorType) {
-    PngSpec fields;
+    PngRecipe fields;
     fields.width = 2;
     fields.height = 2;
     fields.colorType = colorType;
@@ -314,7 +314,7 @@ std::string SolidPng(uint32_t rgb, int colorType) {
 }
 
 std::string SolidTga(uint32_t argb) {
-    TgaSpec fields;
+    TgaRecipe fields;
     fields.imageType = 10;
     fields.bits = 32;
     fields.width = 2;

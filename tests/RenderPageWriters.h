@@ -10,7 +10,7 @@
 // header field can be set to exactly what a case needs. PNGs are written with libpng; TGAs byte
 // by byte, since no TGA writer takes all the kinds and flags a test wants.
 
-struct PngSpec {
+struct PngRecipe {
     uint32_t width = 1;
     uint32_t height = 1;
     int colorType = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA.
@@ -27,7 +27,7 @@ struct PngSpec {
 };
 
 // The bytes of the PNG file; empty when libpng refuses the fields.
-std::string MakePng(const PngSpec& fields);
+std::string MakePng(const PngRecipe& fields);
 
 // Where the chunk of the given type starts in a PNG file (at its length field); npos if none.
 size_t FindPngChunk(const std::string& png, const char* type);
@@ -36,7 +36,7 @@ size_t FindPngChunk(const std::string& png, const char* type);
 // chunk that starts at chunkStart, so the file stays well-formed around the new value.
 void PatchPngChunk(std::string& png, size_t chunkStart, size_t offset, uint32_t value);
 
-struct TgaSpec {
+struct TgaRecipe {
     uint8_t imageType = 2;     // 2 true colour, 3 grey; 10 and 11 the same run-length encoded.
     uint8_t colorMapType = 0;  // Written as given; the colour map itself only with entries.
     uint16_t colorMapLength = 0;
@@ -54,7 +54,7 @@ struct TgaSpec {
 
 // The bytes of the TGA file; run-length encoded types are packed with both repeat and raw
 // packets.
-std::string MakeTga(const TgaSpec& fields);
+std::string MakeTga(const TgaRecipe& fields);
 
 // A 2 x 2 page of one colour in each format, so a test can tell which file was read: a 24-bit
 // BMP, a PNG of the colour type given (grey takes the low byte; RGBA has alpha 0x80) and a

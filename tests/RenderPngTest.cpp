@@ -27,7 +27,7 @@ uint32_t To8Bits(uint32_t sample, int bitDepth) {
 }
 
 // The pixel the rules give for one pixel of the picture, worked out from its samples.
-uint32_t ExpectedPixel(const PngSpec& picture, size_t pixel) {
+uint32_t ExpectedPixel(const PngRecipe& picture, size_t pixel) {
     const size_t channels = static_cast<size_t>(ChannelsOf(picture.colorType));
     const auto sample = [&](size_t channel) {
         return uint32_t{picture.samples[pixel * channels + channel]};
@@ -65,7 +65,7 @@ uint32_t ExpectedPixel(const PngSpec& picture, size_t pixel) {
     }
 }
 
-DrawRule ExpectedRule(const PngSpec& picture) {
+DrawRule ExpectedRule(const PngRecipe& picture) {
     if (picture.colorType == 4 || picture.colorType == 6 || picture.transparentColor.has_value() ||
         !picture.paletteAlpha.empty()) {
         return DrawRule::kAlphaBlend;
@@ -75,9 +75,9 @@ DrawRule ExpectedRule(const PngSpec& picture) {
 
 // A picture of random samples within the depth; with transparency, the first pixel's colour is
 // the transparent one and comes back at every seventh pixel.
-PngSpec RandomPicture(int colorType, int bitDepth, bool interlaced, bool transparency,
-                      uint32_t width, uint32_t height) {
-    PngSpec picture;
+PngRecipe RandomPicture(int colorType, int bitDepth, bool interlaced, bool transparency,
+                        uint32_t width, uint32_t height) {
+    PngRecipe picture;
     picture.width = width;
     picture.height = height;
     picture.colorType = colorType;
@@ -136,7 +136,7 @@ DecodeResult Decode(const std::string& bytes, Image* image) {
 
 // The picture lands at the top left of the image, clipped to it; the rest keeps the mask colour
 // and is not covered.
-void ExpectPlaced(const PngSpec& picture, const Image& image) {
+void ExpectPlaced(const PngRecipe& picture, const Image& image) {
     const int32_t columns = std::min<int32_t>(static_cast<int32_t>(picture.width), image.width);
     const int32_t rows = std::min<int32_t>(static_cast<int32_t>(picture.height), image.height);
     ASSERT_EQ(image.coveredColumns.size(), static_cast<size_t>(image.height));
@@ -176,7 +176,7 @@ TEST(DecodePng, EveryColourTypeDepthAndInterlaceGivesEightBitSamplesAndItsRule) 
                 SCOPED_TRACE("colour type " + std::to_string(kind.colorType) + ", " +
                              std::to_string(kind.bitDepth) + " bits" +
                              (interlaced ? ", interlaced" : "") + (transparency ? ", tRNS" : ""));
-                const PngSpec picture =
+                const PngRecipe picture =
                     RandomPicture(kind.colorType, kind.bitDepth, interlaced, transparency, 13, 11);
                 const std::string png = MakePng(picture);
                 ASSERT_FALSE(png.empty());
@@ -193,7 +193,7 @@ TEST(DecodePng, EveryColourTypeDepthAndInterlaceGivesEightBitSamplesAndItsRule) 
 TEST(DecodePng, GammaAndColourSpaceChunksAreIgnored) {
     for (const KindCase kind : {KindCase{6, 16}, KindCase{0, 8}, KindCase{3, 4}}) {
         SCOPED_TRACE(kind.colorType);
-        PngSpec picture = RandomPicture(kind.colorType, kind.bitDepth, false, false, 7, 5);
+        PngRecipe picture = RandomPicture(kind.colorType, kind.bitDepth, false, false, 7, 5);
         picture.colorSpaceChunks = true;
         std::string png = MakePng(picture);
         for (const char* chunk : {"gAMA", "cHRM", "sRGB", "iCCP"}) {
@@ -222,7 +222,8 @@ TEST(DecodePng, PicturesLargerThanTheImageAreClipped) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " into " +
                          std::to_string(size.imageWidth) + "x" + std::to_string(size.imageHeight) +
                          (interlaced ? ", interlaced" : ""));
-            const PngSpec picture = RandomPicture(6, 8, interlaced, false, size.width, size.height);
+            const PngRecipe picture =
+                RandomPicture(6, 8, interlaced, false, size.width, size.height);
             std::unique_ptr<Image> image = ImageOf(size.imageWidth, size.imageHeight);
             ASSERT_EQ(Decode(MakePng(picture), image.get()).status, DecodeStatus::kComplete);
             ExpectPlaced(picture, *image);
@@ -262,7 +263,7 @@ std::unique_ptr<Image> MarkedImage(int32_t overlapWidth, int32_t overlapHeight) 
 
 TEST(DecodePng, CorruptFilesAreRefusedWithLibpngsReason) {
     for (const bool interlaced : {false, true}) {
-        const PngSpec picture = RandomPicture(6, 8, interlaced, false, 9, 7);
+        const PngRecipe picture = RandomPicture(6, 8, interlaced, false, 9, 7);
         const std::string good = MakePng(picture);
         const size_t header = FindPngChunk(good, "IHDR");
         const size_t data = FindPngChunk(good, "IDAT");

@@ -192,7 +192,7 @@ TEST_F(ScreenTest, BlitRegionRoundsHalvesAwayFromZero) {
 
 TEST_F(ScreenTest, LoadBmpFillsAnImageFromAFile) {
     TempDir directory;
-    BmpSpec fields;
+    BmpRecipe fields;
     fields.width = 2;
     fields.height = 1;
     fields.rows = {{0x33, 0x22, 0x11, 0x66, 0x55, 0x44}};

@@ -30,7 +30,7 @@ std::vector<uint32_t> TestPixels(size_t count) {
 
 // What a stored pixel decodes to: 24 bits are opaque, 32 bits keep their alpha, grey is the
 // stored byte in all three colours.
-uint32_t ExpectedPixel(const TgaSpec& picture, uint32_t pixel) {
+uint32_t ExpectedPixel(const TgaRecipe& picture, uint32_t pixel) {
     if (picture.bits == 8) {
         return 0xFF000000u | (pixel & 0xFFu) * 0x010101u;
     }
@@ -42,7 +42,7 @@ DecodeResult Decode(const std::string& bytes, Image* image) {
     return DecodeTga(stream, image);
 }
 
-void ExpectPlaced(const TgaSpec& picture, const Image& image) {
+void ExpectPlaced(const TgaRecipe& picture, const Image& image) {
     const int32_t columns = std::min<int32_t>(picture.width, image.width);
     const int32_t rows = std::min<int32_t>(picture.height, image.height);
     ASSERT_EQ(image.coveredColumns.size(), static_cast<size_t>(image.height));
@@ -60,8 +60,9 @@ void ExpectPlaced(const TgaSpec& picture, const Image& image) {
     }
 }
 
-TgaSpec Picture(uint8_t imageType, uint8_t bits, bool topOrigin, uint16_t width, uint16_t height) {
-    TgaSpec picture;
+TgaRecipe Picture(uint8_t imageType, uint8_t bits, bool topOrigin, uint16_t width,
+                  uint16_t height) {
+    TgaRecipe picture;
     picture.imageType = imageType;
     picture.bits = bits;
     picture.topOrigin = topOrigin;
@@ -88,7 +89,7 @@ TEST(DecodeTga, ReadsTrueColourAndGreyPlainOrRunLengthFromEitherOrigin) {
                 SCOPED_TRACE("type " + std::to_string(kind.imageType) + ", " +
                              std::to_string(kind.bits) + " bits, " +
                              (topOrigin ? "top" : "bottom") + " origin, ID [" + id + "]");
-                TgaSpec picture = Picture(kind.imageType, kind.bits, topOrigin, 21, 13);
+                TgaRecipe picture = Picture(kind.imageType, kind.bits, topOrigin, 21, 13);
                 picture.id = id;
                 // Real files give no alpha bits for 32-bit pictures; the alpha counts anyway.
                 picture.alphaBits = 0;
@@ -106,7 +107,7 @@ TEST(DecodeTga, PicturesLargerThanTheImageAreClipped) {
     for (const uint8_t imageType : {uint8_t{2}, uint8_t{10}}) {
         for (const bool topOrigin : {false, true}) {
             SCOPED_TRACE(std::to_string(imageType) + (topOrigin ? " top" : " bottom"));
-            const TgaSpec picture = Picture(imageType, 32, topOrigin, 40, 9);
+            const TgaRecipe picture = Picture(imageType, 32, topOrigin, 40, 9);
             std::unique_ptr<Image> image = MakeImage(16, 20);
             ASSERT_EQ(Decode(MakeTga(picture), image.get()).status, DecodeStatus::kComplete);
             ExpectPlaced(picture, *image);
@@ -117,18 +118,18 @@ TEST(DecodeTga, PicturesLargerThanTheImageAreClipped) {
 TEST(DecodeTga, OtherKindsAreRefusedAndLeaveTheImageAlone) {
     struct Case {
         const char* name;
-        TgaSpec picture;
+        TgaRecipe picture;
         const char* reason;
     };
     std::vector<Case> cases;
-    TgaSpec mapped = Picture(1, 8, false, 4, 4);
+    TgaRecipe mapped = Picture(1, 8, false, 4, 4);
     mapped.colorMapType = 1;
     mapped.colorMapLength = 16;
     cases.push_back({"colour-mapped", mapped, "colour map"});
-    TgaSpec mappedRle = mapped;
+    TgaRecipe mappedRle = mapped;
     mappedRle.imageType = 9;
     cases.push_back({"colour-mapped, run-length", mappedRle, "colour map"});
-    TgaSpec trueColorWithMap = Picture(2, 24, false, 4, 4);
+    TgaRecipe trueColorWithMap = Picture(2, 24, false, 4, 4);
     trueColorWithMap.colorMapType = 1;
     trueColorWithMap.colorMapLength = 2;
     cases.push_back({"true colour carrying a colour map", trueColorWithMap, "colour map"});
@@ -138,10 +139,10 @@ TEST(DecodeTga, OtherKindsAreRefusedAndLeaveTheImageAlone) {
     cases.push_back({"16-bit grey", Picture(3, 16, false, 4, 4), "16 bits"});
     cases.push_back({"no image data", Picture(0, 24, false, 4, 4), "image type 0"});
     cases.push_back({"black and white", Picture(32, 24, false, 4, 4), "image type 32"});
-    TgaSpec rightToLeft = Picture(2, 24, false, 4, 4);
+    TgaRecipe rightToLeft = Picture(2, 24, false, 4, 4);
     rightToLeft.extraDescriptorBits = 0x10;
     cases.push_back({"right to left", rightToLeft, "right to left"});
-    TgaSpec interleaved = Picture(2, 24, false, 4, 4);
+    TgaRecipe interleaved = Picture(2, 24, false, 4, 4);
     interleaved.extraDescriptorBits = 0x40;
     cases.push_back({"interleaved", interleaved, "interleaved"});
     cases.push_back({"no width", Picture(2, 24, false, 0, 4), "no pixels"});
@@ -166,7 +167,7 @@ TEST(DecodeTga, OtherKindsAreRefusedAndLeaveTheImageAlone) {
 
 TEST(DecodeTga, EveryCutOffFileIsRefused) {
     for (const uint8_t imageType : {uint8_t{2}, uint8_t{10}, uint8_t{3}, uint8_t{11}}) {
-        TgaSpec picture = Picture(imageType, imageType % 8 == 2 ? 32 : 8, false, 9, 5);
+        TgaRecipe picture = Picture(imageType, imageType % 8 == 2 ? 32 : 8, false, 9, 5);
         picture.id = "id";
         const std::string good = MakeTga(picture);
         for (size_t length = 0; length < good.size(); ++length) {
