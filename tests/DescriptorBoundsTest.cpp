@@ -21,6 +21,7 @@
 #include "ChangingFile.h"
 #include "Descriptor.h"
 #include "FontFields.h"
+#include "PipeReading.h"
 #include "ProcessRunner.h"
 #include "TextReader.h"
 #include "TextSlices.h"
@@ -70,32 +71,6 @@ std::string LineOf(size_t length) {
 
 std::string FaultText(const DescriptorFault& fault) {
     return fault.reason + " @" + std::to_string(fault.position);
-}
-
-// Writes the bytes into a FIFO from a child process and reads it as a descriptor.
-bool ReadThroughPipe(const TempDir& dir, const std::string& bytes, BitmapFont& font,
-                     DescriptorFault& fault, const TextReadPlan& plan) {
-    const std::string fifo = (dir.path() / "pipe").string();
-    std::filesystem::remove(fifo);
-    if (mkfifo(fifo.c_str(), 0600) != 0) {
-        return false;
-    }
-    const pid_t writer = fork();
-    if (writer == 0) {
-        const int file = open(fifo.c_str(), O_WRONLY);
-        size_t done = 0;
-        while (file >= 0 && done < bytes.size()) {
-            const ssize_t wrote = write(file, bytes.data() + done, bytes.size() - done);
-            if (wrote <= 0) {
-                break;
-            }
-            done += static_cast<size_t>(wrote);
-        }
-        _exit(0);
-    }
-    const bool read = ReadDescriptorFile(font, fifo, fault, plan);
-    waitpid(writer, nullptr, 0);
-    return read;
 }
 
 TEST(DescriptorLongLines, EveryReaderStopsBeforeTheFirstLineOverTheLimit) {

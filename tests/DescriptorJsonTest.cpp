@@ -3,18 +3,15 @@
 // documents that are not JSON.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Descriptor.h"
 #include "FontFields.h"
 #include "JsonSlices.h"
+#include "PipeReading.h"
 #include "ProcessRunner.h"
 
 namespace {
@@ -356,21 +353,9 @@ TEST(DescriptorJsonFile, ReadsFilesAndPipesLikeMemory) {
 
     // Through a pipe, after more blank lines than the form sniffing keeps: the line stays exact.
     const std::string blank = std::string(1 << 19, '\n') + std::string(1 << 19, ' ') + "\r\n";
-    const std::string fifo = (dir.path() / "fifo").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        FILE* stream = std::fopen(fifo.c_str(), "w");
-        std::fwrite(blank.data(), 1, blank.size(), stream);
-        std::fwrite(json.data(), 1, json.size(), stream);
-        std::fclose(stream);
-        _exit(0);
-    }
     BitmapFont fromPipe;
     DescriptorFault pipeFault;
-    EXPECT_TRUE(ReadDescriptorFile(fromPipe, fifo, pipeFault));
-    waitpid(writer, nullptr, 0);
+    EXPECT_TRUE(ReadThroughPipe(dir, blank + json, fromPipe, pipeFault));
     EXPECT_EQ(pipeFault.reason, memoryFault.reason);
     EXPECT_EQ(pipeFault.position, memoryFault.position + (1 << 19) + 1);
     EXPECT_EQ(pipeFault.column, memoryFault.column);

@@ -3,16 +3,13 @@
 // and documents that are not well-formed.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Descriptor.h"
 #include "FontFields.h"
+#include "PipeReading.h"
 #include "ProcessRunner.h"
 
 namespace {
@@ -452,20 +449,9 @@ TEST(DescriptorXmlFile, Utf16FilesAndPipesKeepTheirLines) {
         EXPECT_EQ(fileFault.position, faultLine);
         EXPECT_EQ(FontFields(fromFile), FontFields(inMemory));
 
-        const std::string fifo = (dir.path() / "fifo").string();
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        const pid_t writer = fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            FILE* stream = std::fopen(fifo.c_str(), "w");
-            std::fwrite(xml.data(), 1, xml.size(), stream);
-            std::fclose(stream);
-            _exit(0);
-        }
         BitmapFont fromPipe;
         DescriptorFault pipeFault;
-        EXPECT_TRUE(ReadDescriptorFile(fromPipe, fifo, pipeFault));
-        waitpid(writer, nullptr, 0);
+        EXPECT_TRUE(ReadThroughPipe(dir, xml, fromPipe, pipeFault));
         EXPECT_EQ(pipeFault.reason, "duplicate attribute");
         EXPECT_EQ(pipeFault.position, faultLine);
         EXPECT_EQ(FontFields(fromPipe), FontFields(inMemory));
@@ -493,20 +479,9 @@ TEST(DescriptorXmlFile, ReadsFilesAndPipesTheSameWithTheSameLines) {
     EXPECT_EQ(fileFault.position, faultLine);
     EXPECT_EQ(FontFields(fromFile), FontFields(inMemory));
 
-    const std::string fifo = (dir.path() / "fifo").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        FILE* stream = std::fopen(fifo.c_str(), "w");
-        std::fwrite(xml.data(), 1, xml.size(), stream);
-        std::fclose(stream);
-        _exit(0);
-    }
     BitmapFont fromPipe;
     DescriptorFault pipeFault;
-    EXPECT_TRUE(ReadDescriptorFile(fromPipe, fifo, pipeFault));
-    waitpid(writer, nullptr, 0);
+    EXPECT_TRUE(ReadThroughPipe(dir, xml, fromPipe, pipeFault));
     EXPECT_EQ(pipeFault.reason, "duplicate attribute");
     EXPECT_EQ(pipeFault.position, faultLine);
     EXPECT_EQ(FontFields(fromPipe), FontFields(inMemory));
