@@ -317,10 +317,6 @@ struct ParserFree {
 
 }  // namespace
 
-DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, size_t holdingLimit) {
-    return ReadXmlInput(font, input, nullptr, holdingLimit);
-}
-
 DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, RecordPlaces* places,
                              size_t holdingLimit) {
     DescriptorFault fault;

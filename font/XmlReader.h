@@ -24,7 +24,4 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input,
                              RecordPlaces* places = nullptr,
                              size_t holdingLimit = kLargestXmlHolding);
 
-// The same without places, under another holding limit.
-DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, size_t holdingLimit);
-
 }  // namespace font_internal

@@ -177,14 +177,15 @@ TEST(DescriptorXmlHolding, ElementPastTheLimitStopsTheReading) {
         "<font><info size=\"3\"/><info face=\"" + std::string(kLimit / 8, 'a') + "\"/></font>";
     BitmapFont whole;
     EXPECT_FALSE(
-        font_internal::ReadXmlInput(whole, font_internal::MemoryInput(within), kLimit).broken());
+        font_internal::ReadXmlInput(whole, font_internal::MemoryInput(within), nullptr, kLimit)
+            .broken());
     EXPECT_EQ(whole.face.size(), kLimit / 8 + 2);
 
     const std::string past =
         "<font><info size=\"3\"/>\n<info face=\"" + std::string(4 * kLimit, 'a') + "\"/></font>";
     BitmapFont cut;
     const DescriptorFault fault =
-        font_internal::ReadXmlInput(cut, font_internal::MemoryInput(past), kLimit);
+        font_internal::ReadXmlInput(cut, font_internal::MemoryInput(past), nullptr, kLimit);
     EXPECT_EQ(fault.reason, "the document holds more than 4 MiB at once; reading stopped");
     EXPECT_EQ(fault.position, 2);
     EXPECT_EQ(FontFields(cut), FontFields(ReadText("info size=3")));
