@@ -65,6 +65,29 @@ protected:
         dir_.Write("font.bin", binary);
     }
 
+    // A file in the test's directory with a fault: its report is that of the text descriptor
+    // kept, its one stderr line errorLine, and its exit status 1, with --dump and after the demo
+    // (here the console) is done.
+    struct BrokenFile {
+        const char* name;
+        std::string errorLine;
+        std::string kept;  // A text descriptor of what the report must show.
+    };
+
+    void ExpectReportOfWhatWasRead(const BrokenFile& broken) {
+        dir_.Write("kept.fnt", broken.kept);
+        const ProcessResult expected = Run({"kept.fnt", "--dump"});
+        const ProcessResult result = Run({broken.name, "--dump"});
+        EXPECT_EQ(result.exitStatus, 1) << broken.name;
+        EXPECT_EQ(result.standardError, broken.errorLine) << broken.name;
+        EXPECT_EQ(result.standardOutput, expected.standardOutput) << broken.name;
+        const ProcessResult demo = Run({broken.name});
+        EXPECT_FALSE(demo.timedOut) << broken.name;
+        EXPECT_EQ(demo.exitStatus, 1) << broken.name;
+        EXPECT_EQ(demo.standardError.rfind(broken.errorLine, 0), 0u)
+            << broken.name << ": " << demo.standardError;
+    }
+
     TempDir dir_;
 };
 
@@ -158,11 +181,7 @@ TEST_F(ProgramForms, BrokenJsonReportsWhatWasReadAndEndsWithOne) {
     const std::string_view chars =
         kTextFont.substr(kTextFont.find("chars count"),
                          kTextFont.find("kernings count") - kTextFont.find("chars count"));
-    const struct {
-        const char* name;
-        std::string errorLine;
-        std::string kept;  // A text descriptor of what the report must show.
-    } cases[] = {
+    const BrokenFile cases[] = {
         {"cut.json",
          "glyphview: cut.json:" + PlaceOf(json, afterPair) +
              ": missing a comma or ']' after an array element\n",
@@ -173,19 +192,8 @@ TEST_F(ProgramForms, BrokenJsonReportsWhatWasReadAndEndsWithOne) {
              ": missing a name for object member\n",
          "page id=0 file=\"dino_0.png\"\n" + std::string(chars)},
     };
-    for (const auto& testCase : cases) {
-        dir_.Write("kept.fnt", testCase.kept);
-        const ProcessResult expected = Run({"kept.fnt", "--dump"});
-        const ProcessResult result = Run({testCase.name, "--dump"});
-        EXPECT_EQ(result.exitStatus, 1) << testCase.name;
-        EXPECT_EQ(result.standardError, testCase.errorLine) << testCase.name;
-        EXPECT_EQ(result.standardOutput, expected.standardOutput) << testCase.name;
-        // The demo path ends the same way once its window (here the console) is done.
-        const ProcessResult demo = Run({testCase.name});
-        EXPECT_FALSE(demo.timedOut) << testCase.name;
-        EXPECT_EQ(demo.exitStatus, 1) << testCase.name;
-        EXPECT_EQ(demo.standardError.rfind(testCase.errorLine, 0), 0u)
-            << testCase.name << ": " << demo.standardError;
+    for (const BrokenFile& testCase : cases) {
+        ExpectReportOfWhatWasRead(testCase);
     }
     const ProcessResult piped = Run({"/dev/stdin", "--dump"}, std::string("{\"a\": [1,]}"));
     EXPECT_EQ(piped.exitStatus, 1);
@@ -271,11 +279,7 @@ TEST_F(ProgramForms, BrokenFilesReportWhatWasReadAndEndWithOne) {
         cutLine += xml[index] == '\n';
     }
     const size_t kerningBlock = binary.size() - 5 - 20;
-    const struct {
-        const char* name;
-        std::string errorLine;
-        std::string kept;  // A text descriptor of what the report must show.
-    } cases[] = {
+    const BrokenFile cases[] = {
         // The writer gives the glyphs in id order: the first char element is id 0.
         {"cut.xml", "glyphview: cut.xml:" + std::to_string(cutLine) + ": no element found\n",
          std::string(kTextFont.substr(0, kTextFont.find("char id=2"))) +
@@ -289,19 +293,8 @@ TEST_F(ProgramForms, BrokenFilesReportWhatWasReadAndEndWithOne) {
         {"dup.xml", "glyphview: dup.xml:3: duplicate attribute\n", "info size=7\n"},
         {"v2.bin", "glyphview: v2.bin: byte 3: version 2 is not read, only version 3\n", ""},
     };
-    for (const auto& testCase : cases) {
-        dir_.Write("kept.fnt", testCase.kept);
-        const ProcessResult expected = Run({"kept.fnt", "--dump"});
-        const ProcessResult result = Run({testCase.name, "--dump"});
-        EXPECT_EQ(result.exitStatus, 1) << testCase.name;
-        EXPECT_EQ(result.standardError, testCase.errorLine) << testCase.name;
-        EXPECT_EQ(result.standardOutput, expected.standardOutput) << testCase.name;
-        // The demo path ends the same way once its window (here the console) is done.
-        const ProcessResult demo = Run({testCase.name});
-        EXPECT_FALSE(demo.timedOut) << testCase.name;
-        EXPECT_EQ(demo.exitStatus, 1) << testCase.name;
-        EXPECT_EQ(demo.standardError.rfind(testCase.errorLine, 0), 0u)
-            << testCase.name << ": " << demo.standardError;
+    for (const BrokenFile& testCase : cases) {
+        ExpectReportOfWhatWasRead(testCase);
     }
     // The line names the path as it was given.
     const ProcessResult piped =
