@@ -1,5 +1,7 @@
 #include "WriterCommon.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -242,42 +244,16 @@ size_t Utf8Sequence(std::string_view text, uint32_t& codePoint) {
     if (text.empty()) {
         return 0;
     }
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    size_t length = 0;
-    uint32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-    } else {
+    // No sequence is longer than four bytes, so the length fits U8_NEXT's int32_t.
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), 4));
+    int32_t index = 0;
+    UChar32 value = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, length, value);
+    if (value < 0) {
         return 0;
     }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (size_t part = 1; part < length; ++part) {
-        const auto next = static_cast<unsigned char>(text[part]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = value << 6 | (next & 0x3Fu);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-    const uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (value < smallest || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-        return 0;
-    }
-    codePoint = value;
-    return length;
+    codePoint = static_cast<uint32_t>(value);
+    return static_cast<size_t>(index);
 }
 
 }  // namespace font_internal
