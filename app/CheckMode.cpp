@@ -1,24 +1,17 @@
-#include "CheckMode.h"
+#include "app/CheckMode.h"
 
 #include <malloc.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <future>
 #include <new>
 #include <string>
-#include <system_error>
-#include <unordered_map>
 #include <vector>
 
-#include "CheckOutput.h"
-#include "DescriptorInput.h"
-#include "EngineChecks.h"
-#include "FontChecks.h"
-#include "Messages.h"
-#include "PageChecks.h"
-#include "TextCoverage.h"
-#include "TextTolerance.h"
+#include "check/CheckOutput.h"
+#include "check/Checks.h"
+#include "check/engines/Engines.h"
+#include "cli/Messages.h"
+#include "font/DescriptorInput.h"
 
 namespace {
 
@@ -33,12 +26,6 @@ constexpr OptionEntry kCheckOptions[] = {
     {"coverage", 0, "", "a note for each Unicode block the font has glyphs in"},
     {"target", 0, "ENGINE", "what ENGINE's loader demands (all: every engine; repeatable)"},
     kHelpOption,
-};
-
-// The groups of checks, in the order they run: those after the pages' group see the pages.
-constexpr FontCheck kFontChecks[] = {
-    CheckFault,   CheckTextForm, CheckLenientNumbers, CheckCounts,     CheckPages,    CheckGlyphs,
-    CheckKerning, CheckMetrics,  CheckDistanceField,  CheckTextGlyphs, CheckCoverage, CheckEngines,
 };
 
 // Reads the --ignore lists into the filter; false with the reason for an id that is none.
@@ -61,6 +48,44 @@ bool ReadIgnored(const ParsedCommand& parsed, FindingFilter& filter, std::string
                 return false;
             }
             filter.ignored[static_cast<size_t>(kind->finding)] = true;
+        }
+    }
+    return true;
+}
+
+// The names --target takes, for the message that a name is none of them.
+std::string EngineList() {
+    std::string list;
+    for (const std::string_view name : EngineNames()) {
+        list += name;
+        list += ", ";
+    }
+    return list + "all";
+}
+
+// Reads every --target (an engine's name, or all) into the bits of targets; false with the
+// reason for a name that is no engine's.
+bool ReadTargets(const ParsedCommand& parsed, uint32_t& targets, std::string& error) {
+    const std::span<const std::string_view> names = EngineNames();
+    for (const GivenOption& option : parsed.options) {
+        if (option.name != "target") {
+            continue;
+        }
+        if (option.value == "all") {
+            targets |= (1u << static_cast<unsigned>(Engine::kCount)) - 1;
+            continue;
+        }
+        bool known = false;
+        for (size_t index = 0; index < names.size(); ++index) {
+            if (option.value == names[index]) {
+                targets |= 1u << index;
+                known = true;
+            }
+        }
+        if (!known) {
+            error = Joined({"--target: no engine is named ", QuotedValue(option.value),
+                            "; the engines are ", EngineList()});
+            return false;
         }
     }
     return true;
@@ -135,75 +160,6 @@ const CommandTable kCheckCommand = {
     kProgram, "--check", "FONT...",
     "Check BMFont descriptors and their pages: faults, what readers tolerate, missing glyphs.",
     kCheckOptions};
-
-Diagnostics CheckFontSource(FontSource& source, const CheckSettings& settings) {
-    Diagnostics diagnostics = MakeDiagnostics(&settings.filter);
-    source.glyphIndex = IndexGlyphs(source);
-    // The text form's lines are read again from the bytes, which takes about as long as all
-    // the other checks: that group runs beside the ones after it, each into diagnostics of its
-    // own, put together afterwards in the order of the table. It only reads the source, which
-    // the checks after it do not change for it.
-    Diagnostics lines = MakeDiagnostics(&settings.filter);
-    Diagnostics after = MakeDiagnostics(&settings.filter);
-    std::future<void> linesChecked;
-    Diagnostics* into = &diagnostics;
-    for (const FontCheck check : kFontChecks) {
-        if (check != CheckTextForm) {
-            check(source, settings, *into);
-            continue;
-        }
-        into = &after;
-        try {
-            linesChecked =
-                std::async(std::launch::async, [&] { CheckTextForm(source, settings, lines); });
-        } catch (const std::system_error&) {
-            CheckTextForm(source, settings, lines);  // No thread to be had: here, then.
-        }
-    }
-    if (linesChecked.valid()) {
-        linesChecked.get();
-    }
-    MergeDiagnostics(diagnostics, lines);
-    MergeDiagnostics(diagnostics, after);
-    OrderByPlace(diagnostics);
-    return diagnostics;
-}
-
-bool AddTextCodePoints(std::string_view text, std::vector<TextCodePoint>& codePoints,
-                       int64_t& badByte) {
-    std::unordered_map<int32_t, size_t> indexes;
-    for (size_t index = 0; index < codePoints.size(); ++index) {
-        indexes.emplace(codePoints[index].codePoint, index);
-    }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int64_t length = static_cast<int64_t>(text.size());
-    for (int64_t offset = 0; offset < length;) {
-        // U8_NEXT takes an int32_t length: a long text is decoded a window at a time, each
-        // starting where a code point does.
-        const int32_t window = static_cast<int32_t>(std::min<int64_t>(length - offset, 1 << 30));
-        int32_t index = 0;
-        while (index < window) {
-            const int32_t start = index;
-            UChar32 codePoint = 0;
-            U8_NEXT(bytes + offset, index, window, codePoint);
-            if (codePoint < 0) {
-                if (index == window && offset + window < length) {
-                    index = start;  // Cut by the window: decoded again in the next one.
-                    break;
-                }
-                badByte = offset + start;
-                return false;
-            }
-            const auto [found, added] = indexes.emplace(codePoint, codePoints.size());
-            if (added) {
-                codePoints.push_back(TextCodePoint{codePoint, 0});
-            }
-            ++codePoints[found->second].uses;
-        }
-        offset += index;
-    }
-    return true;
-}
 
 int RunCheck(const std::vector<std::string>& arguments) {
 #if defined(M_ARENA_MAX)

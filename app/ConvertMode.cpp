@@ -1,12 +1,12 @@
-#include "ConvertMode.h"
+#include "app/ConvertMode.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
 
-#include "DescriptorWriter.h"
-#include "Messages.h"
-#include "SafeOutput.h"
+#include "cli/Messages.h"
+#include "cli/SafeOutput.h"
+#include "font/DescriptorWriter.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "CommandLine.h"
-#include "Descriptor.h"
+#include "cli/CommandLine.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 
 // The options of --convert and its help.
 extern const CommandTable kConvertCommand;

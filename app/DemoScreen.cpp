@@ -1,13 +1,13 @@
-#include "DemoScreen.h"
+#include "app/DemoScreen.h"
 
 #include <array>
 #include <string>
 
-#include "DrawText.h"
-#include "GraphicsScreen.h"
-#include "Messages.h"
-#include "PageImage.h"
-#include "PageLoading.h"
+#include "app/PageLoading.h"
+#include "cli/Messages.h"
+#include "render/DrawText.h"
+#include "render/GraphicsScreen.h"
+#include "render/PageImage.h"
 
 namespace {
 

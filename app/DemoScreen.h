@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BitmapFont.h"
+#include "font/BitmapFont.h"
 
 // Opens the 640x480 window, loads the font's page image, paints the blue background, draws the
 // eight sample lines and waits for a key; then releases the page image. The screen stays open.

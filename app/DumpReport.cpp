@@ -1,4 +1,4 @@
-#include "DumpReport.h"
+#include "app/DumpReport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "Console.h"
+#include "cli/Console.h"
 
 namespace {
 

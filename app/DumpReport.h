@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "BitmapFont.h"
+#include "font/BitmapFont.h"
 
 // Prints the font as plain text lines: fourteen header lines, then one line per glyph-table
 // element and one per kerning pair. Output that cannot be written ends the program (PrintLine).

@@ -1,12 +1,12 @@
-#include "LoadDescriptor.h"
+#include "app/LoadDescriptor.h"
 
 #include <unistd.h>
 
 #include <cstring>
 
-#include "Console.h"
-#include "Descriptor.h"
-#include "Messages.h"
+#include "cli/Console.h"
+#include "cli/Messages.h"
+#include "font/Descriptor.h"
 
 bool LoadDescriptor(BitmapFont& font, const std::string& path) {
     DescriptorFault fault;

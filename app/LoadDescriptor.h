@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "BitmapFont.h"
+#include "font/BitmapFont.h"
 
 // Reads the descriptor at path into the font, in whichever form it is written. When the file
 // cannot be opened it prints "Error: Cano not open " and the path, then the system's reason on

@@ -2,12 +2,12 @@
 #include <string_view>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Console.h"
-#include "DemoScreen.h"
-#include "DumpReport.h"
-#include "LoadDescriptor.h"
-#include "Modes.h"
+#include "app/DemoScreen.h"
+#include "app/DumpReport.h"
+#include "app/LoadDescriptor.h"
+#include "app/Modes.h"
+#include "cli/Console.h"
+#include "font/BitmapFont.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Modes.h"
+#include "app/Modes.h"
 
 #include <algorithm>
 
-#include "CheckMode.h"
-#include "ConvertMode.h"
-#include "Messages.h"
-#include "PictureModes.h"
+#include "app/CheckMode.h"
+#include "app/ConvertMode.h"
+#include "app/picture/PictureModes.h"
+#include "cli/Messages.h"
 
 namespace {
 
@@ -17,10 +17,8 @@ int RunVersion(const std::vector<std::string>&) {
 
 // A new mode adds its line here, with the table of its options.
 constexpr Mode kModes[] = {
-    {"--version", nullptr, RunVersion},
-    {"--render", &kRenderCommand, RunRenderMode},
-    {"--show", &kShowCommand, RunShowMode},
-    {"--convert", &kConvertCommand, RunConvertMode},
+    {"--version", nullptr, RunVersion},     {"--render", &kRenderCommand, RunRenderMode},
+    {"--show", &kShowCommand, RunShowMode}, {"--convert", &kConvertCommand, RunConvertMode},
     {"--check", &kCheckCommand, RunCheck},
 };
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 struct Mode {
     std::string_view name;        // The switch: "--version".

@@ -1,4 +1,4 @@
-#include "PageLoading.h"
+#include "app/PageLoading.h"
 
 #include <sched.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "BitmapFont.h"
-#include "PageImage.h"
+#include "font/BitmapFont.h"
+#include "render/PageImage.h"
 
 // Pages of up to this many pixels in all (one page of 256 x 256) are decoded in series.
 constexpr int64_t kInSeriesPixels = int64_t{1} << 16;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "DescriptorWriter.h"
-#include "GlyphBake.h"
+#include "font/BitmapFont.h"
+#include "font/DescriptorWriter.h"
+#include "bake/GlyphBake.h"
 
 namespace {
 

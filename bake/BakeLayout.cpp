@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "GlyphBake.h"
+#include "bake/GlyphBake.h"
 
 namespace {
 

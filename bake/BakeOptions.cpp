@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandLine.h"
-#include "GlyphBake.h"
+#include "cli/CommandLine.h"
+#include "bake/GlyphBake.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GlyphBake.h"
+#include "bake/GlyphBake.h"
 
 void AppendLittleEndian(std::string& bytes, uint32_t value, int byteCount) {
     for (int index = 0; index < byteCount; ++index) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "GlyphBake.h"
-#include "Messages.h"
+#include "bake/GlyphBake.h"
+#include "cli/Messages.h"
 
 namespace {
 

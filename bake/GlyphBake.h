@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandLine.h"
-#include "SafeOutput.h"
+#include "cli/CommandLine.h"
+#include "cli/SafeOutput.h"
 
 // The largest code point a descriptor id can name; glyphview stores nothing above it.
 constexpr int32_t kBakeMaxCodePoint = 0x10FFFF;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "GlyphBake.h"
+#include "bake/GlyphBake.h"
 
 int main(int argc, char** argv) {
     // Past a file-size limit the kernel would kill the process before it could remove its

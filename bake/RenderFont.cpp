@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "GlyphBake.h"
+#include "bake/GlyphBake.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "DescriptorFormWriter.h"
-#include "DescriptorWriter.h"
+#include "font/DescriptorWriter.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "BigFont.h"
-#include "CheckMode.h"
-#include "CheckSources.h"
-#include "Descriptor.h"
-#include "FontChecks.h"
-#include "TextTolerance.h"
+#include "check/Checks.h"
+#include "check/FontSource.h"
+#include "font/Descriptor.h"
+#include "check/rules/FontChecks.h"
+#include "check/rules/TextTolerance.h"
 
 namespace {
 

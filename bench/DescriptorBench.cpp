@@ -7,8 +7,8 @@
 #include <string>
 
 #include "BigFont.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 
 namespace {
 

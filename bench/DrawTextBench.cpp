@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "DrawText.h"
-#include "GraphicsScreen.h"
+#include "render/DrawText.h"
+#include "render/GraphicsScreen.h"
 
 namespace {
 

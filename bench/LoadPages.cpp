@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "PageImage.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "render/PageImage.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "Descriptor.h"
-#include "DistanceField.h"
-#include "DrawRules.h"
-#include "Image.h"
-#include "PageImage.h"
-#include "Picture.h"
-#include "PngWriter.h"
+#include "font/Descriptor.h"
+#include "render/DistanceField.h"
+#include "render/DrawRules.h"
+#include "render/Image.h"
+#include "render/PageImage.h"
+#include "app/picture/Picture.h"
+#include "render/PngWriter.h"
 #include "SamplePictures.h"
 
 namespace {

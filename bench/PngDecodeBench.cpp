@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
-#include "PageImage.h"
+#include "render/Image.h"
+#include "render/PageImage.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "PngWriter.h"
+#include "render/PngWriter.h"
 #include "SamplePictures.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "GraphicsScreen.h"
-#include "Image.h"
+#include "render/GraphicsScreen.h"
+#include "render/Image.h"
 
 namespace {
 

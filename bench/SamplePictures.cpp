@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Descriptor.h"
-#include "PageImage.h"
-#include "Picture.h"
+#include "font/Descriptor.h"
+#include "render/PageImage.h"
+#include "app/picture/Picture.h"
 
 std::string SamplePath() {
     return std::string(GLYPHVIEW_SOURCE_DIR) + "/sample/bmfont_vegur.fnt";

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "BitmapFont.h"
-#include "DrawRules.h"
-#include "PictureOptions.h"
+#include "font/BitmapFont.h"
+#include "render/DrawRules.h"
+#include "app/picture/PictureOptions.h"
 
 // The sample font with its page loaded; read once.
 const BitmapFont& SampleFont();

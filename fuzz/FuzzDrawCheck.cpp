@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "DrawText.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "render/DrawText.h"
 #include "FuzzChecks.h"
 #include "FuzzSupport.h"
-#include "GraphicsScreen.h"
-#include "Image.h"
+#include "render/GraphicsScreen.h"
+#include "render/Image.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <string>
 
-#include "CheckMode.h"
-#include "CheckSources.h"
-#include "Diagnostics.h"
-#include "EngineChecks.h"
+#include "check/Checks.h"
+#include "check/FontSource.h"
+#include "check/Diagnostics.h"
+#include "check/engines/Engines.h"
 #include "FuzzChecks.h"
 
 std::string CheckEngineRules(std::string_view input) {

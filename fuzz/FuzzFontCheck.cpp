@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "CheckMode.h"
-#include "CheckOutput.h"
+#include "check/Checks.h"
+#include "check/CheckOutput.h"
 #include "FuzzChecks.h"
-#include "RecordPlaces.h"
+#include "font/RecordPlaces.h"
 
 namespace {
 

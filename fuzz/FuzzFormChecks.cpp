@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "FuzzChecks.h"
 #include "FuzzSupport.h"
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "FuzzChecks.h"
 #include "FuzzSupport.h"
-#include "JsonSlices.h"
+#include "font/JsonSlices.h"
 
 namespace {
 

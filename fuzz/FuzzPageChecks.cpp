@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "ByteStream.h"
+#include "render/ByteStream.h"
 #include "FuzzChecks.h"
 #include "FuzzSupport.h"
-#include "Image.h"
-#include "PageDecoders.h"
-#include "PageImage.h"
-#include "Png.h"
-#include "Tga.h"
+#include "render/Image.h"
+#include "render/PageDecoders.h"
+#include "render/PageImage.h"
+#include "render/Png.h"
+#include "render/Tga.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "FuzzChecks.h"
 #include "FuzzSupport.h"
-#include "PageImage.h"
-#include "PageLoading.h"
+#include "render/PageImage.h"
+#include "app/PageLoading.h"
 
 namespace {
 

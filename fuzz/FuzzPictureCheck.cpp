@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "DistanceField.h"
-#include "DrawRules.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "render/DistanceField.h"
+#include "render/DrawRules.h"
 #include "FuzzChecks.h"
-#include "Image.h"
-#include "Picture.h"
-#include "TextLayout.h"
+#include "render/Image.h"
+#include "app/picture/Picture.h"
+#include "render/TextLayout.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "Console.h"
-#include "Descriptor.h"
+#include "cli/Console.h"
+#include "font/Descriptor.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "BitmapFont.h"
+#include "font/BitmapFont.h"
 
 // Helpers shared by the fuzz checks: files in memory that the program's readers can open by
 // name, capturing the console, and comparing whole fonts.

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "ConvertMode.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
-#include "DumpReport.h"
+#include "font/BitmapFont.h"
+#include "app/ConvertMode.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
+#include "app/DumpReport.h"
 #include "FuzzChecks.h"
 #include "FuzzSupport.h"
 #include "WrittenForms.h"

@@ -1,4 +1,4 @@
-#include "Bmp.h"
+#include "render/Bmp.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ByteStream.h"
-#include "Image.h"
+#include "render/ByteStream.h"
+#include "render/Image.h"
 
 // BMP pages: BI_RGB and BI_BITFIELDS pictures of 1, 4, 8, 16, 24 or 32 bits per pixel, with an
 // OS/2 12-byte header or a Windows header of 40, 52, 56, 108 or 124 bytes, bottom-up or top-down.

@@ -1,4 +1,4 @@
-#include "ByteStream.h"
+#include "render/ByteStream.h"
 
 #include <unistd.h>
 

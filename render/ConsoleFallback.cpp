@@ -1,4 +1,4 @@
-#include "ConsoleFallback.h"
+#include "render/ConsoleFallback.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Console.h"
+#include "cli/Console.h"
 
 namespace {
 

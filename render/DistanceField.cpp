@@ -1,11 +1,11 @@
-#include "DistanceField.h"
+#include "render/DistanceField.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
-#include "PixelSpan.h"
+#include "render/PixelSpan.h"
 
 bool IsDistanceFieldFont(const BitmapFont& font) {
     const bool named =

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "BitmapFont.h"
-#include "DrawRules.h"
-#include "Image.h"
+#include "font/BitmapFont.h"
+#include "render/DrawRules.h"
+#include "render/Image.h"
 
 // Distance-field fonts (MSDF, SDF, and Hiero's with the distance in alpha): their pages hold, for
 // each pixel, how far it lies inside or outside the glyph's edge, and are drawn by that distance

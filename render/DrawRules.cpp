@@ -1,12 +1,12 @@
-#include "DrawRules.h"
+#include "render/DrawRules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <type_traits>
 
-#include "DistanceField.h"
-#include "Image.h"
+#include "render/DistanceField.h"
+#include "render/Image.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

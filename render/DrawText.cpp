@@ -1,12 +1,12 @@
-#include "DrawText.h"
+#include "render/DrawText.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 
-#include "DrawRules.h"
-#include "GraphicsScreen.h"
+#include "render/DrawRules.h"
+#include "render/GraphicsScreen.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "BitmapFont.h"
-#include "DrawRules.h"
+#include "font/BitmapFont.h"
+#include "render/DrawRules.h"
 
 // Draws text with the font on the screen: each byte's glyph is cut from the page image and
 // blitted at (pen + xoffset, y + yoffset), then the pen moves by xadvance. With useKerning the

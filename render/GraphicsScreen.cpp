@@ -1,4 +1,4 @@
-#include "GraphicsScreen.h"
+#include "render/GraphicsScreen.h"
 
 #include <unistd.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "Bmp.h"
-#include "Console.h"
-#include "ConsoleFallback.h"
-#include "Image.h"
-#include "PageDecoders.h"
-#include "ScreenWindow.h"
-#include "TextFont.h"
+#include "render/Bmp.h"
+#include "cli/Console.h"
+#include "render/ConsoleFallback.h"
+#include "render/Image.h"
+#include "render/PageDecoders.h"
+#include "render/ScreenWindow.h"
+#include "render/TextFont.h"
 
 namespace {
 

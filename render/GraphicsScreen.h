@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "DrawRules.h"
-#include "Image.h"
+#include "render/DrawRules.h"
+#include "render/Image.h"
 
 // The graphics screen: one window with a 32-bit framebuffer (pixels 0xAARRGGBB), the images it
 // keeps, BMP loading, region blits by each image's drawing rule (DrawRules.h) and a key wait.

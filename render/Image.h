@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DrawRules.h"
+#include "render/DrawRules.h"
 
 // The page image: a picture in plain memory, usable without a window (tests, benchmarks, pages
 // drawn into any pixel buffer).

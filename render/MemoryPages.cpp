@@ -1,4 +1,4 @@
-#include "MemoryPages.h"
+#include "render/MemoryPages.h"
 
 #include <pthread.h>
 #include <sys/mman.h>

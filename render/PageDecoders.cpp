@@ -1,4 +1,4 @@
-#include "PageDecoders.h"
+#include "render/PageDecoders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "Bmp.h"
-#include "Png.h"
-#include "Tga.h"
+#include "render/Bmp.h"
+#include "render/Png.h"
+#include "render/Tga.h"
 
 namespace {
 

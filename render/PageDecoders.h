@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "ByteStream.h"
-#include "Image.h"
+#include "render/ByteStream.h"
+#include "render/Image.h"
 
 // The page decoders behind one front door: a page file's bytes in, an image or a reason out.
 // The bytes choose the decoder, not the name: "BM" is a BMP, the PNG signature a PNG, and

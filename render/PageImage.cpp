@@ -1,4 +1,4 @@
-#include "PageImage.h"
+#include "render/PageImage.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "Console.h"
-#include "DistanceField.h"
-#include "GraphicsScreen.h"
-#include "Image.h"
-#include "PageDecoders.h"
+#include "cli/Console.h"
+#include "render/DistanceField.h"
+#include "render/GraphicsScreen.h"
+#include "render/Image.h"
+#include "render/PageDecoders.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Image.h"
-#include "PageDecoders.h"
+#include "font/BitmapFont.h"
+#include "render/Image.h"
+#include "render/PageDecoders.h"
 
 // The name of the page BMP: pageFile with its last four bytes replaced by ".bmp" (a name of one
 // to three bytes is kept whole, one of four bytes gives ".bmp").

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "DrawRules.h"
+#include "render/DrawRules.h"
 
 // The target pixels a placed region covers, for the drawings of DrawRules.h that scale: used by
 // nothing outside render/.

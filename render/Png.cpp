@@ -1,4 +1,4 @@
-#include "Png.h"
+#include "render/Png.h"
 
 #include <png.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "MemoryPages.h"
-#include "ScratchBudget.h"
+#include "render/MemoryPages.h"
+#include "render/ScratchBudget.h"
 
 // libpng reports errors by calling back, and the callback must not return: it jumps back with
 // longjmp. A longjmp that skips the destructor of a live C++ object is undefined, so the two

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ByteStream.h"
-#include "Image.h"
+#include "render/ByteStream.h"
+#include "render/Image.h"
 
 // PNG pages, read with libpng: every colour type and bit depth, palettes with tRNS, interlaced
 // or not. 16-bit samples keep their high byte, grey of 1, 2 or 4 bits is scaled to 8 bits, and

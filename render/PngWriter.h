@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "DrawRules.h"
+#include "render/DrawRules.h"
 
 // Pictures written as PNG files, with libpng: the canvas's rows go to libpng as they are (its
 // own transforms reorder the bytes), and the file's bytes come out in pieces, so that nothing

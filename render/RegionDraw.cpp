@@ -8,10 +8,10 @@
 #include <new>
 #include <vector>
 
-#include "DistanceField.h"
-#include "DrawRules.h"
-#include "Image.h"
-#include "PixelSpan.h"
+#include "render/DistanceField.h"
+#include "render/DrawRules.h"
+#include "render/Image.h"
+#include "render/PixelSpan.h"
 
 namespace {
 

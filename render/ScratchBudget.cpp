@@ -1,4 +1,4 @@
-#include "ScratchBudget.h"
+#include "render/ScratchBudget.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ScreenWindow.h"
+#include "render/ScreenWindow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TextFont.h"
+#include "render/TextFont.h"
 
 #include <algorithm>
 #include <array>

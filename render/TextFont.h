@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "DrawRules.h"
+#include "render/DrawRules.h"
 
 // The screen's own small fixed-width font for PrintLine: 5x9 glyph shapes (7 rows above the
 // baseline, 2 below) in a 6x11 cell, for printable ASCII. Other bytes show as a hollow box.

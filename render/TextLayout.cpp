@@ -1,4 +1,4 @@
-#include "TextLayout.h"
+#include "render/TextLayout.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "BitmapFont.h"
-#include "Utf8Text.h"
+#include "font/BitmapFont.h"
+#include "render/Utf8Text.h"
 
 // The layout of a user's text, as engines lay text out, in the font's units: line k has its top
 // at k x lineHeight; LF, CR LF and CR end a line; the pen starts at 0 and, with kerning, moves

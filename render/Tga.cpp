@@ -1,4 +1,4 @@
-#include "Tga.h"
+#include "render/Tga.h"
 
 #include <stb_image.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ScratchBudget.h"
+#include "render/ScratchBudget.h"
 
 namespace {
 

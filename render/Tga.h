@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "ByteStream.h"
-#include "Image.h"
+#include "render/ByteStream.h"
+#include "render/Image.h"
 
 // TGA pages, read with stb_image: true colour of 24 or 32 bits and 8-bit grey (types 2, 3, 10
 // and 11, plain or run-length encoded), stored from the bottom row or from the top. Every 32-bit

@@ -1,4 +1,4 @@
-#include "Utf8Text.h"
+#include "render/Utf8Text.h"
 
 #include <unicode/utf8.h>
 

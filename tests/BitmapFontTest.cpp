@@ -1,4 +1,4 @@
-#include "BitmapFont.h"
+#include "font/BitmapFont.h"
 
 #include <gtest/gtest.h>
 

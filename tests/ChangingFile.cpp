@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "Descriptor.h"
+#include "font/Descriptor.h"
 #include "FontFields.h"
 
 namespace {

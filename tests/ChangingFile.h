@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
+#include "font/BitmapFont.h"
 
 // The descriptor: an info and a common line, then recordLines lines of records, a char line
 // (with ids falling from 99999, so that a cut id never names a glyph read before it) after

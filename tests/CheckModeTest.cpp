@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "CheckTestSupport.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
-#include "FontChecks.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
+#include "check/rules/FontChecks.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "CheckMode.h"
-#include "CheckOutput.h"
+#include "check/Checks.h"
+#include "check/CheckOutput.h"
 #include "ProcessRunner.h"
 
 // Its lines: 1 info, 2 common, 3 page, 4 chars, 5 the space, 6 'A', 7 'B', 8 kernings,

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Messages.h"
+#include "cli/CommandLine.h"
+#include "cli/Messages.h"
 #include "ProcessRunner.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ConvertMode.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
+#include "app/ConvertMode.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 #include "WriterTestFonts.h"
 
 namespace {

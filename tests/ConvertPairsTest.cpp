@@ -18,7 +18,7 @@
 
 #include "ConvertTestSupport.h"
 #include "DescriptorFormWriter.h"
-#include "DescriptorWriter.h"
+#include "font/DescriptorWriter.h"
 #include "WrittenForms.h"
 
 namespace {

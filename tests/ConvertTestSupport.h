@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "DumpReport.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "app/DumpReport.h"
 #include "ProcessRunner.h"
 
 // Runs glyphview with the arguments in the folder.

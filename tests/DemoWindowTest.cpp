@@ -20,11 +20,11 @@
 
 #include <stb_image.h>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "DescriptorFormWriter.h"
-#include "GraphicsScreen.h"
-#include "Image.h"
+#include "render/GraphicsScreen.h"
+#include "render/Image.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
 #include "RenderPageWriters.h"

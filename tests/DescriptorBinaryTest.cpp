@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Descriptor.h"
+#include "font/Descriptor.h"
 #include "FontFields.h"
 #include "ProcessRunner.h"
 

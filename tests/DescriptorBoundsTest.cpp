@@ -17,15 +17,15 @@
 #include <utility>
 #include <vector>
 
-#include "BinaryReader.h"
+#include "font/BinaryReader.h"
 #include "ChangingFile.h"
-#include "Descriptor.h"
+#include "font/Descriptor.h"
 #include "FontFields.h"
 #include "PipeReading.h"
 #include "ProcessRunner.h"
-#include "TextReader.h"
-#include "TextSlices.h"
-#include "XmlReader.h"
+#include "font/TextReader.h"
+#include "font/TextSlices.h"
+#include "font/XmlReader.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Descriptor.h"
+#include "font/Descriptor.h"
 #include "DescriptorFormWriter.h"
 #include "ProcessRunner.h"
 

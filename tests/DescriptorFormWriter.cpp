@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "BitmapFont.h"
+#include "font/BitmapFont.h"
 
 // Writes a font record in the XML, the binary and the JSON descriptor form, for the tests and the
 // benchmarks that read the same font in every form: XML and binary through the library's strict

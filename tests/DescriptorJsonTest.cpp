@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Descriptor.h"
+#include "font/Descriptor.h"
 #include "FontFields.h"
-#include "JsonSlices.h"
+#include "font/JsonSlices.h"
 #include "PipeReading.h"
 #include "ProcessRunner.h"
 

@@ -1,4 +1,4 @@
-#include "Descriptor.h"
+#include "font/Descriptor.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "FontFields.h"
 #include "ProcessRunner.h"
-#include "TextSlices.h"
+#include "font/TextSlices.h"
 
 namespace {
 

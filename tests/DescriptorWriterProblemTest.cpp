@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 #include "WriterTestFonts.h"
 #include "WrittenForms.h"
 

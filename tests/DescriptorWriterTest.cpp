@@ -1,7 +1,7 @@
 // The descriptor writers: the bytes of each form on small fonts, and every fixture font through
 // each writer and back through the reader of that form.
 
-#include "DescriptorWriter.h"
+#include "font/DescriptorWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "FontFields.h"
 #include "ProcessRunner.h"
 #include "WriterTestFonts.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Descriptor.h"
+#include "font/Descriptor.h"
 #include "FontFields.h"
 #include "PipeReading.h"
 #include "ProcessRunner.h"

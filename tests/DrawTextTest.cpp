@@ -1,4 +1,4 @@
-#include "DrawText.h"
+#include "render/DrawText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "GraphicsScreen.h"
+#include "render/GraphicsScreen.h"
 
 namespace {
 

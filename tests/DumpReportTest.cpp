@@ -1,11 +1,11 @@
-#include "DumpReport.h"
+#include "app/DumpReport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "Descriptor.h"
+#include "font/Descriptor.h"
 #include "ProcessRunner.h"
 
 namespace {

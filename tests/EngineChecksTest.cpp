@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "CheckMode.h"
-#include "CheckOutput.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
-#include "EngineChecks.h"
+#include "check/Checks.h"
+#include "check/CheckOutput.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
+#include "check/engines/Engines.h"
 #include "ProcessRunner.h"
 #include "RenderPageWriters.h"
 

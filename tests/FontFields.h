@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 
 // Every field of a font record as text, one "name=value" per line, the tables entry by entry:
 // two fonts read from twin descriptors must give the same text, and a test that compares

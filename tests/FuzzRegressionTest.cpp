@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Bmp.h"
-#include "ByteStream.h"
-#include "Descriptor.h"
-#include "DumpReport.h"
+#include "font/BitmapFont.h"
+#include "render/Bmp.h"
+#include "render/ByteStream.h"
+#include "font/Descriptor.h"
+#include "app/DumpReport.h"
 #include "FuzzChecks.h"
 #include "FuzzSupport.h"
-#include "GraphicsScreen.h"
-#include "Image.h"
-#include "PageImage.h"
+#include "render/GraphicsScreen.h"
+#include "render/Image.h"
+#include "render/PageImage.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 
 namespace {
 

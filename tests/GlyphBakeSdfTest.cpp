@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "GraphicsScreen.h"
-#include "Image.h"
-#include "PageDecoders.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "render/GraphicsScreen.h"
+#include "render/Image.h"
+#include "render/PageDecoders.h"
 #include "ProcessRunner.h"
 
 namespace {

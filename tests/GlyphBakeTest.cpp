@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "ByteStream.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
+#include "font/BitmapFont.h"
+#include "render/ByteStream.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 #include "FontFields.h"
-#include "GlyphBake.h"
-#include "GraphicsScreen.h"
-#include "Image.h"
-#include "PageImage.h"
-#include "Png.h"
+#include "bake/GlyphBake.h"
+#include "render/GraphicsScreen.h"
+#include "render/Image.h"
+#include "render/PageImage.h"
+#include "render/Png.h"
 #include "ProcessRunner.h"
-#include "Tga.h"
+#include "render/Tga.h"
 #include "WrittenForms.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Diagnostics.h"
-#include "Modes.h"
+#include "cli/CommandLine.h"
+#include "check/Diagnostics.h"
+#include "app/Modes.h"
 #include "ProcessRunner.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "GraphicsScreen.h"
-#include "PageImage.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "render/GraphicsScreen.h"
+#include "render/PageImage.h"
 #include "ProcessRunner.h"
 #include "RenderPageWriters.h"
 

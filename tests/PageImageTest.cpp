@@ -1,4 +1,4 @@
-#include "PageImage.h"
+#include "render/PageImage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Descriptor.h"
-#include "GraphicsScreen.h"
+#include "font/Descriptor.h"
+#include "render/GraphicsScreen.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
 #include "RenderPageWriters.h"

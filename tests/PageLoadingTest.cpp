@@ -1,7 +1,7 @@
 // The demo's pages decoded beside the window's start: each way hands over what DecodePageImages
 // makes, and no thread is left once the pages are handed over or given up.
 
-#include "PageLoading.h"
+#include "app/PageLoading.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "ProcessRunner.h"
 #include "RenderPageWriters.h"
 

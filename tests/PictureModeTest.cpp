@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "PageImage.h"
-#include "Picture.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "render/PageImage.h"
+#include "app/picture/Picture.h"
 #include "ProcessRunner.h"
 #include "RenderPageWriters.h"
 

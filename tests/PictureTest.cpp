@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "DemoScreen.h"
-#include "DrawText.h"
-#include "Guides.h"
-#include "Image.h"
-#include "Picture.h"
+#include "font/BitmapFont.h"
+#include "app/DemoScreen.h"
+#include "render/DrawText.h"
+#include "app/picture/Guides.h"
+#include "render/Image.h"
+#include "app/picture/Picture.h"
 
 namespace {
 

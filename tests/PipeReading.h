@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "ProcessRunner.h"
-#include "TextSlices.h"
+#include "font/TextSlices.h"
 
 // Writes the bytes into a FIFO in the folder from a child process and hands its path to read,
 // whose result it returns; false also when the FIFO cannot be made.

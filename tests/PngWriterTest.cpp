@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "DrawRules.h"
-#include "PngWriter.h"
+#include "render/DrawRules.h"
+#include "render/PngWriter.h"
 #include "RenderPageWriters.h"
 
 namespace {

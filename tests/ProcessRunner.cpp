@@ -1,6 +1,6 @@
 #include "ProcessRunner.h"
 
-#include "Console.h"
+#include "cli/Console.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Modes.h"
+#include "app/Modes.h"
 #include "ProcessRunner.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DrawRules.h"
-#include "Image.h"
+#include "render/DrawRules.h"
+#include "render/Image.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Bmp.h"
-#include "ByteStream.h"
-#include "GraphicsScreen.h"
-#include "Image.h"
+#include "render/Bmp.h"
+#include "render/ByteStream.h"
+#include "render/GraphicsScreen.h"
+#include "render/Image.h"
 #include "RenderBmpWriter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ByteStream.h"
+#include "render/ByteStream.h"
 #include "ProcessRunner.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "DistanceField.h"
-#include "DrawRules.h"
-#include "Image.h"
+#include "font/BitmapFont.h"
+#include "render/DistanceField.h"
+#include "render/DrawRules.h"
+#include "render/Image.h"
 
 namespace {
 

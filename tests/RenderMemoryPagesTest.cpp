@@ -1,4 +1,4 @@
-#include "MemoryPages.h"
+#include "render/MemoryPages.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "Bmp.h"
-#include "ByteStream.h"
-#include "Image.h"
-#include "PageDecoders.h"
+#include "render/Bmp.h"
+#include "render/ByteStream.h"
+#include "render/Image.h"
+#include "render/PageDecoders.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
 #include "RenderPageWriters.h"

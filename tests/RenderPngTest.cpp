@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ByteStream.h"
-#include "Image.h"
-#include "Png.h"
+#include "render/ByteStream.h"
+#include "render/Image.h"
+#include "render/Png.h"
 #include "RenderPageWriters.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "DrawRules.h"
-#include "Image.h"
+#include "render/DrawRules.h"
+#include "render/Image.h"
 
 namespace {
 

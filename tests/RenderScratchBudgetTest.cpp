@@ -1,4 +1,4 @@
-#include "ScratchBudget.h"
+#include "render/ScratchBudget.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

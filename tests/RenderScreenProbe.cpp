@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Console.h"
-#include "GraphicsScreen.h"
+#include "cli/Console.h"
+#include "render/GraphicsScreen.h"
 
 namespace {
 

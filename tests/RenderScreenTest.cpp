@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Console.h"
-#include "GraphicsScreen.h"
+#include "cli/Console.h"
+#include "render/GraphicsScreen.h"
 #include "ProcessRunner.h"
 #include "RenderBmpWriter.h"
-#include "TextFont.h"
+#include "render/TextFont.h"
 
 namespace {
 

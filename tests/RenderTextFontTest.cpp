@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TextFont.h"
+#include "render/TextFont.h"
 
 namespace {
 

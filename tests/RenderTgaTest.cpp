@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ByteStream.h"
-#include "Image.h"
+#include "render/ByteStream.h"
+#include "render/Image.h"
 #include "RenderPageWriters.h"
-#include "Tga.h"
+#include "render/Tga.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "Console.h"
-#include "SafeOutput.h"
+#include "cli/Console.h"
+#include "cli/SafeOutput.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

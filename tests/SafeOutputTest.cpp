@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ProcessRunner.h"
-#include "SafeOutput.h"
+#include "cli/SafeOutput.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "TextLayout.h"
-#include "Utf8Text.h"
+#include "font/BitmapFont.h"
+#include "render/TextLayout.h"
+#include "render/Utf8Text.h"
 
 namespace {
 

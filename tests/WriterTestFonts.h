@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
-#include "DescriptorWriter.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 #include "FontFields.h"
 
 // The worked example of the report, as BMFont writes it in the text form.

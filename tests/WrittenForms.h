@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 
 // Whether descriptors in the JSON form can be read, and so go through the round trips too.
 inline constexpr bool kJsonFormReadable = true;

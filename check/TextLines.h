@@ -1,0 +1,73 @@
+#pragma once
+
+// The lines and pieces of a text descriptor as the checks of glyphview --check read them: each
+// line split as the text reader splits it, handed with its number and its line end to every
+// line check. A large file is read in slices on threads, each slice with diagnostics of its
+// own, put together in file order afterwards.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "check/Diagnostics.h"
+#include "check/FontSource.h"
+#include "font/TextFields.h"
+
+// A field of a line: a piece split on spaces outside double quotes, and its key and value as
+// the reader takes them (the first two pieces on "=" outside quotes).
+struct TextField {
+    std::string_view piece;
+    std::string_view key;
+    std::string_view value;
+    int pieces = 0;     // The pieces on "=": more than two when a further "=" cuts the value.
+    size_t column = 0;  // The field's first byte in the line's text, from 0.
+};
+
+// One line of a text descriptor.
+struct TextLine {
+    // The line without its line end (LF, and a CR before it), and on the first line without a
+    // byte-order mark.
+    std::string_view text;
+    int64_t number = 0;          // From 1.
+    bool crlf = false;           // It ended in CR LF (or a CR at the end of the file).
+    bool lineFeed = false;       // It ended in LF: false for a last line without one.
+    bool byteOrderMark = false;  // The first line began with a UTF-8 byte-order mark.
+    font_internal::Keyword keyword = font_internal::Keyword::kNone;
+    std::string_view keywordPiece;  // The first piece; empty for a blank line.
+    std::span<const TextField> fields;
+    size_t tab = std::string_view::npos;            // The first tab outside double quotes.
+    size_t unclosedQuote = std::string_view::npos;  // The double quote the line leaves open.
+    // A char or kerning line as BMFont writes it: its keys in BMFont's order, each once, as
+    // key=NUMBER, single "=" and all. Its fields are not split (fields is empty): a reader
+    // tolerates nothing in it.
+    bool plain = false;
+};
+
+// What the lines' checks count beside their diagnostics, over the lines they are handed.
+struct TextLineTally {
+    int64_t lines = 0;
+    int64_t crlfLines = 0;
+    int64_t firstCrlfLine = 0;  // 0: none.
+    int64_t charLines = 0;
+    int64_t kerningLines = 0;
+    bool changed = false;  // The file was not what its slices were cut from.
+};
+
+// What a line check reports into.
+struct LineFindings {
+    Diagnostics& diagnostics;
+    TextLineTally& tally;
+};
+
+// A check of one line; it may be called for the lines of different slices at the same time,
+// each with findings of its own.
+using TextLineCheck = void (*)(const TextLine& line, LineFindings& findings);
+
+// Reads every line of the text descriptor (up to the first line longer than the readers hold)
+// and hands each to every check, in slices on threads for a large file; the diagnostics are
+// merged into those of the font in file order and the tallies added up. Plain char and kerning
+// lines are handed over unsplit unless splitEveryLine: checks that read such lines' fields ask
+// for it.
+void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> checks,
+                    Diagnostics& diagnostics, TextLineTally& tally, bool splitEveryLine = false);

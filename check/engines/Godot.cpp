@@ -1,0 +1,199 @@
+// The rules of Godot 4's loader.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "check/engines/EngineInput.h"
+
+namespace {
+
+constexpr Engine kGodot = Engine::kGodot;
+
+// Godot tells the binary form by "BMF" and reads anything else as text.
+bool ReadsForm(const EngineInput& input) {
+    return input.source.form == DescriptorForm::kText ||
+           input.source.form == DescriptorForm::kBinary;
+}
+
+using font_internal::Keyword;
+
+// What Godot makes of a number: its digits one after the other up to a ".", whatever stands
+// between them; -1 when that is what glyphview reads too.
+int64_t GodotReading(std::string_view value) {
+    value = Unquoted(value);
+    size_t at = value.starts_with('-') ? 1 : 0;
+    bool apart = false;  // A digit came after something else.
+    bool other = false;
+    int64_t number = 0;
+    for (; at < value.size() && value[at] != '.'; ++at) {
+        if (value[at] >= '0' && value[at] <= '9') {
+            apart = apart || other;
+            number = std::min<int64_t>(number * 10 + (value[at] - '0'), int64_t{1} << 40);
+        } else {
+            other = true;
+        }
+    }
+    return apart ? number : -1;
+}
+
+// The channel setups Godot draws: packed pages hold the glyph in each channel with alpha 0 (2
+// with an outline); unpacked pages are RGBA colour (all 0) or white glyphs in alpha (0, 4, 4, 4).
+bool GodotDrawsChannels(const BitmapFont& font) {
+    if (font.packed != 0) {
+        return font.alphaChnl == 0 || (font.alphaChnl == 2 && font.outline > 0);
+    }
+    const bool rgbZero = font.redChnl == 0 && font.greenChnl == 0 && font.blueChnl == 0;
+    const bool rgbOne = font.redChnl == 4 && font.greenChnl == 4 && font.blueChnl == 4;
+    return font.alphaChnl == 0 && (rgbZero || rgbOne);
+}
+
+void CheckGodotBinary(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const int version = BinaryVersion(input);
+    if (version != 3) {
+        Flag(diagnostics, kGodot, Finding::kGodotBinaryVersion, DiagnosticPlace{0, 3}, [&] {
+            return Joined(
+                {"reads only version 3 of the binary form, not version ", Decimal(version)});
+        });
+    }
+    for (const BlockPlace& block : source.places.blocks) {
+        std::string problem;
+        if (block.type == 1 && block.size < 15) {
+            problem = Joined({"an info block of ", Decimal(block.size), " bytes, under 15"});
+        } else if (block.type == 2 && block.size != 15) {
+            problem = Joined({"a common block of ", Decimal(block.size), " bytes, not 15"});
+        } else if (block.type < 1 || block.type > 5) {
+            problem = Joined({"a block of type ", Decimal(block.type)});
+        }
+        if (!problem.empty()) {
+            Flag(diagnostics, kGodot, Finding::kGodotBinaryBlock, DiagnosticPlace{0, block.offset},
+                 [&] {
+                     return Joined({"refuses ", problem});
+                 });
+        }
+    }
+}
+
+// Common must come before the pages and chars, info before the chars.
+void CheckGodotOrder(const FontSource& source, Diagnostics& diagnostics) {
+    const int64_t common = FirstHeaderPlace(source, RecordKind::kCommon);
+    const int64_t info = FirstHeaderPlace(source, RecordKind::kInfo);
+    const int64_t page = PlaceOf(source.places.pages, 0);
+    const int64_t glyph = PlaceOf(source.places.chars, 0);
+    const auto before = [&](int64_t early, int64_t late, std::string_view what,
+                            std::string_view header, std::string_view fields) {
+        if (early >= 0 && late >= 0 && early < late) {
+            Flag(diagnostics, kGodot, Finding::kGodotLineOrder, RecordAt(source, early), [&] {
+                return Joined({"reads ", what, " before the ", header, " record that follows (",
+                               fields, " are not yet known): it draws them wrongly or fails"});
+            });
+        }
+    };
+    before(page, common, "a page", "common", "packed and the channels");
+    before(glyph, common, "a char", "common", "base, packed and the channels");
+    before(glyph, info, "a char", "info", "unicode and charset");
+}
+
+void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const BitmapFont& font = source.font;
+    if (!ReadsForm(input)) {
+        Flag(diagnostics, kGodot, Finding::kGodotForm, DiagnosticPlace{}, [&] {
+            return Joined({"reads only the text and binary forms: ", FormPhrase(source.form),
+                           " loads as an empty font"});
+        });
+        return;
+    }
+    const bool binary = source.form == DescriptorForm::kBinary;
+    if (binary) {
+        CheckGodotBinary(input, diagnostics);
+    }
+    CheckGodotOrder(source, diagnostics);
+    const bool notUnicode = HasHeader(source, RecordKind::kInfo) && font.unicode == 0;
+    if (notUnicode) {
+        Flag(diagnostics, kGodot, Finding::kGodotNotUnicode, HeaderAt(source, RecordKind::kInfo),
+             [] {
+                 return std::string(
+                     "unicode=0 is refused by versions that say \"Non-unicode version of BMFont "
+                     "is not supported\"");
+             });
+        const std::vector<int32_t>& records = source.glyphIndex.lastRecord;
+        for (int32_t id = 0x80; id <= 0xFF && id < static_cast<int32_t>(records.size()); ++id) {
+            if (records[static_cast<size_t>(id)] >= 0) {
+                Flag(diagnostics, kGodot, Finding::kGodotCodePage, GlyphAt(source, id), [&] {
+                    return Joined(
+                        {CodePointName(id), " is remapped through the code page of ",
+                         font.charset.empty() ? std::string("ANSI") : ShownValue(font.charset),
+                         " in a font that is not unicode"});
+                });
+            }
+        }
+    }
+    if (notUnicode || binary) {
+        FlagIdsAbove(source, diagnostics, kGodot, Finding::kGodotIdAbove255, 0xFF,
+                     notUnicode ? "becomes 0 in a font that is not unicode: the glyph is lost"
+                                : "is dropped from binary files, whose unicode bit is read in "
+                                  "the wrong bit order");
+    }
+    for (const PageSource& page : source.pages) {
+        if (page.decoded && page.rule == DrawRule::kMaskColor) {
+            Flag(diagnostics, kGodot, Finding::kGodotPageFormat, PageAt(source, page.id), [&] {
+                return Joined(
+                    {"page ", Decimal(page.id), " has no alpha channel: only RGBA8 images load"});
+            });
+        }
+    }
+    if (HasHeader(source, RecordKind::kCommon) && !GodotDrawsChannels(font)) {
+        Flag(diagnostics, kGodot, Finding::kGodotChannels, HeaderAt(source, RecordKind::kCommon),
+             [&] {
+                 return Joined(
+                     {"packed=", Decimal(font.packed), " alphaChnl=", Decimal(font.alphaChnl),
+                      " redChnl=", Decimal(font.redChnl), " greenChnl=", Decimal(font.greenChnl),
+                      " blueChnl=", Decimal(font.blueChnl),
+                      ": \"Unsupported BMFont texture format\""});
+             });
+    }
+    ForEachGlyph(source, [&](const GlyphInfo& glyph) {
+        if (glyph.xadvance < 0) {
+            Flag(diagnostics, kGodot, Finding::kGodotNegativeAdvance, GlyphAt(source, glyph.id),
+                 [&] {
+                     return Joined({CodePointName(glyph.id), " has xadvance=",
+                                    Decimal(glyph.xadvance), ", which is taken as width + 1"});
+                 });
+        }
+    });
+}
+
+void CheckGodotLine(const TextLine& line, LineFindings& findings) {
+    Diagnostics& diagnostics = findings.diagnostics;
+    if (line.tab != std::string_view::npos) {
+        Flag(diagnostics, kGodot, Finding::kGodotTab, LineAt(line.number), [] {
+            return std::string("splits keys on spaces only: the keys after a tab are lost");
+        });
+    }
+    if (line.keyword == Keyword::kNone) {
+        return;
+    }
+    for (const TextField& field : line.fields) {
+        if (!IsNumberKey(field.key)) {
+            continue;
+        }
+        const int64_t reading = GodotReading(field.value);
+        if (reading >= 0) {
+            Flag(diagnostics, kGodot, Finding::kGodotNumber, LineAt(line.number), [&] {
+                return Joined({ShownValue(field.key), "=", ShownValue(field.value), " reads ",
+                               Decimal(reading), ": every digit counts, up to a \".\""});
+            });
+        }
+    }
+    if (line.keyword == Keyword::kKerning && FieldOf(line, "amount") == nullptr) {
+        Flag(diagnostics, kGodot, Finding::kGodotKerningAmount, LineAt(line.number),
+             [] { return std::string("refuses a kerning line without amount"); });
+    }
+}
+
+}  // namespace
+
+extern const EngineRules kGodotRules = {Engine::kGodot, "godot", ReadsForm, CheckGodot,
+                                        CheckGodotLine};

@@ -1,0 +1,102 @@
+// The rules of load-bmfont's loader.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "check/engines/EngineInput.h"
+
+namespace {
+
+constexpr Engine kLoadBmfont = Engine::kLoadBmfont;
+
+// load-bmfont reads every form but JSON, which it tries as text.
+bool ReadsForm(const EngineInput& /*input*/) {
+    return true;
+}
+
+using font_internal::Keyword;
+
+void CheckLoadBmfont(const EngineInput& input, Diagnostics& diagnostics) {
+    const FontSource& source = input.source;
+    const BitmapFont& font = source.font;
+    const int version = BinaryVersion(input);
+    if (input.start.starts_with("BMF") && version != 3) {
+        Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontBinaryVersion, DiagnosticPlace{0, 3},
+             [&] {
+                 return Joined({"takes BMF and version 3 as binary, not version ", Decimal(version),
+                                ": it reads the file as text and fails"});
+             });
+        return;
+    }
+    if (source.form == DescriptorForm::kBinary) {
+        const std::vector<BlockPlace>& blocks = source.places.blocks;
+        if (blocks.size() > 5) {
+            Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontBinaryBlocks,
+                 DiagnosticPlace{0, blocks[5].offset}, [&] {
+                     return Joined({"reads at most 5 blocks, not ", Decimal(blocks.size())});
+                 });
+        }
+        // Each name is read as long as the first.
+        const std::vector<int32_t>& ids = source.places.pageIds;
+        const auto lengthOf = [&](size_t record) {
+            const auto id = static_cast<size_t>(ids[record]);
+            return id < font.pageFiles.size() ? font.pageFiles[id].file.size() : 0;
+        };
+        for (size_t record = 1; record < ids.size(); ++record) {
+            if (lengthOf(record) != lengthOf(0)) {
+                Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontPageNames,
+                     PageRecordAt(source, static_cast<int64_t>(record)), [&] {
+                         return Joined({"takes every page name to be as long as the first (",
+                                        Decimal(static_cast<int64_t>(lengthOf(0))),
+                                        " bytes): this one is ",
+                                        Decimal(static_cast<int64_t>(lengthOf(record)))});
+                     });
+                break;
+            }
+        }
+    }
+    FlagPageSizes(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontPageSize,
+                  "three-bmfont-text takes the UVs from scaleW and scaleH");
+    FlagSeveralPages(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontPages,
+                     "three-bmfont-text draws several pages only with its multipage option");
+    FlagIdsAbove(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontIdAboveFfff, 0xFFFF,
+                 "is never matched by layout-bmfont-text, which looks up charCodeAt");
+    FlagRepeatedIds(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontRepeated,
+                    "layout-bmfont-text draws the first, not this one");
+}
+
+void CheckLoadBmfontLine(const TextLine& line, LineFindings& findings) {
+    Diagnostics& diagnostics = findings.diagnostics;
+    const DiagnosticPlace place = LineAt(line.number);
+    const std::string_view text = line.text;
+    const bool blank = text.find_first_not_of(" \t\r") == std::string_view::npos;
+    if (!blank && text.find_first_of(" \t") == std::string_view::npos) {
+        Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontLineSpace, place,
+             [] { return std::string("throws on a line without a space"); });
+    }
+    if (line.keyword != Keyword::kPage) {
+        return;
+    }
+    bool numericId = false;
+    bool quotedFile = false;
+    for (const TextField& field : line.fields) {
+        if (field.key == "id") {
+            numericId = !field.value.empty() &&
+                        field.value.find_first_not_of("0123456789") == std::string_view::npos;
+        } else if (field.key == "file") {
+            quotedFile =
+                field.value.size() >= 2 && field.value.front() == '"' && field.value.back() == '"';
+        }
+    }
+    if (!numericId || !quotedFile) {
+        Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontPageLine, place, [] {
+            return std::string("needs a page line of a numeric id and a file in double quotes");
+        });
+    }
+}
+
+}  // namespace
+
+extern const EngineRules kLoadBmfontRules = {Engine::kLoadBmfont, "load-bmfont", ReadsForm,
+                                             CheckLoadBmfont, CheckLoadBmfontLine};

@@ -1,0 +1,68 @@
+#include "check/rules/TextCoverage.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "check/CheckOutput.h"
+#include "check/rules/UnicodeData.h"
+
+namespace {
+
+// Code points that no font draws: the line ends and tabs of a text, and the other controls.
+bool IsControl(int32_t codePoint) {
+    return codePoint < 0x20 || codePoint == 0x7F;
+}
+
+std::string RangeText(int32_t first, int32_t last) {
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "U+%04X-U+%04X", static_cast<unsigned>(first),
+                  static_cast<unsigned>(last));
+    return text;
+}
+
+}  // namespace
+
+void CheckTextGlyphs(FontSource& source, const CheckSettings& settings, Diagnostics& diagnostics) {
+    for (const TextCodePoint& wanted : settings.text) {
+        if (IsControl(wanted.codePoint) || HasGlyph(source.glyphIndex, wanted.codePoint)) {
+            continue;
+        }
+        Report(diagnostics, Finding::kMissingGlyph, DiagnosticPlace{}, [&] {
+            return Joined({CodePointName(wanted.codePoint), " has no glyph, used ",
+                           Counted(wanted.uses, "time", "times")});
+        });
+    }
+}
+
+void CheckCoverage(FontSource& source, const CheckSettings& settings, Diagnostics& diagnostics) {
+    if (!settings.coverage || !UnicodeDataAtHand()) {
+        return;
+    }
+    const std::vector<int32_t>& codePoints = source.glyphIndex.ids;
+    std::vector<int32_t> blockOf;
+    const std::vector<UnicodeBlock> blocks = BlocksOf(codePoints, blockOf);
+    std::vector<int64_t> inAssigned(blocks.size(), 0);
+    std::vector<int64_t> inUnassigned(blocks.size(), 0);
+    for (size_t at = 0; at < codePoints.size(); ++at) {
+        if (blockOf[at] < 0) {
+            continue;
+        }
+        const auto block = static_cast<size_t>(blockOf[at]);
+        (IsAssigned(codePoints[at]) ? inAssigned : inUnassigned)[block] += 1;
+    }
+    for (size_t block = 0; block < blocks.size(); ++block) {
+        const UnicodeBlock& found = blocks[block];
+        Report(diagnostics, Finding::kCoverage, DiagnosticPlace{}, [&] {
+            return Joined(
+                {found.name, " (", RangeText(found.first, found.last),
+                 "): ", std::to_string(inAssigned[block]), " of its ",
+                 Counted(found.assigned, "assigned code point", "assigned code points"),
+                 inAssigned[block] == 1 ? " has a glyph" : " have a glyph",
+                 inUnassigned[block] > 0
+                     ? Joined({", and ", Counted(inUnassigned[block], "glyph is", "glyphs are"),
+                               " at code points it leaves unassigned"})
+                     : std::string()});
+        });
+    }
+}

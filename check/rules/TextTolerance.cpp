@@ -1,0 +1,296 @@
+#include "check/rules/TextTolerance.h"
+
+#include <string>
+#include <vector>
+
+#include "check/CheckOutput.h"
+#include "font/ReadingFaults.h"
+#include "font/RecordStore.h"
+
+namespace {
+
+using font_internal::Keyword;
+
+// A key a line of some keyword reads, and whether its value is a number.
+struct LineKey {
+    std::string_view name;
+    bool number = true;
+};
+
+// The keys each keyword's line reads, from the record store's tables: the same keys the reader
+// stores.
+struct KeyTables {
+    std::vector<LineKey> keys[static_cast<size_t>(Keyword::kDistanceField) + 1];
+
+    KeyTables() {
+        const auto add = [&](Keyword keyword, const auto& table, bool number) {
+            for (const auto& key : table) {
+                keys[static_cast<size_t>(keyword)].push_back(LineKey{key.name, number});
+            }
+        };
+        add(Keyword::kInfo, font_internal::kInfoIntegerKeys, true);
+        add(Keyword::kInfo, font_internal::kInfoTextKeys, false);
+        add(Keyword::kCommon, font_internal::kCommonKeys, true);
+        add(Keyword::kPage, font_internal::kPageKeys, true);
+        keys[static_cast<size_t>(Keyword::kPage)].push_back(LineKey{"file", false});
+        add(Keyword::kChars, font_internal::kCharsKeys, true);
+        add(Keyword::kChar, font_internal::kCharKeys, true);
+        add(Keyword::kKernings, font_internal::kKerningsKeys, true);
+        add(Keyword::kKerning, font_internal::kKerningKeys, true);
+        add(Keyword::kDistanceField, font_internal::kDistanceFieldKeys, true);
+        keys[static_cast<size_t>(Keyword::kDistanceField)].push_back(LineKey{"fieldType", false});
+    }
+};
+
+const std::vector<LineKey>& KeysOf(Keyword keyword) {
+    static const KeyTables tables;
+    return tables.keys[static_cast<size_t>(keyword)];
+}
+
+// The index of the key among the keyword's keys, or -1; the key at hint first, as fields
+// nearly always come in the order of the table, which is BMFont's.
+int IndexOfKey(const std::vector<LineKey>& keys, std::string_view name, size_t hint) {
+    if (hint < keys.size() && font_internal::SameText(keys[hint].name, name)) {
+        return static_cast<int>(hint);
+    }
+    for (size_t index = 0; index < keys.size(); ++index) {
+        if (font_internal::SameText(keys[index].name, name)) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+// The longest of the keys that the value ends with and is longer than: the key of a field that
+// a missing space joined to this one ("128512x" of id=128512x=704).
+std::string_view JoinedKey(const std::vector<LineKey>& keys, std::string_view value) {
+    std::string_view joined;
+    for (const LineKey& key : keys) {
+        if (value.size() > key.name.size() && value.ends_with(key.name) &&
+            key.name.size() > joined.size()) {
+            joined = key.name;
+        }
+    }
+    return joined;
+}
+
+std::string_view KeywordName(Keyword keyword) {
+    switch (keyword) {
+        case Keyword::kInfo:
+            return "info";
+        case Keyword::kCommon:
+            return "common";
+        case Keyword::kPage:
+            return "page";
+        case Keyword::kChars:
+            return "chars";
+        case Keyword::kChar:
+            return "char";
+        case Keyword::kKernings:
+            return "kernings";
+        case Keyword::kKerning:
+            return "kerning";
+        case Keyword::kDistanceField:
+            return "distanceField";
+        case Keyword::kNone:
+            break;
+    }
+    return "";
+}
+
+// Whether the value's first byte after blanks and a sign is a digit.
+bool StartsWithDigit(std::string_view value) {
+    size_t index = value.find_first_not_of(" \t\n\v\f\r");
+    if (index != std::string_view::npos && (value[index] == '+' || value[index] == '-')) {
+        ++index;
+    }
+    return index < value.size() && value[index] >= '0' && value[index] <= '9';
+}
+
+std::string NumberReadingText(std::string_view key, std::string_view value, NumberReading reading,
+                              std::string_view separator) {
+    const std::string written = Joined({ShownValue(key), separator, ShownValue(value)});
+    const std::string reads = std::to_string(font_internal::ReadInteger(value));
+    if (reading == NumberReading::kFraction) {
+        return Joined({written, " has a fraction, which is dropped: it reads ", reads});
+    }
+    if (reads != "0" || StartsWithDigit(value)) {
+        return Joined({written, " reads ", reads, ": what follows the number is dropped"});
+    }
+    return Joined({written, " does not start with a number: it reads 0"});
+}
+
+// The fields of a line of a known keyword.
+void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
+    const std::vector<LineKey>& keys = KeysOf(line.keyword);
+    const DiagnosticPlace place{line.number, -1};
+    uint32_t seen = 0;  // The keys given so far, by their index.
+    for (size_t position = 0; position < line.fields.size(); ++position) {
+        const TextField& field = line.fields[position];
+        if (field.pieces == 0) {
+            continue;  // A field of "=" alone names nothing.
+        }
+        const int index = IndexOfKey(keys, field.key, position);
+        if (index < 0) {
+            Report(diagnostics, Finding::kTextUnknownKey, place, [&] {
+                return Joined({ShownValue(field.key), " is no key of a ", KeywordName(line.keyword),
+                               " line; it is skipped"});
+            });
+            continue;
+        }
+        const uint32_t bit = uint32_t{1} << index;
+        if ((seen & bit) != 0) {
+            Report(diagnostics, Finding::kTextRepeatedKey, place, [&] {
+                return Joined({ShownValue(field.key), " is given twice; the later value ",
+                               ShownValue(field.value), " is kept"});
+            });
+        }
+        seen |= bit;
+        const LineKey& key = keys[static_cast<size_t>(index)];
+        if (key.name == "file" && line.keyword == Keyword::kPage) {
+            continue;  // The page file is the whole field after "file=", "=" and all.
+        }
+        if (field.pieces > 2) {
+            const std::string_view joined = JoinedKey(keys, field.value);
+            if (!joined.empty()) {
+                Report(diagnostics, Finding::kTextMissingSpace, place, [&] {
+                    return Joined({"no space before \"", joined, "=\": \"", ShownValue(field.piece),
+                                   "\" sets ", ShownValue(field.key), " to ",
+                                   std::to_string(font_internal::ReadInteger(field.value)),
+                                   " and leaves ", joined, " unset"});
+                });
+                continue;
+            }
+            if (key.number) {
+                Report(diagnostics, Finding::kNumberSuffix, place, [&] {
+                    return Joined({ShownValue(field.piece), " reads ",
+                                   std::to_string(font_internal::ReadInteger(field.value)),
+                                   ": what follows its second \"=\" is dropped"});
+                });
+            }
+            continue;
+        }
+        if (!key.number) {
+            continue;
+        }
+        const NumberReading reading = ReadingOfNumber(field.value);
+        if (reading != NumberReading::kWhole) {
+            const Finding finding = reading == NumberReading::kFraction ? Finding::kNumberFraction
+                                                                        : Finding::kNumberSuffix;
+            Report(diagnostics, finding, place,
+                   [&] { return NumberReadingText(field.key, field.value, reading, "="); });
+        }
+    }
+}
+
+constexpr TextLineCheck kTextLineChecks[] = {CheckToleratedLine};
+
+}  // namespace
+
+void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
+    Diagnostics& diagnostics = findings.diagnostics;
+    const DiagnosticPlace place{line.number, -1};
+    if (line.byteOrderMark) {
+        Report(diagnostics, Finding::kTextByteOrderMark, place, [] {
+            return std::string(
+                "the file starts with a UTF-8 byte-order mark, which glyphview skips and other "
+                "readers take for a part of the first keyword");
+        });
+    }
+    if (line.keywordPiece.empty() || line.plain) {
+        return;  // A blank line, or one with nothing to tolerate.
+    }
+    // A tab or an unclosed quote changes how the whole line splits: what else looks wrong in
+    // it follows from them.
+    if (const size_t tab = line.tab; tab != std::string_view::npos) {
+        Report(diagnostics, Finding::kTextTab, place, [&] {
+            const bool inKeyword =
+                tab < line.keywordPiece.size() +
+                          static_cast<size_t>(line.keywordPiece.data() - line.text.data());
+            return Joined({"a tab (column ", std::to_string(tab + 1), ") is no field separator: ",
+                           inKeyword ? Joined({"\"", ShownValue(line.keywordPiece),
+                                               "\" is read as the line's keyword, and the line "
+                                               "is skipped"})
+                                     : std::string("the fields around it are read as one")});
+        });
+        return;
+    }
+    if (const size_t quote = line.unclosedQuote; quote != std::string_view::npos) {
+        Report(diagnostics, Finding::kTextUnclosedQuote, place, [&] {
+            return Joined({"the double quote at column ", std::to_string(quote + 1),
+                           " is not closed: the rest of the line is read as one field"});
+        });
+        return;
+    }
+    if (line.keyword == Keyword::kNone) {
+        Report(diagnostics, Finding::kTextUnknownLine, place, [&] {
+            return Joined({"a line of the unknown keyword \"", ShownValue(line.keywordPiece),
+                           "\" is skipped"});
+        });
+        return;
+    }
+    CheckFields(line, diagnostics);
+}
+
+void CheckFault(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
+    const DescriptorFault& fault = source.fault;
+    if (!fault.broken()) {
+        return;
+    }
+    Finding finding = Finding::kXmlFault;
+    if (fault.reason == font_internal::kOutOfMemory) {
+        finding = Finding::kOutOfMemory;
+    } else if (fault.reason == font_internal::kChangedWhileRead) {
+        finding = Finding::kFileChanged;
+    } else if (fault.form == DescriptorForm::kBinary) {
+        finding = Finding::kBinaryFault;
+    } else if (fault.form == DescriptorForm::kJson) {
+        finding = Finding::kJsonFault;
+    } else if (fault.form == DescriptorForm::kText) {
+        finding = Finding::kLineTooLong;
+    }
+    const bool bytes = fault.form == DescriptorForm::kBinary;
+    Report(diagnostics, finding, PlaceAt(fault.position, bytes), [&] {
+        const std::string column = fault.form == DescriptorForm::kJson && fault.column > 0
+                                       ? Joined({"column ", std::to_string(fault.column), ": "})
+                                       : std::string();
+        return Joined(
+            {column, ShownValue(fault.reason, 200), "; the checks see what was read before it"});
+    });
+}
+
+void CheckTextForm(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
+    if (source.form != DescriptorForm::kText) {
+        return;
+    }
+    TextLineTally tally;
+    CheckTextLines(source, kTextLineChecks, diagnostics, tally);
+    if (tally.crlfLines > 0) {
+        Report(diagnostics, Finding::kTextCrLf, DiagnosticPlace{tally.firstCrlfLine, -1}, [&] {
+            return Joined({std::to_string(tally.crlfLines), " of ", std::to_string(tally.lines),
+                           " lines end in CR LF, which glyphview reads as LF"});
+        });
+    }
+    const RecordPlaces& places = source.places;
+    if (!source.fault.broken() && (tally.changed || tally.charLines != places.chars.count ||
+                                   tally.kerningLines != places.kernings.count)) {
+        Report(diagnostics, Finding::kFileChanged, DiagnosticPlace{},
+               [] { return std::string("changed while it was checked: check it again"); });
+    }
+}
+
+void CheckLenientNumbers(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
+    const RecordPlaces& places = source.places;
+    for (const LenientNumber& number : places.lenientNumbers) {
+        const Finding finding = number.reading == NumberReading::kFraction
+                                    ? Finding::kNumberFraction
+                                    : Finding::kNumberSuffix;
+        Report(diagnostics, finding, PlaceAt(number.place, places.bytes),
+               [&] { return NumberReadingText(number.key, number.value, number.reading, " "); });
+    }
+    const auto unshown = [](int64_t count) {
+        return std::max<int64_t>(count - static_cast<int64_t>(kKeptNumbers), 0);
+    };
+    CountUnshown(diagnostics, Finding::kNumberFraction, unshown(places.fractionCount));
+    CountUnshown(diagnostics, Finding::kNumberSuffix, unshown(places.suffixCount));
+}
