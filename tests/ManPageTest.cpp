@@ -13,6 +13,7 @@
 
 #include "cli/CommandLine.h"
 #include "check/Diagnostics.h"
+#include "check/engines/Engine.h"
 #include "app/Modes.h"
 #include "ProcessRunner.h"
 
@@ -186,6 +187,35 @@ TEST(ManPages, GlyphviewPageListsEveryCheckWithItsLevel) {
             continue;
         }
         kinds.push_back(TroffName(std::string(kind.id)) + " " + std::string(LevelName(kind.level)));
+    }
+    EXPECT_EQ(listed, kinds);
+}
+
+// Every id of an engine's rules has its item in ENGINE RULES under that engine's heading, with its
+// level, in the order of the table; the section lists no other.
+TEST(ManPages, GlyphviewPageListsEveryEngineRuleUnderItsEngine) {
+    const std::string page = ReadFileBytes(fs::path(GLYPHVIEW_SOURCE_DIR) / "app" / "glyphview.1");
+    const std::string rules = PartOf(page, ".SH ENGINE RULES");
+    ASSERT_FALSE(rules.empty());
+    std::vector<std::string> listed;
+    const std::regex line(
+        R"re(\n\.SS ([a-z0-9\\-]+) |\n\.TP\n\.BR ([a-z0-9\\-]+) " \((error|warning|note)\)"\n)re");
+    std::string engine;
+    for (auto match = std::sregex_iterator(rules.begin(), rules.end(), line);
+         match != std::sregex_iterator(); ++match) {
+        if ((*match)[1].matched) {
+            engine = (*match)[1].str();
+        } else {
+            listed.push_back(engine + ": " + (*match)[2].str() + " " + (*match)[3].str());
+        }
+    }
+    std::vector<std::string> kinds;
+    for (const FindingKind& kind : FindingKinds()) {
+        if (IsEngineFinding(kind.finding)) {
+            kinds.push_back(TroffName(std::string(EngineName(kind.engine))) + ": " +
+                            TroffName(std::string(kind.id)) + " " +
+                            std::string(LevelName(kind.level)));
+        }
     }
     EXPECT_EQ(listed, kinds);
 }
