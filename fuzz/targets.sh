@@ -1,36 +1,25 @@
 # Shared by fuzz/run.sh and fuzz/ci.sh: the targets, where each target's seeds live, its options,
-# and the sum of executions from libFuzzer's final statistics.
+# and the sum of executions from libFuzzer's final statistics. The targets are those of
+# fuzz/targets.txt, which CMake and the regression test read too.
 
-# Every fuzz target, by the name after fuzz_.
-fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp
-    descriptor_xml descriptor_binary descriptor_json descriptor_writers png tga pages_draw
-    page_loading region_draw picture_text font_checks
-    check_engines)
+fuzzTargets=()
+declare -A fuzzSeeds=()
+declare -A fuzzOptions=()
+while read -r name check seeds screen options; do
+    case "$name" in '' | '#'*) continue ;; esac
+    fuzzTargets+=("$name")
+    fuzzSeeds[$name]=$seeds
+    fuzzOptions[$name]=$options
+done < "$(dirname "${BASH_SOURCE[0]}")/targets.txt"
 
 # The seed folder of a target.
 SeedDirectory() {
-    case "$1" in
-        descriptor_xml | descriptor_binary | descriptor_json | descriptor_writers | font_checks)
-            echo "fuzz/corpus/$1" ;;
-        descriptor_* | pages_draw | check_engines) echo fuzz/corpus/descriptor ;;
-        *) echo "fuzz/corpus/$1" ;;
-    esac
+    echo "fuzz/corpus/${fuzzSeeds[$1]}"
 }
 
 # The target's dictionary and input size limit.
 FuzzOptions() {
-    case "$1" in
-        descriptor_xml) echo "-dict=fuzz/xml.dict -max_len=8192" ;;
-        descriptor_binary) echo "-dict=fuzz/binary.dict -max_len=8192" ;;
-        descriptor_json) echo "-dict=fuzz/json.dict -max_len=8192" ;;
-        descriptor_* | pages_draw | page_loading | font_checks | check_engines) echo "-dict=fuzz/descriptor.dict -max_len=8192" ;;
-        bmp) echo "-dict=fuzz/bmp.dict -max_len=4096" ;;
-        png) echo "-dict=fuzz/png.dict -max_len=4096" ;;
-        tga) echo "-max_len=4096" ;;
-        region_draw) echo "-max_len=2048" ;;
-        picture_text) echo "-dict=fuzz/descriptor.dict -max_len=4096" ;;
-        *) echo "-max_len=512" ;;
-    esac
+    echo "${fuzzOptions[$1]}"
 }
 
 # Prints "TARGET: N executions in P processes" from the logs given after the target's name.

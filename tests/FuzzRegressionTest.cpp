@@ -37,26 +37,9 @@ struct KeptInputs {
 };
 
 // Each target's regression inputs (tests/regressions/<target>) and, as a baseline that must
-// pass too, its seeds.
+// pass too, its seeds: every target of fuzz/targets.txt.
 constexpr KeptInputs kKeptInputs[] = {
-    {"descriptor_report", CheckDescriptorReport, "descriptor"},
-    {"descriptor_paths", CheckDescriptorPaths, "descriptor"},
-    {"descriptor_draw", CheckDescriptorDraw, "descriptor"},
-    {"parse_integer", CheckParseInteger, "parse_integer"},
-    {"split_fields", CheckSplitFields, "split_fields"},
-    {"bmp", CheckBmp, "bmp"},
-    {"descriptor_xml", CheckDescriptorXml, "descriptor_xml"},
-    {"descriptor_binary", CheckDescriptorBinary, "descriptor_binary"},
-    {"descriptor_writers", CheckDescriptorWriters, "descriptor_writers"},
-    {"descriptor_json", CheckDescriptorJson, "descriptor_json"},
-    {"png", CheckPngPage, "png"},
-    {"tga", CheckTgaPage, "tga"},
-    {"pages_draw", CheckPagesDraw, "descriptor"},
-    {"page_loading", CheckPageLoading, "page_loading"},
-    {"region_draw", CheckRegionDraw, "region_draw"},
-    {"picture_text", CheckPictureText, "picture_text"},
-    {"font_checks", CheckFontChecks, "font_checks"},
-    {"check_engines", CheckEngineRules, "descriptor"},
+#include "FuzzTargets.inc"
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
