@@ -23,20 +23,6 @@ struct CheckedSlice {
     bool longLine = false;
 };
 
-// Adds a piece of a field split on "=", as SplitField takes them: the first is the key, the
-// second the value; empty ones are dropped.
-void AddPart(TextField& field, std::string_view part) {
-    if (part.empty()) {
-        return;
-    }
-    if (field.pieces == 0) {
-        field.key = part;
-    } else if (field.pieces == 1) {
-        field.value = part;
-    }
-    ++field.pieces;
-}
-
 // The lines are read a chunk of at most this many bytes at a time, each thread with a chunk of
 // its own: the checks' threads run beside others, so a chunk a quarter of the reader's costs a
 // few more reads but less memory.
@@ -44,168 +30,6 @@ constexpr size_t kLargestChunk = size_t{32} << 10;
 
 size_t ChunkBytes(const TextReadPlan& plan) {
     return std::clamp<size_t>(plan.chunkBytes, 64, kLargestChunk);
-}
-
-// Hands the piece to the line as its keyword, or as its next field.
-void AddPiece(TextLine& line, TextField& field, std::vector<TextField>& fields) {
-    if (line.keywordPiece.data() == nullptr) {
-        line.keywordPiece = field.piece;
-        line.keyword = font_internal::ClassifyKeyword(field.piece);
-    } else {
-        fields.push_back(field);
-    }
-}
-
-// Whether the text from at on holds the keys of the table in its order, each once as
-// key=NUMBER (digits after a minus sign at most), apart by spaces: a record line as BMFont writes
-// it, in which a reader tolerates nothing. One look at each byte, as nearly every line of a large
-// font is one.
-template <typename Record, size_t kKeyCount>
-bool HoldsPlainFields(std::string_view text, size_t at,
-                      const font_internal::IntegerKey<Record> (&keys)[kKeyCount]) {
-    const size_t size = text.size();
-    for (size_t key = 0;; ++key) {
-        while (at < size && text[at] == ' ') {
-            ++at;
-        }
-        if (at == size) {
-            return true;
-        }
-        const std::string_view name = keys[key < kKeyCount ? key : 0].name;
-        if (key == kKeyCount || size - at <= name.size() ||
-            text.compare(at, name.size(), name) != 0 || text[at + name.size()] != '=') {
-            return false;
-        }
-        at += name.size() + 1;
-        at += at < size && text[at] == '-' ? 1 : 0;
-        const size_t digits = at;
-        while (at < size && text[at] >= '0' && text[at] <= '9') {
-            ++at;
-        }
-        if (at == digits || (at < size && text[at] != ' ')) {
-            return false;
-        }
-    }
-}
-
-// Whether the line is a plain char or kerning line (HoldsPlainFields) shorter than the reader's
-// fast path takes, most lines of a large font; its keyword is then set, and no field is split.
-bool IsPlainRecordLine(TextLine& line) {
-    const std::string_view text = line.text;
-    if (text.size() >= font_internal::kShortLine) {
-        return false;
-    }
-    size_t start = 0;
-    while (start < text.size() && text[start] == ' ') {
-        ++start;
-    }
-    size_t end = start;
-    while (end < text.size() && text[end] != ' ') {
-        ++end;
-    }
-    const std::string_view keyword = text.substr(start, end - start);
-    bool plain = false;
-    if (keyword == "kerning") {
-        plain = HoldsPlainFields(text, end, font_internal::kKerningKeys);
-    } else if (keyword == "char") {
-        plain = HoldsPlainFields(text, end, font_internal::kCharKeys);
-    }
-    if (plain) {
-        line.keywordPiece = keyword;
-        line.keyword = font_internal::ClassifyKeyword(keyword);
-        line.plain = true;
-    }
-    return plain;
-}
-
-using font_internal::kMaskWords;
-using font_internal::NextBit;
-
-// Splits a short line without quotes or tabs, nearly every line of a large font, by the bit
-// masks of its spaces and "=" signs that the reader's fast path makes 16 bytes at a time; false
-// for any other line.
-bool SplitPlainLine(TextLine& line, std::vector<TextField>& fields, bool splitEveryLine) {
-    if (!splitEveryLine && IsPlainRecordLine(line)) {
-        return true;
-    }
-    const std::string_view text = line.text;
-    font_internal::LineMasks masks;
-    if (text.size() >= font_internal::kShortLine || text.find('\t') != std::string_view::npos ||
-        !font_internal::MaskLine(text, masks)) {
-        return false;
-    }
-    for (size_t position = 0;;) {
-        const size_t start = NextBit<kMaskWords>(masks.spaces, position, false);
-        if (start >= text.size()) {
-            break;
-        }
-        // Past its end the line counts as spaces: every piece ends within it.
-        const size_t end = NextBit<kMaskWords>(masks.spaces, start, true);
-        TextField field;
-        field.column = start;
-        field.piece = text.substr(start, end - start);
-        for (size_t partStart = start;;) {
-            const size_t separator =
-                std::min(NextBit<kMaskWords>(masks.separators, partStart, true), end);
-            AddPart(field, text.substr(partStart, separator - partStart));
-            if (separator >= end) {
-                break;
-            }
-            partStart = separator + 1;
-        }
-        AddPiece(line, field, fields);
-        position = end;
-    }
-    line.fields = fields;
-    return true;
-}
-
-// Splits a line into its keyword and fields as ApplyLine does (ForEachPiece on spaces, then on
-// "=", quotes flipping the state), in one pass over its bytes, which also finds its first tab
-// outside quotes and the quote it leaves open.
-void SplitLine(TextLine& line, std::vector<TextField>& fields, bool splitEveryLine) {
-    fields.clear();
-    if (SplitPlainLine(line, fields, splitEveryLine)) {
-        return;
-    }
-    const std::string_view text = line.text;
-    const size_t size = text.size();
-    bool inQuotes = false;
-    size_t openedAt = std::string_view::npos;
-    size_t at = 0;
-    while (at < size) {
-        while (at < size && text[at] == ' ') {
-            ++at;  // A piece ends only outside quotes: here they are closed.
-        }
-        if (at == size) {
-            break;
-        }
-        TextField field;
-        field.column = at;
-        size_t partStart = at;
-        for (; at < size; ++at) {
-            const char byte = text[at];
-            if (byte == '"') {
-                inQuotes = !inQuotes;
-                openedAt = at;
-            } else if (!inQuotes) {
-                if (byte == ' ') {
-                    break;
-                }
-                if (byte == '=') {
-                    AddPart(field, text.substr(partStart, at - partStart));
-                    partStart = at + 1;
-                } else if (byte == '\t' && line.tab == std::string_view::npos) {
-                    line.tab = at;
-                }
-            }
-        }
-        AddPart(field, text.substr(partStart, at - partStart));
-        field.piece = text.substr(field.column, at - field.column);
-        AddPiece(line, field, fields);
-    }
-    line.unclosedQuote = inQuotes ? openedAt : std::string_view::npos;
-    line.fields = fields;
 }
 
 // Reads the slice's lines and hands each to the checks.
@@ -226,7 +50,7 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
                 line.byteOrderMark = true;
                 line.text.remove_prefix(font_internal::kByteOrderMark.size());
             }
-            SplitLine(line, fields, splitEveryLine);
+            SplitTextLine(line, fields, splitEveryLine);
             TextLineTally& tally = slice.tally;
             ++tally.lines;
             if (line.crlf && tally.crlfLines++ == 0) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The lines and pieces of a text descriptor as the checks of glyphview --check read them: each
-// line split as the text reader splits it, handed with its number and its line end to every
-// line check. A large file is read in slices on threads, each slice with diagnostics of its
-// own, put together in file order afterwards.
+// The lines of a text descriptor as the checks of glyphview --check read them: each line split
+// by the text form's one splitter (font/TextLineSplit.h), handed with its number and its line end
+// to every line check. A large file is read in slices on threads, each slice with diagnostics of
+// its own, put together in file order afterwards.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,37 +12,7 @@
 
 #include "check/Diagnostics.h"
 #include "check/FontSource.h"
-#include "font/TextFields.h"
-
-// A field of a line: a piece split on spaces outside double quotes, and its key and value as
-// the reader takes them (the first two pieces on "=" outside quotes).
-struct TextField {
-    std::string_view piece;
-    std::string_view key;
-    std::string_view value;
-    int pieces = 0;     // The pieces on "=": more than two when a further "=" cuts the value.
-    size_t column = 0;  // The field's first byte in the line's text, from 0.
-};
-
-// One line of a text descriptor.
-struct TextLine {
-    // The line without its line end (LF, and a CR before it), and on the first line without a
-    // byte-order mark.
-    std::string_view text;
-    int64_t number = 0;          // From 1.
-    bool crlf = false;           // It ended in CR LF (or a CR at the end of the file).
-    bool lineFeed = false;       // It ended in LF: false for a last line without one.
-    bool byteOrderMark = false;  // The first line began with a UTF-8 byte-order mark.
-    font_internal::Keyword keyword = font_internal::Keyword::kNone;
-    std::string_view keywordPiece;  // The first piece; empty for a blank line.
-    std::span<const TextField> fields;
-    size_t tab = std::string_view::npos;            // The first tab outside double quotes.
-    size_t unclosedQuote = std::string_view::npos;  // The double quote the line leaves open.
-    // A char or kerning line as BMFont writes it: its keys in BMFont's order, each once, as
-    // key=NUMBER, single "=" and all. Its fields are not split (fields is empty): a reader
-    // tolerates nothing in it.
-    bool plain = false;
-};
+#include "font/TextLineSplit.h"
 
 // What the lines' checks count beside their diagnostics, over the lines they are handed.
 struct TextLineTally {

@@ -62,21 +62,6 @@ struct KeyValue {
     std::string_view value;  // Empty when the field has no value piece.
 };
 
-// A field's first two pieces on "=": key and value. A further "=" ends the value.
-inline KeyValue SplitField(std::string_view field) {
-    KeyValue result;
-    int pieceCount = 0;
-    ForEachPiece(field, '=', [&](std::string_view piece) {
-        if (pieceCount == 0) {
-            result.key = piece;
-        } else {
-            result.value = piece;
-        }
-        return ++pieceCount < 2;
-    });
-    return result;
-}
-
 enum class Keyword {
     kNone,
     kInfo,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "BitmapFont.h"
 #include "Descriptor.h"
@@ -16,6 +17,7 @@
 #include "RecordStore.h"
 #include "TextFastPath.h"
 #include "TextFields.h"
+#include "TextLineSplit.h"
 
 namespace font_internal {
 
@@ -67,6 +69,46 @@ inline void FinishReading(TextReader& reader) {
     FinishReading(reader.store);
 }
 
+// Applies a field of a header line (info, common, page, chars, kernings, distanceField) to the
+// font's own fields.
+inline void ApplyHeaderField(BitmapFont& font, Keyword keyword, const TextField& field) {
+    switch (keyword) {
+        case Keyword::kInfo:
+            if (!StoreIntegerValue(kInfoIntegerKeys, field.key, field.value, font)) {
+                StoreTextValue(kInfoTextKeys, field.key, field.value, font);
+            }
+            break;
+        case Keyword::kCommon:
+            StoreIntegerValue(kCommonKeys, field.key, field.value, font);
+            break;
+        case Keyword::kPage:
+            if (field.key == "file") {
+                font.pageFile = PageFileName(field.piece);
+            } else {
+                StoreIntegerValue(kPageKeys, field.key, field.value, font);
+            }
+            break;
+        case Keyword::kChars:
+            StoreIntegerValue(kCharsKeys, field.key, field.value, font);
+            break;
+        case Keyword::kKernings:
+            StoreIntegerValue(kKerningsKeys, field.key, field.value, font);
+            break;
+        case Keyword::kDistanceField:
+            // The type is a name, not a text to show: quotes around it are no part of it.
+            if (field.key == "fieldType") {
+                font.fieldType = WithoutQuotes(field.value);
+            } else {
+                StoreIntegerValue(kDistanceFieldKeys, field.key, field.value, font);
+            }
+            break;
+        case Keyword::kNone:
+        case Keyword::kChar:
+        case Keyword::kKerning:
+            break;
+    }
+}
+
 // Applies one line, without its line end, to the reader: a TextReader stores into its font at
 // once; another reader (one slice of a file read in parallel) takes the records through its own
 // StoreGlyph and StoreKerning and hands every header line to its DeferHeaderLine.
@@ -83,16 +125,19 @@ void ApplyLine(Reader& reader, std::string_view line) {
     if (ApplyShortPlainLine(reader, line)) {
         return;
     }
+    // The keyword first, then the fields, applied as they are split: nothing of the line is held.
     Keyword keyword = Keyword::kNone;
     bool atKeyword = true;
-    bool deferred = false;
     GlyphInfo glyph;
     KerningPair pair;
     BitmapFont* font = nullptr;
-    auto applyPiece = [&](std::string_view piece) {
+    size_t tab = 0;
+    size_t unclosedQuote = 0;
+    bool deferred = false;
+    ForEachTextField(line, tab, unclosedQuote, [&](const TextField& field) {
         if (atKeyword) {
             atKeyword = false;
-            keyword = ClassifyKeyword(piece);
+            keyword = ClassifyKeyword(field.piece);
             if (IsHeaderKeyword(keyword)) {
                 if constexpr (std::is_same_v<Reader, TextReader>) {
                     font = &reader.store.font;
@@ -103,49 +148,15 @@ void ApplyLine(Reader& reader, std::string_view line) {
             }
             return keyword != Keyword::kNone;
         }
-        const KeyValue field = SplitField(piece);
-        switch (keyword) {
-            case Keyword::kChar:
-                StoreIntegerValue(kCharKeys, field.key, field.value, glyph);
-                break;
-            case Keyword::kKerning:
-                StoreIntegerValue(kKerningKeys, field.key, field.value, pair);
-                break;
-            case Keyword::kInfo:
-                if (!StoreIntegerValue(kInfoIntegerKeys, field.key, field.value, *font)) {
-                    StoreTextValue(kInfoTextKeys, field.key, field.value, *font);
-                }
-                break;
-            case Keyword::kCommon:
-                StoreIntegerValue(kCommonKeys, field.key, field.value, *font);
-                break;
-            case Keyword::kPage:
-                if (field.key == "file") {
-                    font->pageFile = PageFileName(piece);
-                } else {
-                    StoreIntegerValue(kPageKeys, field.key, field.value, *font);
-                }
-                break;
-            case Keyword::kChars:
-                StoreIntegerValue(kCharsKeys, field.key, field.value, *font);
-                break;
-            case Keyword::kKernings:
-                StoreIntegerValue(kKerningsKeys, field.key, field.value, *font);
-                break;
-            case Keyword::kDistanceField:
-                // The type is a name, not a text to show: quotes around it are no part of it.
-                if (field.key == "fieldType") {
-                    font->fieldType = WithoutQuotes(field.value);
-                } else {
-                    StoreIntegerValue(kDistanceFieldKeys, field.key, field.value, *font);
-                }
-                break;
-            case Keyword::kNone:
-                break;
+        if (keyword == Keyword::kChar) {
+            StoreIntegerValue(kCharKeys, field.key, field.value, glyph);
+        } else if (keyword == Keyword::kKerning) {
+            StoreIntegerValue(kKerningKeys, field.key, field.value, pair);
+        } else if constexpr (std::is_same_v<Reader, TextReader>) {
+            ApplyHeaderField(*font, keyword, field);
         }
         return true;
-    };
-    ForEachPiece(line, ' ', applyPiece);
+    });
     if (deferred) {
         return;
     }
@@ -153,10 +164,10 @@ void ApplyLine(Reader& reader, std::string_view line) {
         StoreGlyph(reader, glyph);
     } else if (keyword == Keyword::kKerning) {
         StoreKerning(reader, pair);
-    } else if (keyword == Keyword::kPage) {
-        StorePage(reader);
     } else if constexpr (std::is_same_v<Reader, TextReader>) {
-        if (reader.store.places != nullptr && IsHeaderKeyword(keyword)) {
+        if (keyword == Keyword::kPage) {
+            StorePage(reader);
+        } else if (reader.store.places != nullptr && IsHeaderKeyword(keyword)) {
             NoteHeaderRecord(*reader.store.places, HeaderKindOf(keyword));
         }
     }

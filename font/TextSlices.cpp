@@ -73,8 +73,6 @@ void StoreKerning(SliceReader& reader, const KerningPair& pair) {
     }
 }
 
-void StorePage(SliceReader&) {}  // Page lines are header lines: they never get here.
-
 // Keeps a header line by its place; line is what is left of whole (the line as delivered, whose
 // first byte lies at reader.lineOffset) once a byte-order mark is dropped.
 bool DeferHeaderLine(SliceReader& reader, std::string_view whole, std::string_view line) {
