@@ -48,6 +48,7 @@ done
 
 for file in usr/bin/glyphview usr/bin/glyphbake usr/share/man/man1/glyphview.1.gz \
     usr/share/man/man1/glyphbake.1.gz usr/share/doc/glyphview/README.md \
+    usr/share/doc/glyphview/docs/check.md usr/share/doc/glyphview/docs/hello.png \
     usr/share/doc/glyphview/copyright usr/share/glyphview/sample/bmfont_vegur.fnt \
     usr/share/glyphview/sample/bmfont_vegur_0.bmp usr/share/glyphview/sample/LICENSE-DejaVu.txt; do
     [ -f "$unpacked/$file" ] || fail "the package lacks /$file"
