@@ -94,9 +94,11 @@ for library in libc6 libstdc++6 libsdl2-2.0-0 libfreetype6; do
 done
 
 glyphview=$unpacked/usr/bin/glyphview
-if [ "$("$glyphview" --help)" != $'Usage: glyphview.exe [INPUT.fnt] [--dump]\r' ]; then
+if [ "$("$glyphview" --help 2> "$work/help.err")" != $'Usage: glyphview.exe [INPUT.fnt] [--dump]\r' ]; then
     fail "the unpacked glyphview --help printed something else"
 fi
+# The list of modes on standard error points to the manual the package installs.
+grep -q "man glyphview" "$work/help.err" || fail "the unpacked glyphview --help lists no manual"
 (cd "$root/sample" && "$build/app/glyphview" --dump) > "$work/expected"
 (cd "$unpacked/usr/share/glyphview/sample" && "$glyphview" --dump) > "$work/report"
 cmp -s "$work/report" "$work/expected" || fail "the unpacked glyphview reported the unpacked sample otherwise"
