@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,12 @@ int main(int argc, char** argv) {
     {
         std::string fileName(kDefaultFile);
         if (first == "/?" || first == "--help" || first == "-h") {
+            // Standard output holds the usage line alone; the modes follow on standard error,
+            // once the line is out, so that a terminal shows them in that order and a failed
+            // write ends the run with its own message only.
             PrintLine(kUsage);
+            FlushConsole();
+            WriteAllBytes(STDERR_FILENO, ModeList());
             EndProgram(0);
         }
         if (!first.empty() && first != "--dump") {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs a release build into a temporary prefix and builds the example programs exactly as the
-# README shows them: the README's programs and CMakeLists.txt must be the installed examples',
-# and its build commands run as they stand, with the prefix in place of /usr and nothing added
-# (no -std flag, no compiler or linker flags from the environment). Then the installed examples
-# are built as strict C++17 programs through pkg-config, and through CMake asked for C++11, which
-# the installed target must raise to the C++17 its headers need.
+# library's page (docs/library.md) shows them: its programs and CMakeLists.txt must be the
+# installed examples', and its build commands run as they stand, with the prefix in place of /usr
+# and nothing added (no -std flag, no compiler or linker flags from the environment). Then the
+# installed examples are built as strict C++17 programs through pkg-config, and through CMake
+# asked for C++11, which the installed target must raise to the C++17 its headers need.
 #
 #   scripts/check-library.sh BUILD_DIR      (e.g. build/ci)
 set -euo pipefail
@@ -22,7 +22,7 @@ examples=$prefix/share/doc/glyphview-dev/examples
 sample=$prefix/share/glyphview/sample/bmfont_vegur.fnt
 expected="$sample: text form, face \"DejaVu Sans\", size 26, line height 30"
 convertedXml="vegur.xml: XML form, face \"DejaVu Sans\", size 26, line height 30"
-# The example programs, in the order the README shows them.
+# The example programs, in the order docs/library.md shows them.
 exampleNames=(FontSummary.cpp FontConvert.cpp)
 status=0
 fail() {
@@ -30,12 +30,11 @@ fail() {
     status=1
 }
 
-# The fenced blocks of the README's part on the package and the library, in order, each into
+# The fenced blocks of the page on the package and the library, in order, each into
 # block.NUMBER.LANGUAGE.
 mkdir "$work/readme"
 awk -v directory="$work/readme" '
-    /^## / { inside = ($0 == "## Package, library and licence") }
-    inside && /^```/ {
+    /^```/ {
         if (open) { open = 0; close(file); next }
         open = 1
         count++
@@ -45,26 +44,26 @@ awk -v directory="$work/readme" '
         next
     }
     open { print >> file }
-' "$root/README.md"
+' "$root/docs/library.md"
 block() {
     ls -v "$work/readme"/block.*."$1" 2> /dev/null || true
 }
 mapfile -t programs < <(block cpp)
 lists=$(block cmake)
 if [ "${#programs[@]}" -ne "${#exampleNames[@]}" ] || [ "$(wc -w <<< "$lists")" -ne 1 ]; then
-    fail "the README's library part shows not ${#exampleNames[@]} C++ programs and one CMakeLists.txt"
+    fail "docs/library.md shows not ${#exampleNames[@]} C++ programs and one CMakeLists.txt"
     exit 1
 fi
 for index in "${!exampleNames[@]}"; do
     cmp -s "${programs[$index]}" "$examples/${exampleNames[$index]}" ||
-        fail "the README's program $((index + 1)) is not the installed examples/${exampleNames[$index]}"
+        fail "docs/library.md's program $((index + 1)) is not the installed examples/${exampleNames[$index]}"
 done
 cmp -s "$lists" "$examples/CMakeLists.txt" ||
-    fail "the README's CMakeLists.txt is not the installed examples/CMakeLists.txt"
+    fail "docs/library.md's CMakeLists.txt is not the installed examples/CMakeLists.txt"
 listsNumber=$(basename "$lists" | cut -d . -f 2)
 commands=$work/readme/block.$((listsNumber + 1)).sh
 if [ ! -f "$commands" ]; then
-    fail "the README shows no build commands after its CMakeLists.txt"
+    fail "docs/library.md shows no build commands after its CMakeLists.txt"
     exit 1
 fi
 
@@ -78,14 +77,14 @@ if (cd "$work/user" && env -u CXXFLAGS -u CPPFLAGS -u LDFLAGS -u CXX \
     summaries=$(grep -c -x -F "$expected" "$work/commands.log" || true)
     converted=$(grep -c -x -F "$convertedXml" "$work/commands.log" || true)
     if [ "$summaries" -eq 2 ] && [ "$converted" -eq 1 ]; then
-        echo "check-library: the README's examples build through CMake and pkg-config as shown"
+        echo "check-library: docs/library.md's examples build through CMake and pkg-config as shown"
     else
-        fail "the README's commands printed $summaries summaries of the sample, not 2, and" \
+        fail "docs/library.md's commands printed $summaries summaries of the sample, not 2, and" \
             "$converted of its XML writing, not 1:"
         cat "$work/commands.log" >&2
     fi
 else
-    fail "the README's commands failed:"
+    fail "docs/library.md's commands failed:"
     cat "$work/commands.log" >&2
 fi
 

@@ -48,6 +48,7 @@ done
 
 for file in usr/bin/glyphview usr/bin/glyphbake usr/share/man/man1/glyphview.1.gz \
     usr/share/man/man1/glyphbake.1.gz usr/share/doc/glyphview/README.md \
+    usr/share/doc/glyphview/docs/check.md usr/share/doc/glyphview/docs/hello.png \
     usr/share/doc/glyphview/copyright usr/share/glyphview/sample/bmfont_vegur.fnt \
     usr/share/glyphview/sample/bmfont_vegur_0.bmp usr/share/glyphview/sample/LICENSE-DejaVu.txt; do
     [ -f "$unpacked/$file" ] || fail "the package lacks /$file"
@@ -93,9 +94,11 @@ for library in libc6 libstdc++6 libsdl2-2.0-0 libfreetype6; do
 done
 
 glyphview=$unpacked/usr/bin/glyphview
-if [ "$("$glyphview" --help)" != $'Usage: glyphview.exe [INPUT.fnt] [--dump]\r' ]; then
+if [ "$("$glyphview" --help 2> "$work/help.err")" != $'Usage: glyphview.exe [INPUT.fnt] [--dump]\r' ]; then
     fail "the unpacked glyphview --help printed something else"
 fi
+# The list of modes on standard error points to the manual the package installs.
+grep -q "man glyphview" "$work/help.err" || fail "the unpacked glyphview --help lists no manual"
 (cd "$root/sample" && "$build/app/glyphview" --dump) > "$work/expected"
 (cd "$unpacked/usr/share/glyphview/sample" && "$glyphview" --dump) > "$work/report"
 cmp -s "$work/report" "$work/expected" || fail "the unpacked glyphview reported the unpacked sample otherwise"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's pictures with glyphview itself, from the bundled sample: a text with kerning
+# Makes the README's pictures with glyphview itself, from the bundled sample: the quick start's
+# text (the README's own command, which the documentation check runs too), a text with kerning
 # and guides, the sample's atlas, and a text in a distance-field font that glyphbake bakes from
 # DejaVu Sans with FreeType's SDF renderer. They go into docs/. With --check they are made in a
 # temporary folder instead and compared with docs/ byte for byte: the test suite runs that, so
@@ -37,6 +38,8 @@ if [ "$check" -eq 1 ]; then
 fi
 sample="$root/sample/bmfont_vegur.fnt"
 
+"$glyphview" --render "$sample" "$out/hello.png" --force --text "Hello, world! AVAST Wavy Type" \
+    --scale 2 --background 2850A0
 "$glyphview" --render "$sample" "$out/text-guides.png" --force --scale 2 --guides \
     --background 2850A0 --text "$(printf 'AVAST! Wavy Type,\nTo Ty: fjord \xc3\xa9t\xc3\xa9')"
 "$glyphview" --render "$sample" "$out/atlas.png" --force --atlas --background 203048
@@ -46,7 +49,7 @@ sample="$root/sample/bmfont_vegur.fnt"
 
 if [ "$check" -eq 1 ]; then
     status=0
-    for picture in text-guides atlas distance-field; do
+    for picture in hello text-guides atlas distance-field; do
         if ! cmp -s "$out/$picture.png" "$root/docs/$picture.png"; then
             echo "make-pictures: docs/$picture.png is not what glyphview makes now;" \
                 "run scripts/make-pictures.sh $1" >&2
@@ -56,4 +59,4 @@ if [ "$check" -eq 1 ]; then
     [ "$status" -eq 0 ] && echo "make-pictures: the README's pictures are current"
     exit "$status"
 fi
-echo "make-pictures: wrote docs/text-guides.png, docs/atlas.png and docs/distance-field.png"
+echo "make-pictures: wrote docs/hello.png, docs/text-guides.png, docs/atlas.png and docs/distance-field.png"

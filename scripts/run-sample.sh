@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds glyphview and runs it on the bundled sample font, from the sample folder.
+# Builds glyphview and glyphbake (build/default/app/glyphview, build/default/bake/glyphbake) and
+# runs glyphview on the bundled sample font, from the sample folder.
 # Extra arguments go to glyphview, e.g. scripts/run-sample.sh --dump
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,6 +8,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # glyphview's alone: scripts/run-sample.sh --dump > report.txt holds the report and nothing else.
 "$root/scripts/setup.sh"
 cmake --preset default -S "$root" > /dev/null
-cmake --build "$root/build/default" --target glyphview -j "$(nproc)" >&2
+cmake --build "$root/build/default" --target glyphview glyphbake -j "$(nproc)" >&2
 cd "$root/sample"
 exec "$root/build/default/app/glyphview" "$@"

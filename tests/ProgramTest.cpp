@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,55 @@ TEST_F(Program, ReportAndHelpPathsPrintExactBytes) {
         const std::string shown = ::testing::PrintToString(testCase.arguments);
         EXPECT_EQ(result.exitStatus, 0) << shown;
         EXPECT_EQ(result.standardOutput, testCase.output) << shown;
+    }
+}
+
+// After the usage line, standard error lists every mode on a line of its own, each with the
+// command that prints its help, and that command does print it; a help switch that is not in
+// the first place lists nothing.
+TEST_F(Program, HelpListsEveryModeAndWhereItsHelpIs) {
+    const std::string list = ModeList();
+    for (const char* helpSwitch : {"--help", "-h", "/?"}) {
+        const ProcessResult result = Run({helpSwitch, "--dump"});
+        EXPECT_EQ(result.standardOutput, kUsage) << helpSwitch;
+        EXPECT_EQ(result.standardError, list) << helpSwitch;
+    }
+    EXPECT_EQ(Run({"other.fnt", "--help"}).standardError.find("--render"), std::string::npos);
+
+    std::vector<std::string> lines;
+    std::istringstream stream(list);
+    for (std::string line; std::getline(stream, line);) {
+        EXPECT_LE(line.size(), 110u) << line;
+        lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("man glyphview"), std::string::npos) << lines.back();
+    for (const Mode& mode : Modes()) {
+        const std::string name(mode.name);
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with("  " + name + " ") || line == "  " + name;
+        });
+        ASSERT_NE(found, lines.end()) << name << " is not listed:\n" << list;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.find("  " + name + " ") == 0;
+                                }),
+                  1)
+            << name;
+        if (mode.command == nullptr) {
+            continue;
+        }
+        const std::string help = "glyphview " + name + " --help";
+        ASSERT_TRUE(found->ends_with("  " + help)) << *found;
+        // The line names the operands the mode's own usage line names.
+        EXPECT_NE(found->find(name + " " + std::string(mode.command->operands) + " "),
+                  std::string::npos)
+            << *found;
+        const ProcessResult modeHelp = Run({name, "--help"});
+        EXPECT_EQ(modeHelp.exitStatus, 0) << help;
+        EXPECT_TRUE(modeHelp.standardOutput.starts_with("Usage: glyphview " + name + " "))
+            << help << ":\n"
+            << modeHelp.standardOutput;
     }
 }
 
