@@ -226,12 +226,17 @@ std::vector<EngineFontResult> RunEngine(Engine engine,
         }
         return RunLove(jobs, display);
     }
+    // Godot takes the script's folder as its project and writes its logs there: the script runs
+    // from a folder of its own.
     TempDir work;
+    if (engine == Engine::kGodot3) {
+        std::filesystem::copy_file(RunnerFolder() / "godot3.gd", work.path() / "godot3.gd");
+    }
     return RunInBatches(fonts.size(), fonts, [&](size_t first) {
         std::vector<std::string> argv;
         if (engine == Engine::kGodot3) {
-            argv = {FindProgram("godot3-server"), "-s",
-                    (RunnerFolder() / "godot3.gd").string(), "--"};
+            argv = {FindProgram("godot3-server"), "--path", work.path().string(), "-s",
+                    (work.path() / "godot3.gd").string(), "--"};
         } else {
             argv = {FindProgram("node"),
                     (RunnerFolder() / (engine == Engine::kPixi ? "pixi.js" : "load-bmfont.js"))
