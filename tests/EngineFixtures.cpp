@@ -190,6 +190,18 @@ std::vector<FixtureSource> RuleSources() {
         add("common-last.fnt", bytes);
         add("kerning-no-amount.fnt", Replaced(text, " amount=-1", ""));
     }
+    {
+        // A pair given twice (the last counts in engines) and one more pair.
+        TextFont font;
+        font.kernings.push_back("kerning first=66 second=67 amount=2");
+        font.kernings.push_back("kerning first=65 second=66 amount=-3");
+        font.kernings.push_back("kerning first=66 second=65 amount=-2");
+        add("kern-twice.fnt", font.Bytes());
+        font.chars.push_back(
+            "char id=9 x=30 y=0 width=5 height=10 xoffset=1 yoffset=2 xadvance=13 page=0 "
+            "chnl=15");
+        add("tab-glyph.fnt", font.Bytes());
+    }
     add("line-without-space.fnt", Replaced(text, "kernings count=1", "kernings"));
     add("page-quoted-id.fnt", Replaced(text, "page id=0", "page id=\"0\""));
     add("page-id-list.fnt", Replaced(text, "page id=0", "page id=0,1"));

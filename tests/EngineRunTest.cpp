@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "RenderPageWriters.h"
 #include "EngineRunners.h"
 #include "ProcessRunner.h"
 #include "XDisplay.h"
@@ -28,6 +29,7 @@ namespace {
 // Every engine's results on every font of the suite, run once, in one batch per engine.
 struct SuiteRuns {
     std::unique_ptr<TempDir> folder;
+    std::unique_ptr<XServer> server;  // LÖVE's display, kept for the drawing tests.
     std::vector<FixtureFont> fonts;
     std::map<Engine, std::map<std::string, EngineFontResult>> results;
     std::map<Engine, std::string> missing;
@@ -44,7 +46,7 @@ public:
         gRuns = new SuiteRuns;
         gRuns->folder = std::make_unique<TempDir>();
         gRuns->fonts = WriteFixtureFonts(gRuns->folder->path(), gRuns->setupProblem);
-        std::unique_ptr<XServer> server;
+        std::unique_ptr<XServer>& server = gRuns->server;
         for (const Engine engine : kEngines) {
             std::string missing = EngineMissing(engine);
             if (missing.empty() && engine == Engine::kLove) {
@@ -73,11 +75,11 @@ public:
                 gRuns->results[engine][result.font.filename().string()] = result;
             }
         }
-        StopSuiteServer(server);
         WriteReportIfAsked();
     }
 
     void TearDown() override {
+        StopSuiteServer(gRuns->server);
         delete gRuns;
         gRuns = nullptr;
     }
@@ -223,6 +225,115 @@ TEST(EngineBakes, EveryEngineLoadsTheSampleAndTheBakesAsGlyphviewReadsThem) {
     }
     if (checked == 0) {
         GTEST_SKIP() << "no engine could run here";
+    }
+}
+
+// A text drawn by LÖVE and by `glyphview --render` at the same origin.
+struct DrawCase {
+    std::string font;
+    std::string text;
+};
+
+// The pixels of both pictures agree: every pixel within 2 of the other in each channel, but
+// where LÖVE draws a page's mask colour (FF00FF): glyphview keys it out, LÖVE (as every engine)
+// draws it opaque, over the background or over the glyph drawn before.
+std::string PictureDifference(const PngPixels& love, const PngPixels& glyphview) {
+    if (love.width != glyphview.width || love.height != glyphview.height) {
+        return "sizes differ";
+    }
+    int differing = 0;
+    std::string first;
+    for (size_t index = 0; index < love.pixels.size(); ++index) {
+        const uint32_t a = love.pixels[index] & 0xFFFFFFu;
+        const uint32_t b = glyphview.pixels[index] & 0xFFFFFFu;
+        bool close = true;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int delta = static_cast<int>((a >> shift) & 0xFF) -
+                              static_cast<int>((b >> shift) & 0xFF);
+            close = close && delta >= -2 && delta <= 2;
+        }
+        if (close || a == 0xFF00FFu) {
+            continue;
+        }
+        if (differing++ == 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "at (%zu, %zu) LÖVE %06X, glyphview %06X",
+                          index % static_cast<size_t>(love.width),
+                          index / static_cast<size_t>(love.width), a, b);
+            first = text;
+        }
+    }
+    return differing == 0 ? "" : std::to_string(differing) + " pixels differ, first " + first;
+}
+
+// LÖVE's love.graphics.print and glyphview's --render place every glyph alike: texts with
+// kerning, a pair given twice, tabs with and without a glyph 9, several lines and missing
+// glyphs, on fixtures with alpha pages, the BMP sample and glyphbake's bakes in every page
+// format, each drawn over opaque black at (8, 8) on a 320 x 96 picture at scale 1.
+TEST(EngineDrawing, LovePlacesEveryGlyphWhereRenderDoes) {
+    ASSERT_EQ(gRuns->setupProblem, "");
+    if (gRuns->missing.count(Engine::kLove) != 0) {
+        GTEST_SKIP() << gRuns->missing[Engine::kLove];
+    }
+    const std::vector<std::string> texts = {
+        "ABCBA",
+        "AB BA\tCAB",
+        "A\tB\nCBA\r\nAAB",
+        "AxB\xC3\xA9" "C",
+        "\tABBA\n\n CA",
+    };
+    std::vector<std::string> fonts = {"kern-twice.fnt", "tab-glyph.fnt", "bmfont_vegur.fnt"};
+    for (const FixtureFont& font : gRuns->fonts) {
+        const std::string name = font.path.filename().string();
+        if (font.bake && font.form == "text" && name.find("sdf") == std::string::npos &&
+            name != "bmfont_vegur.fnt") {
+            fonts.push_back(name);
+        }
+    }
+    const std::vector<std::string> bakeTexts = {
+        "AVAST Wavy, To: 1.5\tTe\nKerning \"Yo\" LT\tVA", "fi ffl\r\nx\xE2\x82\xAC" "y\t\tz"};
+    const std::filesystem::path folder = gRuns->folder->path();
+    struct Drawn {
+        std::string font;
+        std::string text;
+        std::filesystem::path love;
+        std::filesystem::path glyphview;
+    };
+    std::vector<Drawn> drawn;
+    std::vector<LoveJob> jobs;
+    for (const std::string& font : fonts) {
+        LoveJob job{folder / font, {}};
+        const bool bake = font.rfind("bake-", 0) == 0 || font == "bmfont_vegur.fnt";
+        const std::vector<std::string>& fontTexts = bake ? bakeTexts : texts;
+        for (size_t index = 0; index < fontTexts.size(); ++index) {
+            const std::string stem = font + ".text" + std::to_string(index);
+            const std::string& text = fontTexts[index];
+            const std::filesystem::path textFile = gRuns->folder->Write(stem + ".txt", text);
+            const std::filesystem::path lovePicture = folder / (stem + ".love.png");
+            job.lines.push_back("draw 320 96 8 8 " + lovePicture.string() + " " +
+                                textFile.string());
+            drawn.push_back(Drawn{font, text, lovePicture, folder / (stem + ".glyphview.png")});
+            const ProcessResult rendered = RunProcess(
+                {GLYPHVIEW_BINARY, "--render", (folder / font).string(),
+                 drawn.back().glyphview.string(), "--text-file", textFile.string(), "--size",
+                 "320x96", "--margin", "8", "--scale", "1", "--background", "000000",
+                 "--kerning", "on"});
+            ASSERT_EQ(rendered.exitStatus, 0) << font << ": " << rendered.standardError;
+        }
+        jobs.push_back(job);
+    }
+    const std::vector<EngineFontResult> results = RunLove(jobs, gRuns->server->display());
+    ASSERT_EQ(results.size(), jobs.size());
+    for (const EngineFontResult& result : results) {
+        ASSERT_EQ(result.status, "loaded") << result.font << ": " << result.error;
+    }
+    for (const Drawn& picture : drawn) {
+        const PngPixels love = ReadPngPixels(ReadFileBytes(picture.love));
+        const PngPixels glyphview = ReadPngPixels(ReadFileBytes(picture.glyphview));
+        ASSERT_FALSE(love.pixels.empty()) << picture.love;
+        ASSERT_FALSE(glyphview.pixels.empty()) << picture.glyphview;
+        EXPECT_EQ(PictureDifference(love, glyphview), "")
+            << picture.font << " drawing \"" << picture.text << "\" (" << picture.love << ")";
     }
 }
 
