@@ -453,6 +453,11 @@ std::vector<RuleCase> MakeRuleCases() {
          Status("refused")},
         {E::kLoadBmfont, "load-bmfont-page: an unquoted file", "page-unquoted-file.fnt",
          "base.fnt", Status("refused")},
+        {E::kLoadBmfont, "load-bmfont-page: a single-quoted file is read",
+         "page-single-quoted-file.fnt", "base.fnt",
+         Loaded("page 0 as page.png", [](const EngineFontResult& r) {
+             return PageCount(r) == 1 && r.report["pages"][0].value("file", "") == "page.png";
+         })},
         {E::kLoadBmfont, "load-bmfont-page-id: id=x loses the page", "page-id-x.fnt", "base.fnt",
          Loaded("no page but one under NaN",
                 [](const EngineFontResult& r) {

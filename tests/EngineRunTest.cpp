@@ -100,7 +100,8 @@ private:
                 }
                 const EngineFontResult& result = found->second;
                 const std::vector<EngineGlyph> glyphview = GlyphviewGlyphs(font.path);
-                const std::string difference = GlyphTableDifference(result.glyphs, glyphview);
+                const std::string difference =
+                    EngineLosses(result, glyphview, GlyphviewPageCount(font.path));
                 report << EngineName(engine) << "\t" << font.path.filename().string() << "\t"
                        << result.status << "\t" << result.error.substr(0, 120) << "\t"
                        << (result.status == "loaded" ? difference : "") << "\t";
@@ -112,7 +113,11 @@ private:
                 for (const std::string& id : verdict.warnings) {
                     report << id << "(W) ";
                 }
-                report << "\t" << VerdictDisagreement(verdict, result, glyphview) << "\n";
+                report << "\t" << VerdictDisagreement(verdict, result, font.path) << "\t";
+                for (const std::string& text : verdict.texts) {
+                    report << text << " | ";
+                }
+                report << "\n";
             }
         }
     }

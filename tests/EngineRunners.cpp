@@ -351,12 +351,52 @@ CheckVerdict CheckForEngine(const std::string& glyphview, const std::string& tar
         const std::string id = diagnostic.value("id", "");
         (level == "error" ? verdict.errors : level == "warning" ? verdict.warnings : verdict.notes)
             .push_back(id);
+        verdict.texts.push_back(id + ": " + diagnostic.value("text", ""));
     }
     return verdict;
 }
 
+int64_t GlyphviewPageCount(const std::filesystem::path& font) {
+    BitmapFont read;
+    if (!ReadDescriptorFile(read, font.string())) {
+        return -1;
+    }
+    return read.pagesCountReal;
+}
+
+std::string EngineLosses(const EngineFontResult& engine, const std::vector<EngineGlyph>& glyphview,
+                         int64_t glyphviewPages) {
+    std::string losses = GlyphTableDifference(engine.glyphs, glyphview);
+    const auto add = [&losses](const std::string& loss) {
+        losses += (losses.empty() ? "" : "; ") + loss;
+    };
+    const nlohmann::json pages = engine.report.value("pages", nlohmann::json::array());
+    const std::string name = engine.report.value("engine", "");
+    if (name == "godot3") {
+        for (const nlohmann::json& page : pages) {
+            if (!page.value("imageLoads", true)) {
+                add("page " + std::to_string(page.value("id", 0)) + " is no image it loads");
+            }
+        }
+    } else if (name == "load-bmfont" || name == "pixi") {
+        int64_t held = 0;
+        for (const nlohmann::json& page : pages) {
+            held += page.is_null() ? 0 : 1;
+        }
+        if (held < glyphviewPages) {
+            add("holds " + std::to_string(held) + " of the " + std::to_string(glyphviewPages) +
+                " pages");
+        }
+        if (!engine.report.value("strayPages", nlohmann::json::array()).empty()) {
+            add("keeps a page under a key that is no page number");
+        }
+    }
+    return losses;
+}
+
 std::string VerdictDisagreement(const CheckVerdict& verdict, const EngineFontResult& engine,
-                                const std::vector<EngineGlyph>& glyphview) {
+                                const std::filesystem::path& font,
+                                const std::set<std::string>& drawingFindings) {
     if (!verdict.ran) {
         return "glyphview --check did not run: " + verdict.problem;
     }
@@ -364,24 +404,29 @@ std::string VerdictDisagreement(const CheckVerdict& verdict, const EngineFontRes
     if (engine.status != "loaded") {
         trouble = engine.status + " (" + engine.error.substr(0, 160) + ")";
     } else {
-        const std::string difference = GlyphTableDifference(engine.glyphs, glyphview);
-        if (!difference.empty()) {
-            trouble = "a glyph table that differs: " + difference;
+        const std::string losses =
+            EngineLosses(engine, GlyphviewGlyphs(font), GlyphviewPageCount(font));
+        if (!losses.empty()) {
+            trouble = "loses data: " + losses;
         }
     }
     std::string named;
     for (const std::string& id : verdict.errors) {
-        named += (named.empty() ? "" : ", ") + id + " (error)";
+        if (drawingFindings.count(id) == 0) {
+            named += (named.empty() ? "" : ", ") + id + " (error)";
+        }
     }
     for (const std::string& id : verdict.warnings) {
-        named += (named.empty() ? "" : ", ") + id + " (warning)";
+        if (drawingFindings.count(id) == 0) {
+            named += (named.empty() ? "" : ", ") + id + " (warning)";
+        }
     }
     if (trouble.empty() && !named.empty()) {
-        return "names " + named + " where the engine loads the font with glyphview's glyphs";
+        return "names " + named + " where the engine loads the font whole";
     }
     if (!trouble.empty() && named.empty()) {
         return "names nothing where the engine " +
-               (engine.status == "loaded" ? "holds " + trouble : trouble);
+               trouble;
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,7 @@ struct CheckVerdict {
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
     std::vector<std::string> notes;
+    std::vector<std::string> texts;  // "id: text" of each of them.
     std::string problem;  // Why it did not run, when it did not.
 };
 
@@ -95,8 +97,20 @@ struct CheckVerdict {
 CheckVerdict CheckForEngine(const std::string& glyphview, const std::string& target,
                             const std::filesystem::path& font);
 
-// Whether a check verdict names an engine problem where the engine loaded the font with
-// glyphview's glyph table (or misses one where it did not): empty when they agree, else what
-// differs, in words. This is what a test of `--check` against the engine asserts.
+// The number of page lines glyphview reads in the font; -1 when it cannot be read.
+int64_t GlyphviewPageCount(const std::filesystem::path& font);
+
+// What the engine lost of a font it loaded: glyphs that differ from glyphview's table, pages
+// it does not hold (load-bmfont, PixiJS) or that do not load as images (Godot 3); empty when
+// nothing.
+std::string EngineLosses(const EngineFontResult& engine, const std::vector<EngineGlyph>& glyphview,
+                         int64_t glyphviewPages);
+
+// Whether a check verdict names an engine problem where the engine loaded the font whole (or
+// misses one where it refused, crashed or lost something): empty when they agree, else what
+// differs, in words. The ids of drawingFindings (what the engine draws wrongly from a font it
+// holds whole, such as a warning about several pages) are left out of the verdict. This is
+// what a test of `--check` against the engine asserts.
 std::string VerdictDisagreement(const CheckVerdict& verdict, const EngineFontResult& engine,
-                                const std::vector<EngineGlyph>& glyphview);
+                                const std::filesystem::path& font,
+                                const std::set<std::string>& drawingFindings = {});
