@@ -202,6 +202,14 @@ std::vector<FixtureSource> RuleSources() {
             "chnl=15");
         add("tab-glyph.fnt", font.Bytes());
     }
+    add("blank-lines.fnt", Replaced(Replaced(text, "\nchars", "\n\n\nchars"), "\nkernings",
+                                    "\n  \nkernings"));
+    add("page-id-5.fnt", Replaced(Replaced(Replaced(Replaced(Replaced(text, "page id=0",
+                                                                      "page id=5"),
+                                                             "9 page=0", "9 page=5"),
+                                                    "9 page=0", "9 page=5"),
+                                           "8 page=0", "8 page=5"),
+                                  "4 page=0", "4 page=5"));
     add("line-without-space.fnt", Replaced(text, "kernings count=1", "kernings"));
     add("page-quoted-id.fnt", Replaced(text, "page id=0", "page id=\"0\""));
     add("page-id-list.fnt", Replaced(text, "page id=0", "page id=0,1"));
@@ -218,6 +226,10 @@ std::vector<FixtureSource> RuleSources() {
         add("two-pages-xml.fnt", font.Bytes(), "xml");
     }
     sources.push_back(FixtureSource{"two-pages-hand.xml.fnt", kXmlTwoPages, "", kAll});
+    sources.push_back(FixtureSource{"no-font-element.fnt",
+                                    Replaced(Replaced(kXmlTwoPages, "<font>", "<fonts>"),
+                                             "</font>", "</fonts>"),
+                                    "", kAll});
     sources.push_back(FixtureSource{
         "xml-no-pages.fnt",
         Replaced(Replaced(kXmlTwoPages, "<pages>\n    <page id=\"0\" file=\"page.png\"/>\n    "
@@ -404,6 +416,10 @@ std::vector<RuleCase> MakeRuleCases() {
          }},
         {E::kLove, "fractions are truncated", "fraction.fnt", "", LoadsSame()},
         {E::kLove, "CR LF", "crlf.fnt", "", LoadsSame()},
+        {E::kLove, "unknown tags are ignored", "unknown-tag.fnt", "", LoadsSame()},
+        {E::kLove, "a missing key is 0, a negative advance kept", "advance-missing.fnt", "",
+         LoadsSame()},
+        {E::kLove, "pages of any id", "page-id-5.fnt", "", LoadsSame()},
         {E::kLove, "several pages", "two-pages.fnt", "", LoadsSame()},
 
         // Godot 3.2.3.
@@ -476,6 +492,9 @@ std::vector<RuleCase> MakeRuleCases() {
         {E::kLoadBmfont, "load-bmfont-xml-pages: a document without pages", "xml-no-pages.fnt",
          "base-xml.fnt", Status("refused")},
         {E::kLoadBmfont, "binary", "base-binary.fnt", "base.fnt", LoadsSame()},
+        {E::kLoadBmfont, "load-bmfont-binary-version: version 4", "binary-version-4.fnt",
+         "base-binary.fnt", Status("refused")},
+        {E::kLoadBmfont, "blank lines are skipped", "blank-lines.fnt", "", LoadsSame()},
         {E::kLoadBmfont, "ids above U+FFFF are kept", "above-ffff.fnt", "", LoadsSame()},
         {E::kLoadBmfont, "repeated ids are all kept", "repeated.fnt", "",
          [](const EngineFontResult& r, const std::vector<EngineGlyph>& g) {
@@ -493,6 +512,12 @@ std::vector<RuleCase> MakeRuleCases() {
         {E::kPixi, "pixi-form: binary", "base-binary.fnt", "base.fnt", Status("refused")},
         {E::kPixi, "pixi-form: JSON", "base-json.fnt", "base.fnt", Status("refused")},
         {E::kPixi, "XML", "base-xml.fnt", "base.fnt", LoadsSame()},
+        {E::kPixi, "pixi-xml: no font element", "no-font-element.fnt", "two-pages-hand.xml.fnt",
+         Status("refused")},
+        {E::kPixi, "pixi-page-id: a char on a page without a texture", "char-page-1.fnt",
+         "base.fnt", Status("crashed")},
+        {E::kPixi, "pixi-page-id: a char on page -1", "char-page-minus.fnt", "base.fnt",
+         Status("crashed")},
         {E::kPixi, "pixi-xml: no page", "xml-no-pages.fnt", "base-xml.fnt", Status("refused")},
         {E::kPixi, "pixi-unknown-tag", "unknown-tag.fnt", "base.fnt", Status("crashed")},
         {E::kPixi, "pixi-distance-field-line: the line is lost", "distance-field-line.fnt",
@@ -587,6 +612,16 @@ std::vector<FixtureFont> WriteFixtureFonts(const fs::path& folder, std::string& 
             font.form = source.convertTo;
         }
         fonts.push_back(font);
+    }
+    {
+        // The binary form of version 4, which no BMFont writes.
+        std::string binary = ReadFileBytes(folder / "base-binary.fnt");
+        if (binary.size() > 3) {
+            binary[3] = 4;
+        }
+        write("binary-version-4.fnt", binary);
+        fonts.push_back(FixtureFont{folder / "binary-version-4.fnt", kAll, loveQueries, false,
+                                    "binary"});
     }
     // The sample, beside its page.
     fs::copy_file(fs::path(GLYPHVIEW_SOURCE_DIR) / "sample" / "bmfont_vegur.fnt",

@@ -3,7 +3,8 @@
 // XML one when that takes it, else the file is no bitmap font to PixiJS), and prints one JSON
 // document per font, one per line: loaded, refused or crashed, the glyphs by their letter, the
 // kerning pairs and the pages. PixiJS imports only with small window, navigator and document
-// stand-ins; its XML parser takes xmldom's DOMParser.
+// stand-ins; its XML parser takes xmldom's DOMParser. The font is then built from the parsed data
+// as PixiJS's loader builds it, with stand-in page textures: an error there is a crash too.
 'use strict';
 const fs = require('fs');
 const { DOMParser } = require('@xmldom/xmldom');
@@ -66,6 +67,12 @@ function ReadOne(file) {
         }
         const data = isText ? pixi.bitmapFontTextParser.parse(text)
                             : pixi.bitmapFontXMLStringParser.parse(text);
+        // The loader then loads one texture per page line, in line order, and builds the font
+        // from them: stand-in textures of no image do for that step.
+        const textures = data.pages.map((page) => new pixi.Texture({
+            source: new pixi.TextureSource({ width: 1024, height: 1024, label: String(page.file) }),
+        }));
+        new pixi.BitmapFont({ data, textures });
         return Normalise(data);
     } catch (error) {
         return { status: 'crashed', error: String(error && error.message || error) };
