@@ -105,8 +105,14 @@ private:
                 report << EngineName(engine) << "\t" << font.path.filename().string() << "\t"
                        << result.status << "\t" << result.error.substr(0, 120) << "\t"
                        << (result.status == "loaded" ? difference : "") << "\t";
+                // Until --check knows godot3, GLYPHVIEW_ENGINE_GODOT3_TARGET can name another
+                // target to set beside Godot 3 (godot, say).
+                const char* godot3Target = std::getenv("GLYPHVIEW_ENGINE_GODOT3_TARGET");
+                const std::string checkTarget =
+                    engine == Engine::kGodot3 && godot3Target != nullptr ? godot3Target
+                                                                        : EngineName(engine);
                 const CheckVerdict verdict =
-                    CheckForEngine(GLYPHVIEW_BINARY, EngineName(engine), font.path);
+                    CheckForEngine(GLYPHVIEW_BINARY, checkTarget, font.path);
                 for (const std::string& id : verdict.errors) {
                     report << id << "(E) ";
                 }

@@ -340,6 +340,7 @@ CheckVerdict CheckForEngine(const std::string& glyphview, const std::string& tar
     const nlohmann::json document = nlohmann::json::parse(run.standardOutput, nullptr, false);
     if (document.is_discarded() || !document.contains("fonts") || document["fonts"].empty()) {
         verdict.problem = "no JSON document: " + run.standardError.substr(0, 300);
+        std::replace(verdict.problem.begin(), verdict.problem.end(), '\n', ' ');
         return verdict;
     }
     verdict.ran = true;
