@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -252,25 +253,37 @@ std::string PictureDifference(const PngPixels& love, const PngPixels& glyphview)
     if (love.width != glyphview.width || love.height != glyphview.height) {
         return "sizes differ";
     }
+    // Over transparent black LÖVE's canvas holds each colour times its alpha (its "alpha" blend
+    // adds the source's coverage to the alpha channel), glyphview's PNG the colour itself: the
+    // two are set side by side once glyphview's is multiplied by its alpha.
+    const bool transparent = glyphview.hasAlpha;
     int differing = 0;
     std::string first;
     for (size_t index = 0; index < love.pixels.size(); ++index) {
-        const uint32_t a = love.pixels[index] & 0xFFFFFFu;
-        const uint32_t b = glyphview.pixels[index] & 0xFFFFFFu;
+        const uint32_t loveArgb = love.pixels[index];
+        uint32_t ownArgb = glyphview.pixels[index];
+        if (transparent) {
+            const uint32_t alpha = ownArgb >> 24;
+            uint32_t premultiplied = alpha << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                premultiplied |= (((ownArgb >> shift) & 0xFFu) * alpha + 127) / 255 << shift;
+            }
+            ownArgb = premultiplied;
+        }
         bool close = true;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int delta = static_cast<int>((a >> shift) & 0xFF) -
-                              static_cast<int>((b >> shift) & 0xFF);
+        for (int shift = 0; shift < (transparent ? 32 : 24); shift += 8) {
+            const int delta = static_cast<int>((loveArgb >> shift) & 0xFF) -
+                              static_cast<int>((ownArgb >> shift) & 0xFF);
             close = close && delta >= -2 && delta <= 2;
         }
-        if (close || a == 0xFF00FFu) {
+        if (close || (loveArgb & 0xFFFFFFu) == 0xFF00FFu) {
             continue;
         }
         if (differing++ == 0) {
             char text[96];
-            std::snprintf(text, sizeof text, "at (%zu, %zu) LÖVE %06X, glyphview %06X",
+            std::snprintf(text, sizeof text, "at (%zu, %zu) LÖVE %08X, glyphview %08X",
                           index % static_cast<size_t>(love.width),
-                          index / static_cast<size_t>(love.width), a, b);
+                          index / static_cast<size_t>(love.width), loveArgb, ownArgb);
             first = text;
         }
     }
@@ -280,7 +293,8 @@ std::string PictureDifference(const PngPixels& love, const PngPixels& glyphview)
 // LÖVE's love.graphics.print and glyphview's --render place every glyph alike: texts with
 // kerning, a pair given twice, tabs with and without a glyph 9, several lines and missing
 // glyphs, on fixtures with alpha pages, the BMP sample and glyphbake's bakes in every page
-// format, each drawn over opaque black at (8, 8) on a 320 x 96 picture at scale 1.
+// format, each drawn at (8, 8) on a 320 x 96 picture at scale 1, over opaque black and over
+// transparent black.
 TEST(EngineDrawing, LovePlacesEveryGlyphWhereRenderDoes) {
     ASSERT_EQ(gRuns->setupProblem, "");
     if (gRuns->missing.count(Engine::kLove) != 0) {
@@ -320,16 +334,21 @@ TEST(EngineDrawing, LovePlacesEveryGlyphWhereRenderDoes) {
             const std::string stem = font + ".text" + std::to_string(index);
             const std::string& text = fontTexts[index];
             const std::filesystem::path textFile = gRuns->folder->Write(stem + ".txt", text);
-            const std::filesystem::path lovePicture = folder / (stem + ".love.png");
-            job.lines.push_back("draw 320 96 8 8 " + lovePicture.string() + " " +
-                                textFile.string());
-            drawn.push_back(Drawn{font, text, lovePicture, folder / (stem + ".glyphview.png")});
-            const ProcessResult rendered = RunProcess(
-                {GLYPHVIEW_BINARY, "--render", (folder / font).string(),
-                 drawn.back().glyphview.string(), "--text-file", textFile.string(), "--size",
-                 "320x96", "--margin", "8", "--scale", "1", "--background", "000000",
-                 "--kerning", "on"});
-            ASSERT_EQ(rendered.exitStatus, 0) << font << ": " << rendered.standardError;
+            for (const std::string background : {"000000", "none"}) {
+                const std::string picture = stem + "." + background;
+                const std::filesystem::path lovePicture = folder / (picture + ".love.png");
+                job.lines.push_back("draw 320 96 8 8 " + lovePicture.string() + " " +
+                                    textFile.string() +
+                                    (background == "none" ? " transparent" : ""));
+                drawn.push_back(
+                    Drawn{font, text, lovePicture, folder / (picture + ".glyphview.png")});
+                const ProcessResult rendered = RunProcess(
+                    {GLYPHVIEW_BINARY, "--render", (folder / font).string(),
+                     drawn.back().glyphview.string(), "--text-file", textFile.string(), "--size",
+                     "320x96", "--margin", "8", "--scale", "1", "--background", background,
+                     "--kerning", "on"});
+                ASSERT_EQ(rendered.exitStatus, 0) << font << ": " << rendered.standardError;
+            }
         }
         jobs.push_back(job);
     }

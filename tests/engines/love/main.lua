@@ -11,7 +11,8 @@
 --   kerning FIRST SECOND         getKerning of two code points
 --   width TEXTFILE               getWidth of the text
 --   has CODEPOINT                hasGlyphs of one code point
---   draw W H X Y OUT.png TEXTFILE  print the text at (X, Y) on a transparent W x H canvas
+--   draw W H X Y OUT.png TEXTFILE [BACKGROUND]  print the text at (X, Y) on a W x H canvas
+--                                cleared to black, or to transparent black with "transparent"
 
 local function Escape(text)
     return (text:gsub('[%c"\\]', function(c)
@@ -99,7 +100,7 @@ local function Draw(font, fields)
     canvas:setFilter("nearest", "nearest")
     font:setFilter("nearest", "nearest")
     love.graphics.setCanvas(canvas)
-    love.graphics.clear(0, 0, 0, 0)
+    love.graphics.clear(0, 0, 0, fields[8] == "transparent" and 0 or 1)
     love.graphics.setColor(1, 1, 1, 1)
     love.graphics.setBlendMode("alpha", "alphamultiply")
     love.graphics.setFont(font)
