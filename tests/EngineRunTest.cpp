@@ -307,7 +307,9 @@ TEST(EngineDrawing, LovePlacesEveryGlyphWhereRenderDoes) {
         "AxB\xC3\xA9" "C",
         "\tABBA\n\n CA",
     };
-    std::vector<std::string> fonts = {"kern-twice.fnt", "tab-glyph.fnt", "bmfont_vegur.fnt"};
+    // tab-in-char.fnt: LÖVE, as glyphview, loses the key after a tab (B drawn from x 0).
+    std::vector<std::string> fonts = {"kern-twice.fnt", "tab-glyph.fnt", "tab-in-char.fnt",
+                                      "bmfont_vegur.fnt"};
     for (const FixtureFont& font : gRuns->fonts) {
         const std::string name = font.path.filename().string();
         if (font.bake && font.form == "text" && name.find("sdf") == std::string::npos &&
