@@ -48,8 +48,9 @@ struct PlacedLine {
 // Lays the UTF-8 text out with the font, kerning by the index when it is given (null: no
 // kerning), and tells the visitor, in text order: visitor.Glyph(PlacedGlyph) for every glyph
 // with a size, visitor.Missing(codePoint) for every code point without a glyph (a tab and the
-// line ends are none: a tab without glyph 9 is spaces), and visitor.Line(PlacedLine) at the end of each line. A text ending in a
-// line end has no empty line after it; an empty text has no line.
+// line ends are none: a tab without glyph 9 is spaces), and visitor.Line(PlacedLine) at the
+// end of each line. A text ending in a line end has no empty line after it; an empty text has
+// no line.
 template <typename Visitor>
 void LayOutText(const BitmapFont& font, const KerningIndex* kerning, std::string_view text,
                 Visitor& visitor) {

@@ -169,8 +169,9 @@ std::vector<FixtureSource> RuleSources() {
         font.kernings.push_back("kerning first=65 second=66 amount=-3");
         add("repeated.fnt", font.Bytes());
     }
-    add("fraction.fnt", Replaced(text, "id=67 x=20 y=0 width=7 height=10 xoffset=0 yoffset=3 "
-                                       "xadvance=8",
+    add("fraction.fnt", Replaced(text,
+                                 "id=67 x=20 y=0 width=7 height=10 xoffset=0 yoffset=3 "
+                                 "xadvance=8",
                                  "id=67 x=20 y=0 width=7 height=10 xoffset=0 yoffset=3 "
                                  "xadvance=8.75"));
     {
@@ -202,14 +203,14 @@ std::vector<FixtureSource> RuleSources() {
             "chnl=15");
         add("tab-glyph.fnt", font.Bytes());
     }
-    add("blank-lines.fnt", Replaced(Replaced(text, "\nchars", "\n\n\nchars"), "\nkernings",
-                                    "\n  \nkernings"));
-    add("page-id-5.fnt", Replaced(Replaced(Replaced(Replaced(Replaced(text, "page id=0",
-                                                                      "page id=5"),
-                                                             "9 page=0", "9 page=5"),
-                                                    "9 page=0", "9 page=5"),
-                                           "8 page=0", "8 page=5"),
-                                  "4 page=0", "4 page=5"));
+    add("blank-lines.fnt",
+        Replaced(Replaced(text, "\nchars", "\n\n\nchars"), "\nkernings", "\n  \nkernings"));
+    add("page-id-5.fnt",
+        Replaced(Replaced(Replaced(Replaced(Replaced(text, "page id=0", "page id=5"), "9 page=0",
+                                            "9 page=5"),
+                                   "9 page=0", "9 page=5"),
+                          "8 page=0", "8 page=5"),
+                 "4 page=0", "4 page=5"));
     add("line-without-space.fnt", Replaced(text, "kernings count=1", "kernings"));
     add("page-quoted-id.fnt", Replaced(text, "page id=0", "page id=\"0\""));
     add("page-id-list.fnt", Replaced(text, "page id=0", "page id=0,1"));
@@ -226,17 +227,17 @@ std::vector<FixtureSource> RuleSources() {
         add("two-pages-xml.fnt", font.Bytes(), "xml");
     }
     sources.push_back(FixtureSource{"two-pages-hand.xml.fnt", kXmlTwoPages, "", kAll});
-    sources.push_back(FixtureSource{"no-font-element.fnt",
-                                    Replaced(Replaced(kXmlTwoPages, "<font>", "<fonts>"),
-                                             "</font>", "</fonts>"),
-                                    "", kAll});
     sources.push_back(FixtureSource{
-        "xml-no-pages.fnt",
-        Replaced(Replaced(kXmlTwoPages, "<pages>\n    <page id=\"0\" file=\"page.png\"/>\n    "
+        "no-font-element.fnt",
+        Replaced(Replaced(kXmlTwoPages, "<font>", "<fonts>"), "</font>", "</fonts>"), "", kAll});
+    sources.push_back(
+        FixtureSource{"xml-no-pages.fnt",
+                      Replaced(Replaced(kXmlTwoPages,
+                                        "<pages>\n    <page id=\"0\" file=\"page.png\"/>\n    "
                                         "<page id=\"1\" file=\"page_1.png\"/>\n  </pages>\n",
-                          ""),
-                 "page=\"1\"", "page=\"0\""),
-        "", kAll});
+                                        ""),
+                               "page=\"1\"", "page=\"0\""),
+                      "", kAll});
     {
         TextFont font;
         font.chars.push_back(
@@ -286,9 +287,9 @@ Expectation LoadsEmpty() {
         if (result.status != "loaded") {
             return "expected an empty font, got " + result.status;
         }
-        return result.glyphs.empty() ? ""
-                                     : "expected no glyphs, got " +
-                                           std::to_string(result.glyphs.size());
+        return result.glyphs.empty()
+                   ? ""
+                   : "expected no glyphs, got " + std::to_string(result.glyphs.size());
     };
 }
 
@@ -311,8 +312,9 @@ Expectation LoadsDiffering(const std::string& difference) {
             return "expected it to load, got " + result.status;
         }
         const std::string actual = GlyphTableDifference(result.glyphs, glyphview);
-        return actual == difference ? "" : "expected the difference \"" + difference +
-                                               "\", got \"" + actual + "\"";
+        return actual == difference
+                   ? ""
+                   : "expected the difference \"" + difference + "\", got \"" + actual + "\"";
     };
 }
 
@@ -324,8 +326,9 @@ Expectation Loaded(const std::string& what,
         if (result.status != "loaded") {
             return "expected it to load, got " + result.status;
         }
-        return holds(result) ? "" : "expected " + what + "; the report: " +
-                                        result.report.dump().substr(0, 600);
+        return holds(result)
+                   ? ""
+                   : "expected " + what + "; the report: " + result.report.dump().substr(0, 600);
     };
 }
 
@@ -340,11 +343,10 @@ const EngineGlyph* GlyphOf(const EngineFontResult& result, int64_t id) {
 }
 
 bool HasKerning(const EngineFontResult& result, int64_t first, int64_t second, int64_t amount) {
-    return std::any_of(result.kernings.begin(), result.kernings.end(),
-                       [&](const EngineKerning& pair) {
-                           return pair.first == first && pair.second == second &&
-                                  pair.amount == amount;
-                       });
+    return std::any_of(
+        result.kernings.begin(), result.kernings.end(), [&](const EngineKerning& pair) {
+            return pair.first == first && pair.second == second && pair.amount == amount;
+        });
 }
 
 // LÖVE's answer to `kerning FIRST SECOND`.
@@ -387,8 +389,7 @@ std::vector<RuleCase> MakeRuleCases() {
         {E::kLove, "love-tab: tabs between keys", "tabs.fnt", "base.fnt", Status("refused")},
         {E::kLove, "love-tab: tabs after the first line", "tabs-after-info.fnt", "base.fnt",
          Status("refused")},
-        {E::kLove, "love-tab: one tab in a char line", "tab-in-char.fnt", "base.fnt",
-         LoadsSame()},
+        {E::kLove, "love-tab: one tab in a char line", "tab-in-char.fnt", "base.fnt", LoadsSame()},
         {E::kLove, "love-no-chars", "no-chars.fnt", "base.fnt", Status("refused")},
         {E::kLove, "love-not-unicode", "above-127-not-unicode.fnt", "above-127.fnt",
          Status("refused")},
@@ -396,10 +397,8 @@ std::vector<RuleCase> MakeRuleCases() {
          Status("refused")},
         {E::kLove, "love-char-page: a page below 0", "char-page-minus.fnt", "base.fnt",
          Status("refused")},
-        {E::kLove, "love-page-image: not found", "page-missing.fnt", "base.fnt",
-         Status("refused")},
-        {E::kLove, "love-page-image: no image", "page-garbage.fnt", "base.fnt",
-         Status("refused")},
+        {E::kLove, "love-page-image: not found", "page-missing.fnt", "base.fnt", Status("refused")},
+        {E::kLove, "love-page-image: no image", "page-garbage.fnt", "base.fnt", Status("refused")},
         {E::kLove, "love-glyph-outside", "glyph-outside.fnt", "base.fnt", Status("refused")},
         {E::kLove, "lineHeight 0 is the largest glyph height", "line-height-0.fnt", "",
          Loaded("a height of 10",
@@ -443,9 +442,10 @@ std::vector<RuleCase> MakeRuleCases() {
         {E::kGodot3, "godot3-page: a page that is no image", "page-garbage.fnt", "base.fnt",
          GodotPageFails()},
         {E::kGodot3, "godot3-page: a page that loads", "base.fnt", "",
-         Loaded("page 0 loading as an image", [](const EngineFontResult& r) {
-             return PageCount(r) == 1 && r.report["pages"][0].value("imageLoads", false);
-         })},
+         Loaded("page 0 loading as an image",
+                [](const EngineFontResult& r) {
+                    return PageCount(r) == 1 && r.report["pages"][0].value("imageLoads", false);
+                })},
         {E::kGodot3, "lines in any order", "common-last.fnt", "", LoadsSame()},
         {E::kGodot3, "a kerning without an amount is 0", "kerning-no-amount.fnt", "",
          Loaded("the pair (65, 66) of 0",
@@ -467,13 +467,15 @@ std::vector<RuleCase> MakeRuleCases() {
          Status("refused")},
         {E::kLoadBmfont, "load-bmfont-page: no id", "page-no-id.fnt", "base.fnt",
          Status("refused")},
-        {E::kLoadBmfont, "load-bmfont-page: an unquoted file", "page-unquoted-file.fnt",
-         "base.fnt", Status("refused")},
+        {E::kLoadBmfont, "load-bmfont-page: an unquoted file", "page-unquoted-file.fnt", "base.fnt",
+         Status("refused")},
         {E::kLoadBmfont, "load-bmfont-page: a single-quoted file is read",
          "page-single-quoted-file.fnt", "base.fnt",
-         Loaded("page 0 as page.png", [](const EngineFontResult& r) {
-             return PageCount(r) == 1 && r.report["pages"][0].value("file", "") == "page.png";
-         })},
+         Loaded("page 0 as page.png",
+                [](const EngineFontResult& r) {
+                    return PageCount(r) == 1 &&
+                           r.report["pages"][0].value("file", "") == "page.png";
+                })},
         {E::kLoadBmfont, "load-bmfont-page-id: id=x loses the page", "page-id-x.fnt", "base.fnt",
          Loaded("no page but one under NaN",
                 [](const EngineFontResult& r) {
@@ -482,13 +484,10 @@ std::vector<RuleCase> MakeRuleCases() {
                                nlohmann::json::array({"NaN"});
                 })},
         {E::kLoadBmfont, "load-bmfont-xml-pages: only the first page", "two-pages-xml.fnt",
-         "base-xml.fnt", Loaded("1 page", [](const EngineFontResult& r) {
-             return PageCount(r) == 1;
-         })},
-        {E::kLoadBmfont, "load-bmfont-xml-pages: every page of the text form",
-         "two-pages.fnt", "", Loaded("2 pages", [](const EngineFontResult& r) {
-             return PageCount(r) == 2;
-         })},
+         "base-xml.fnt",
+         Loaded("1 page", [](const EngineFontResult& r) { return PageCount(r) == 1; })},
+        {E::kLoadBmfont, "load-bmfont-xml-pages: every page of the text form", "two-pages.fnt", "",
+         Loaded("2 pages", [](const EngineFontResult& r) { return PageCount(r) == 2; })},
         {E::kLoadBmfont, "load-bmfont-xml-pages: a document without pages", "xml-no-pages.fnt",
          "base-xml.fnt", Status("refused")},
         {E::kLoadBmfont, "binary", "base-binary.fnt", "base.fnt", LoadsSame()},
@@ -500,9 +499,9 @@ std::vector<RuleCase> MakeRuleCases() {
          [](const EngineFontResult& r, const std::vector<EngineGlyph>& g) {
              const std::string same = LoadsSame()(r, g);
              return !same.empty() ? same
-                    : r.glyphs.size() == 5 ? ""
-                                           : "expected 5 chars, got " +
-                                                 std::to_string(r.glyphs.size());
+                    : r.glyphs.size() == 5
+                        ? ""
+                        : "expected 5 chars, got " + std::to_string(r.glyphs.size());
          }},
 
         // PixiJS 8.
@@ -521,20 +520,24 @@ std::vector<RuleCase> MakeRuleCases() {
         {E::kPixi, "pixi-xml: no page", "xml-no-pages.fnt", "base-xml.fnt", Status("refused")},
         {E::kPixi, "pixi-unknown-tag", "unknown-tag.fnt", "base.fnt", Status("crashed")},
         {E::kPixi, "pixi-distance-field-line: the line is lost", "distance-field-line.fnt",
-         "base.fnt", Loaded("no distance field", [](const EngineFontResult& r) {
-             return r.report.contains("distanceField") && r.report["distanceField"].is_null();
-         })},
+         "base.fnt",
+         Loaded("no distance field",
+                [](const EngineFontResult& r) {
+                    return r.report.contains("distanceField") &&
+                           r.report["distanceField"].is_null();
+                })},
         {E::kPixi, "pixi-missing-header: no common", "no-common.fnt", "base.fnt",
          Status("crashed")},
         {E::kPixi, "pixi-missing-header: no info", "no-info.fnt", "base.fnt", Status("refused")},
         {E::kPixi, "pixi-quote: a single-quoted page file", "page-single-quoted-file.fnt",
-         "base.fnt", Loaded("a page without a file", [](const EngineFontResult& r) {
-             return PageCount(r) == 1 && !r.report["pages"][0].contains("file");
-         })},
+         "base.fnt",
+         Loaded("a page without a file",
+                [](const EngineFontResult& r) {
+                    return PageCount(r) == 1 && !r.report["pages"][0].contains("file");
+                })},
         {E::kPixi, "pixi-letter: letters, = and a quote in quotes", "letters.fnt", "base.fnt",
          LoadsDiffering("lacks id 66; lacks id 67; holds id -1 that glyphview lacks")},
-        {E::kPixi, "pixi-letter: the same in XML", "letters-xml.fnt", "base-xml.fnt",
-         LoadsSame()},
+        {E::kPixi, "pixi-letter: the same in XML", "letters-xml.fnt", "base-xml.fnt", LoadsSame()},
         {E::kPixi, "pixi-id-above-ffff: cut to 16 bits", "above-ffff.fnt", "base.fnt",
          LoadsDiffering("id 65 x 40 (glyphview 0); lacks id 65601")},
         {E::kPixi, "pixi-id-above-ffff: the same in XML", "above-ffff-xml.fnt", "base-xml.fnt",
@@ -553,30 +556,29 @@ std::vector<RuleCase> MakeRuleCases() {
     };
 }
 
-struct BakeSpec {
+struct BakeRecipe {
     std::string name;
     std::vector<std::string> options;
     std::string form;
 };
 
-std::vector<BakeSpec> BakeSpecs() {
-    std::vector<BakeSpec> specs;
+std::vector<BakeRecipe> BakeRecipes() {
+    std::vector<BakeRecipe> recipes;
     for (const std::string form : {"text", "xml", "binary", "json"}) {
         for (const std::string image : {"bmp", "png", "tga"}) {
-            specs.push_back(BakeSpec{"bake-" + form + "-" + image + ".fnt",
-                                     {"--format", form, "--image", image}, form});
+            recipes.push_back(BakeRecipe{
+                "bake-" + form + "-" + image + ".fnt", {"--format", form, "--image", image}, form});
         }
     }
-    specs.push_back(BakeSpec{"bake-pages.fnt",
-                             {"--format", "text", "--image", "png", "--page", "128x128"},
-                             "text"});
-    specs.push_back(BakeSpec{"bake-pages-xml.fnt",
-                             {"--format", "xml", "--image", "png", "--page", "128x128"}, "xml"});
-    specs.push_back(
-        BakeSpec{"bake-sdf.fnt", {"--format", "text", "--image", "png", "--sdf", "8"}, "text"});
-    specs.push_back(
-        BakeSpec{"bake-sdf-xml.fnt", {"--format", "xml", "--image", "png", "--sdf", "8"}, "xml"});
-    return specs;
+    recipes.push_back(BakeRecipe{
+        "bake-pages.fnt", {"--format", "text", "--image", "png", "--page", "128x128"}, "text"});
+    recipes.push_back(BakeRecipe{
+        "bake-pages-xml.fnt", {"--format", "xml", "--image", "png", "--page", "128x128"}, "xml"});
+    recipes.push_back(
+        BakeRecipe{"bake-sdf.fnt", {"--format", "text", "--image", "png", "--sdf", "8"}, "text"});
+    recipes.push_back(
+        BakeRecipe{"bake-sdf-xml.fnt", {"--format", "xml", "--image", "png", "--sdf", "8"}, "xml"});
+    return recipes;
 }
 
 }  // namespace
@@ -620,8 +622,8 @@ std::vector<FixtureFont> WriteFixtureFonts(const fs::path& folder, std::string& 
             binary[3] = 4;
         }
         write("binary-version-4.fnt", binary);
-        fonts.push_back(FixtureFont{folder / "binary-version-4.fnt", kAll, loveQueries, false,
-                                    "binary"});
+        fonts.push_back(
+            FixtureFont{folder / "binary-version-4.fnt", kAll, loveQueries, false, "binary"});
     }
     // The sample, beside its page.
     fs::copy_file(fs::path(GLYPHVIEW_SOURCE_DIR) / "sample" / "bmfont_vegur.fnt",
@@ -636,16 +638,17 @@ std::vector<FixtureFont> WriteFixtureFonts(const fs::path& folder, std::string& 
     fonts.push_back(FixtureFont{folder / "bmfont_vegur.fnt", kAll, loveQueries, true, "text"});
 #if defined(GLYPHBAKE_BINARY)
     if (fs::exists(kDejaVuSans)) {
-        for (const BakeSpec& spec : BakeSpecs()) {
+        for (const BakeRecipe& recipe : BakeRecipes()) {
             std::vector<std::string> argv = {GLYPHBAKE_BINARY, kDejaVuSans,
-                                             (folder / spec.name).string(), "--size", "20"};
-            argv.insert(argv.end(), spec.options.begin(), spec.options.end());
+                                             (folder / recipe.name).string(), "--size", "20"};
+            argv.insert(argv.end(), recipe.options.begin(), recipe.options.end());
             const ProcessResult baked = RunProcess(argv);
             if (baked.exitStatus != 0) {
-                problem += spec.name + ": " + baked.standardError;
+                problem += recipe.name + ": " + baked.standardError;
                 continue;
             }
-            fonts.push_back(FixtureFont{folder / spec.name, kAll, loveQueries, true, spec.form});
+            fonts.push_back(
+                FixtureFont{folder / recipe.name, kAll, loveQueries, true, recipe.form});
         }
     }
 #endif

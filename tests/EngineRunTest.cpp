@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "EngineFixtures.h"
-#include "RenderPageWriters.h"
 #include "EngineRunners.h"
 #include "ProcessRunner.h"
+#include "RenderPageWriters.h"
 #include "XDisplay.h"
 
 namespace {
@@ -69,9 +69,9 @@ public:
                 paths.push_back(font.path);
                 jobs.push_back(LoveJob{font.path, font.loveLines});
             }
-            const std::vector<EngineFontResult> results =
-                engine == Engine::kLove ? RunLove(jobs, server->display())
-                                        : RunEngine(engine, paths);
+            const std::vector<EngineFontResult> results = engine == Engine::kLove
+                                                              ? RunLove(jobs, server->display())
+                                                              : RunEngine(engine, paths);
             for (const EngineFontResult& result : results) {
                 gRuns->results[engine][result.font.filename().string()] = result;
             }
@@ -109,9 +109,9 @@ private:
                 // Until --check knows godot3, GLYPHVIEW_ENGINE_GODOT3_TARGET can name another
                 // target to set beside Godot 3 (godot, say).
                 const char* godot3Target = std::getenv("GLYPHVIEW_ENGINE_GODOT3_TARGET");
-                const std::string checkTarget =
-                    engine == Engine::kGodot3 && godot3Target != nullptr ? godot3Target
-                                                                        : EngineName(engine);
+                const std::string checkTarget = engine == Engine::kGodot3 && godot3Target != nullptr
+                                                    ? godot3Target
+                                                    : EngineName(engine);
                 const CheckVerdict verdict =
                     CheckForEngine(GLYPHVIEW_BINARY, checkTarget, font.path);
                 for (const std::string& id : verdict.errors) {
@@ -130,8 +130,7 @@ private:
     }
 };
 
-testing::Environment* const gEnvironment =
-    testing::AddGlobalTestEnvironment(new EngineSuite);
+testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new EngineSuite);
 
 // The engine's result on the fixture, or a skip when the engine cannot run here.
 const EngineFontResult* ResultOn(Engine engine, const std::string& name) {
@@ -169,9 +168,8 @@ void CheckRuleCases(Engine engine) {
         }
         const EngineFontResult* keeping = ResultOn(engine, ruleCase.keeping);
         ASSERT_NE(keeping, nullptr) << ruleCase.rule << ": no result on " << ruleCase.keeping;
-        EXPECT_EQ(keeping->status, "loaded")
-            << EngineName(engine) << " " << ruleCase.rule << " on " << ruleCase.keeping << ": "
-            << keeping->error;
+        EXPECT_EQ(keeping->status, "loaded") << EngineName(engine) << " " << ruleCase.rule << " on "
+                                             << ruleCase.keeping << ": " << keeping->error;
         EXPECT_EQ(GlyphTableDifference(keeping->glyphs,
                                        GlyphviewGlyphs(gRuns->folder->path() / ruleCase.keeping)),
                   "")
@@ -203,8 +201,7 @@ TEST(EngineBakes, EveryEngineLoadsTheSampleAndTheBakesAsGlyphviewReadsThem) {
     int checked = 0;
     for (const Engine engine : kEngines) {
         if (gRuns->missing.count(engine) != 0) {
-            std::cout << "skipped " << EngineName(engine) << ": " << gRuns->missing[engine]
-                      << "\n";
+            std::cout << "skipped " << EngineName(engine) << ": " << gRuns->missing[engine] << "\n";
             continue;
         }
         for (const FixtureFont& font : gRuns->fonts) {
@@ -224,10 +221,10 @@ TEST(EngineBakes, EveryEngineLoadsTheSampleAndTheBakesAsGlyphviewReadsThem) {
                 EXPECT_EQ(GlyphTableDifference(result->glyphs, glyphview), "")
                     << EngineName(engine) << " on " << font.path.filename();
             } else if (expected == "empty") {
-                EXPECT_EQ(result->status, "loaded") << EngineName(engine) << " on "
-                                                    << font.path.filename();
-                EXPECT_TRUE(result->glyphs.empty()) << EngineName(engine) << " on "
-                                                    << font.path.filename();
+                EXPECT_EQ(result->status, "loaded")
+                    << EngineName(engine) << " on " << font.path.filename();
+                EXPECT_TRUE(result->glyphs.empty())
+                    << EngineName(engine) << " on " << font.path.filename();
             } else {
                 EXPECT_EQ(result->status, expected)
                     << EngineName(engine) << " on " << font.path.filename() << ": "
@@ -304,7 +301,8 @@ TEST(EngineDrawing, LovePlacesEveryGlyphWhereRenderDoes) {
         "ABCBA",
         "AB BA\tCAB",
         "A\tB\nCBA\r\nAAB",
-        "AxB\xC3\xA9" "C",
+        "AxB\xC3\xA9"
+        "C",
         "\tABBA\n\n CA",
     };
     // tab-in-char.fnt: LÖVE, as glyphview, loses the key after a tab (B drawn from x 0).
@@ -317,8 +315,9 @@ TEST(EngineDrawing, LovePlacesEveryGlyphWhereRenderDoes) {
             fonts.push_back(name);
         }
     }
-    const std::vector<std::string> bakeTexts = {
-        "AVAST Wavy, To: 1.5\tTe\nKerning \"Yo\" LT\tVA", "fi ffl\r\nx\xE2\x82\xAC" "y\t\tz"};
+    const std::vector<std::string> bakeTexts = {"AVAST Wavy, To: 1.5\tTe\nKerning \"Yo\" LT\tVA",
+                                                "fi ffl\r\nx\xE2\x82\xAC"
+                                                "y\t\tz"};
     const std::filesystem::path folder = gRuns->folder->path();
     struct Drawn {
         std::string font;
@@ -344,11 +343,11 @@ TEST(EngineDrawing, LovePlacesEveryGlyphWhereRenderDoes) {
                                     (background == "none" ? " transparent" : ""));
                 drawn.push_back(
                     Drawn{font, text, lovePicture, folder / (picture + ".glyphview.png")});
-                const ProcessResult rendered = RunProcess(
-                    {GLYPHVIEW_BINARY, "--render", (folder / font).string(),
-                     drawn.back().glyphview.string(), "--text-file", textFile.string(), "--size",
-                     "320x96", "--margin", "8", "--scale", "1", "--background", background,
-                     "--kerning", "on"});
+                const ProcessResult rendered =
+                    RunProcess({GLYPHVIEW_BINARY, "--render", (folder / font).string(),
+                                drawn.back().glyphview.string(), "--text-file", textFile.string(),
+                                "--size", "320x96", "--margin", "8", "--scale", "1", "--background",
+                                background, "--kerning", "on"});
                 ASSERT_EQ(rendered.exitStatus, 0) << font << ": " << rendered.standardError;
             }
         }

@@ -118,10 +118,9 @@ std::vector<EngineFontResult> RunInBatches(size_t count,
             crashed.font = fonts[results.size()];
             crashed.status = "crashed";
             crashed.error = run.signal != 0 ? "killed by signal " + std::to_string(run.signal)
-                            : run.timedOut ? std::string("timed out")
-                                           : "ended with status " +
-                                                 std::to_string(run.exitStatus) + ": " +
-                                                 run.standardError.substr(0, 400);
+                            : run.timedOut  ? std::string("timed out")
+                                           : "ended with status " + std::to_string(run.exitStatus) +
+                                                 ": " + run.standardError.substr(0, 400);
             results.push_back(crashed);
         }
     }
@@ -235,7 +234,7 @@ std::vector<EngineFontResult> RunEngine(Engine engine,
     return RunInBatches(fonts.size(), fonts, [&](size_t first) {
         std::vector<std::string> argv;
         if (engine == Engine::kGodot3) {
-            argv = {FindProgram("godot3-server"), "--path", work.path().string(), "-s",
+            argv = {FindProgram("godot3-server"),         "--path", work.path().string(), "-s",
                     (work.path() / "godot3.gd").string(), "--"};
         } else {
             argv = {FindProgram("node"),
@@ -309,11 +308,11 @@ std::string GlyphTableDifference(const std::vector<EngineGlyph>& engine,
         for (const auto& field : fields) {
             if (field.engineValue != EngineGlyph::kUnknown &&
                 field.engineValue != field.readValue) {
-                differences.push_back(
-                    "id " + std::to_string(id) + " " + field.name + " " +
-                    (field.engineValue == kNotANumber ? std::string("NaN")
-                                                      : std::to_string(field.engineValue)) +
-                    " (glyphview " + std::to_string(field.readValue) + ")");
+                differences.push_back("id " + std::to_string(id) + " " + field.name + " " +
+                                      (field.engineValue == kNotANumber
+                                           ? std::string("NaN")
+                                           : std::to_string(field.engineValue)) +
+                                      " (glyphview " + std::to_string(field.readValue) + ")");
             }
         }
     }
@@ -350,7 +349,9 @@ CheckVerdict CheckForEngine(const std::string& glyphview, const std::string& tar
         }
         const std::string level = diagnostic.value("level", "");
         const std::string id = diagnostic.value("id", "");
-        (level == "error" ? verdict.errors : level == "warning" ? verdict.warnings : verdict.notes)
+        (level == "error"     ? verdict.errors
+         : level == "warning" ? verdict.warnings
+                              : verdict.notes)
             .push_back(id);
         verdict.texts.push_back(id + ": " + diagnostic.value("text", ""));
     }
@@ -426,8 +427,7 @@ std::string VerdictDisagreement(const CheckVerdict& verdict, const EngineFontRes
         return "names " + named + " where the engine loads the font whole";
     }
     if (!trouble.empty() && named.empty()) {
-        return "names nothing where the engine " +
-               trouble;
+        return "names nothing where the engine " + trouble;
     }
     return {};
 }

@@ -90,7 +90,7 @@ struct CheckVerdict {
     std::vector<std::string> warnings;
     std::vector<std::string> notes;
     std::vector<std::string> texts;  // "id: text" of each of them.
-    std::string problem;  // Why it did not run, when it did not.
+    std::string problem;             // Why it did not run, when it did not.
 };
 
 // Runs the built glyphview's check with the target on the font.
