@@ -137,9 +137,8 @@ TEST(LayOutText, ATabIsGlyphNineWhereTheFontHasOne) {
     Recorder recorder;
     LayOutText(font, &index, "i\ti", recorder);
     // i at 1 (advance 4); the tab after (i, tab) -2 at 4 - 2 + 1 = 3, advance 11; i at 13 + 1.
-    EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{"glyph 105 at 1,3", "glyph 9 at 3,4", "glyph 105 at 14,3",
-                                        "line at 0 to 17"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"glyph 105 at 1,3", "glyph 9 at 3,4",
+                                                         "glyph 105 at 14,3", "line at 0 to 17"}));
     // A glyph 9 without a size moves by its own advance and draws nothing.
     font.glyphs[9] = GlyphInfo{9, 0, 0, 0, 0, 0, 0, 7, 0, 15};
     Recorder empty;
