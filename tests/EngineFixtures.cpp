@@ -197,6 +197,8 @@ std::vector<FixtureSource> RuleSources() {
         font.kernings.push_back("kerning first=66 second=67 amount=2");
         font.kernings.push_back("kerning first=65 second=66 amount=-3");
         font.kernings.push_back("kerning first=66 second=65 amount=-2");
+        // A pair whose first has no glyph: LÖVE looks pairs up by code point, glyph or not.
+        font.kernings.push_back("kerning first=120 second=66 amount=-4");
         add("kern-twice.fnt", font.Bytes());
         font.chars.push_back(
             "char id=9 x=30 y=0 width=5 height=10 xoffset=1 yoffset=2 xadvance=13 page=0 "
