@@ -14,8 +14,8 @@ KerningIndex MakeKerningIndex(const BitmapFont& font) {
     KerningIndex index;
     index.amounts.reserve(font.kernings.size());
     for (const KerningPair& pair : font.kernings) {
-        // emplace keeps an entry that is there: the first pair in file order wins.
-        index.amounts.emplace(
+        // A later pair for the same two code points replaces the earlier one, as in engines.
+        index.amounts.insert_or_assign(
             PairKey(static_cast<uint32_t>(pair.first), static_cast<uint32_t>(pair.second)),
             pair.amount);
     }

@@ -11,11 +11,13 @@
 // at k x lineHeight; LF, CR LF and CR end a line; the pen starts at 0 and, with kerning, moves
 // by the amount of the pair (the line's previous code point, this one) before the glyph, so a
 // kerning moves every later glyph too; the glyph's top left is (pen + xoffset, top + yoffset);
-// the pen then moves by xadvance. A tab moves by four times the space's xadvance. A code point
-// without a glyph draws nothing and moves nothing. Positions are 64-bit: nothing wraps.
+// the pen then moves by xadvance. A tab is the font's glyph 9 where it has one, else it moves by
+// four times the space's xadvance. A code point without a glyph draws nothing and moves nothing.
+// Positions are 64-bit: nothing wraps.
 
-// The kerning pairs of a font by their two code points, each the first pair for them in file
-// order (the one the window's own lookup finds), so that a long text is not scanned pair by pair.
+// The kerning pairs of a font by their two code points, each the last pair for them in file
+// order (engines store pairs in a map, so a later pair replaces an earlier one), so that a long
+// text is not scanned pair by pair. The window's demo lines keep their own first-pair lookup.
 struct KerningIndex {
     std::unordered_map<uint64_t, int32_t> amounts;
 };
@@ -23,7 +25,7 @@ struct KerningIndex {
 // Indexes the font's kerning pairs. Throws std::bad_alloc when memory runs out.
 KerningIndex MakeKerningIndex(const BitmapFont& font);
 
-// The amount of the first pair for (first, second); 0 when there is none.
+// The amount of the last pair for (first, second); 0 when there is none.
 int32_t KerningAmountOf(const KerningIndex& index, char32_t first, char32_t second);
 
 // Whether a char line gave the font a glyph for the code point: its entry of the glyph table
@@ -46,13 +48,15 @@ struct PlacedLine {
 // Lays the UTF-8 text out with the font, kerning by the index when it is given (null: no
 // kerning), and tells the visitor, in text order: visitor.Glyph(PlacedGlyph) for every glyph
 // with a size, visitor.Missing(codePoint) for every code point without a glyph (a tab and the
-// line ends are none), and visitor.Line(PlacedLine) at the end of each line. A text ending in a
-// line end has no empty line after it; an empty text has no line.
+// line ends are none: a tab without glyph 9 is spaces), and visitor.Line(PlacedLine) at the
+// end of each line. A text ending in a line end has no empty line after it; an empty text has
+// no line.
 template <typename Visitor>
 void LayOutText(const BitmapFont& font, const KerningIndex* kerning, std::string_view text,
                 Visitor& visitor) {
     constexpr char32_t kNone = 0xFFFFFFFFu;
     const int64_t spaceAdvance = HasGlyph(font, U' ') ? font.glyphs[U' '].xadvance : 0;
+    const bool tabIsSpaces = !HasGlyph(font, U'\t');
     int64_t top = 0;
     int64_t pen = 0;
     bool lineOpen = false;
@@ -72,7 +76,7 @@ void LayOutText(const BitmapFont& font, const KerningIndex* kerning, std::string
             continue;
         }
         lineOpen = true;
-        if (codePoint == U'\t') {
+        if (codePoint == U'\t' && tabIsSpaces) {
             pen += 4 * spaceAdvance;
         } else if (!HasGlyph(font, codePoint)) {
             visitor.Missing(codePoint);

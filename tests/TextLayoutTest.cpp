@@ -46,7 +46,7 @@ TEST(NextCodePoint, DecodesUtf8AndGivesReplacementsForWhatIsNot) {
 }
 
 // Glyphs for A, V, W, a, i, space, U+00E9 and U+4E2D; pairs (A, V) -3, (V, A) -2 and a later
-// (A, V) +5 that never counts.
+// (A, V) +5 that replaces the first.
 BitmapFont LayoutFont() {
     BitmapFont font;
     font.lineHeight = 20;
@@ -92,10 +92,11 @@ std::vector<std::string> Layout(const std::string& text, bool kerning) {
 }
 
 TEST(LayOutText, KerningMovesThePenAndSoEveryLaterGlyph) {
-    // A at -1; V after the pair's -3: 9 - 3 = 6; A after (V, A) -2: 6 + 9 - 2 = 13, at 12.
+    // A at -1; V after the last (A, V) pair's +5: 9 + 5 = 14; A after (V, A) -2: 14 + 9 - 2 =
+    // 21, at 20.
     EXPECT_EQ(Layout("AVA", true),
-              (std::vector<std::string>{"glyph 65 at -1,3", "glyph 86 at 6,3", "glyph 65 at 12,3",
-                                        "line at 0 to 22"}));
+              (std::vector<std::string>{"glyph 65 at -1,3", "glyph 86 at 14,3", "glyph 65 at 20,3",
+                                        "line at 0 to 30"}));
     EXPECT_EQ(Layout("AVA", false),
               (std::vector<std::string>{"glyph 65 at -1,3", "glyph 86 at 9,3", "glyph 65 at 17,3",
                                         "line at 0 to 27"}));
@@ -127,10 +128,28 @@ TEST(LayOutText, TabsSpacesMissingAndWideCodePoints) {
                                         "line at 0 to 54"}));
 }
 
-TEST(MakeKerningIndex, TheFirstPairForTwoCodePointsWins) {
+// A tab is the font's glyph 9 where there is one: drawn, advanced by and kerned as any glyph.
+TEST(LayOutText, ATabIsGlyphNineWhereTheFontHasOne) {
+    BitmapFont font = LayoutFont();
+    font.glyphs[9] = GlyphInfo{9, 0, 0, 2, 3, 1, 4, 11, 0, 15};
+    font.kernings.push_back({'i', 9, -2});
+    const KerningIndex index = MakeKerningIndex(font);
+    Recorder recorder;
+    LayOutText(font, &index, "i\ti", recorder);
+    // i at 1 (advance 4); the tab after (i, tab) -2 at 4 - 2 + 1 = 3, advance 11; i at 13 + 1.
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"glyph 105 at 1,3", "glyph 9 at 3,4",
+                                                         "glyph 105 at 14,3", "line at 0 to 17"}));
+    // A glyph 9 without a size moves by its own advance and draws nothing.
+    font.glyphs[9] = GlyphInfo{9, 0, 0, 0, 0, 0, 0, 7, 0, 15};
+    Recorder empty;
+    LayOutText(font, nullptr, "\ti", empty);
+    EXPECT_EQ(empty.events, (std::vector<std::string>{"glyph 105 at 8,3", "line at 0 to 11"}));
+}
+
+TEST(MakeKerningIndex, TheLastPairForTwoCodePointsWins) {
     const BitmapFont font = LayoutFont();
     const KerningIndex index = MakeKerningIndex(font);
-    EXPECT_EQ(KerningAmountOf(index, 'A', 'V'), -3);
+    EXPECT_EQ(KerningAmountOf(index, 'A', 'V'), 5);
     EXPECT_EQ(KerningAmountOf(index, 'V', 'A'), -2);
     EXPECT_EQ(KerningAmountOf(index, 'A', 'A'), 0);
 }
