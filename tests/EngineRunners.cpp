@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "BitmapFont.h"
-#include "Descriptor.h"
+#include "font/BitmapFont.h"
+#include "font/Descriptor.h"
 #include "ProcessRunner.h"
-#include "TextLayout.h"
+#include "render/TextLayout.h"
 
 namespace {
 
