@@ -265,6 +265,26 @@ bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& ma
 // refused ("PATH: would overwrite the input FONT; nothing written").
 std::string BakeOutputError(const OutputFailure& failure);
 
+// A character to kern and the glyph it maps to in its font.
+struct KerningGlyph {
+    uint32_t code = 0;
+    uint32_t glyphIndex = 0;
+};
+
+// A 26.6 fixed-point value in whole pixels, halves away from zero, as the advances are rounded.
+// False when it lies beyond a million pixels.
+bool PixelsFromFixed26Dot6(int64_t value, int32_t& pixels);
+
+// Whether the font's GPOS table has a kern feature, which then holds its kerning.
+bool FontHasGposKerning(const std::string& fontPath);
+
+// The kerning pairs that HarfBuzz's kern feature gives the font for horizontal text between
+// every two of the glyphs, in whole pixels at the pixel size, pairs of 0 left out; sorted by
+// first, then second, as the glyphs are. Each left glyph is shaped once, followed by all.
+std::vector<BakedKerning> GposKerningPairs(const std::string& fontPath,
+                                           const std::vector<KerningGlyph>& glyphs,
+                                           int32_t pixelSize);
+
 // Renders the chosen characters of the font file with FreeType at options.size into font
 // (glyphs, metrics, kerning; no page layout yet). Returns false with a message when the font
 // cannot be opened, has no such size or holds none of the characters.

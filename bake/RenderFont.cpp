@@ -132,7 +132,7 @@ bool LoadGlyphBitmap(FT_Face face, FT_UInt glyphIndex, bool distanceField) {
     return FT_Render_Glyph(slot, emptyOutline ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_SDF) == 0;
 }
 
-// Kerning is looked up pair by pair: 8192 characters make 67 million lookups, a few seconds.
+// Kerning is looked up for every pair: 8192 characters make 67 million pairs, a few seconds.
 // Beyond that the square of lookups takes longer than anyone waits for a bake.
 constexpr size_t kMaxKernedChars = 8192;
 
@@ -272,20 +272,27 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
         return false;
     }
 
-    if (FT_HAS_KERNING(face.get())) {
-        if (rendered.size() > kMaxKernedChars) {
-            font.kerningSkipped = true;
-        } else {
-            for (const CharGlyph& left : rendered) {
-                for (const CharGlyph& right : rendered) {
-                    FT_Vector delta = {0, 0};
-                    int32_t amount = 0;
-                    if (FT_Get_Kerning(face.get(), left.glyphIndex, right.glyphIndex,
-                                       FT_KERNING_DEFAULT, &delta) == 0 &&
-                        PixelsFrom26Dot6(delta.x, amount) && amount != 0) {
-                        font.kernings.push_back({static_cast<int32_t>(left.code),
-                                                 static_cast<int32_t>(right.code), amount});
-                    }
+    if (rendered.size() > kMaxKernedChars) {
+        font.kerningSkipped = FontHasGposKerning(options.fontPath) || FT_HAS_KERNING(face.get());
+    } else if (FontHasGposKerning(options.fontPath)) {
+        // A font whose GPOS table kerns is kerned by it alone, as shapers do, even where it
+        // also keeps an old kern table.
+        std::vector<KerningGlyph> kerned;
+        kerned.reserve(rendered.size());
+        for (const CharGlyph& glyph : rendered) {
+            kerned.push_back({glyph.code, glyph.glyphIndex});
+        }
+        font.kernings = GposKerningPairs(options.fontPath, kerned, options.size);
+    } else if (FT_HAS_KERNING(face.get())) {
+        for (const CharGlyph& left : rendered) {
+            for (const CharGlyph& right : rendered) {
+                FT_Vector delta = {0, 0};
+                int32_t amount = 0;
+                if (FT_Get_Kerning(face.get(), left.glyphIndex, right.glyphIndex,
+                                   FT_KERNING_DEFAULT, &delta) == 0 &&
+                    PixelsFrom26Dot6(delta.x, amount) && amount != 0) {
+                    font.kernings.push_back({static_cast<int32_t>(left.code),
+                                             static_cast<int32_t>(right.code), amount});
                 }
             }
         }

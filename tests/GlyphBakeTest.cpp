@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "FontFields.h"
 #include "GlyphBake.h"
 #include "GraphicsScreen.h"
+#include "HarfBuzzPairs.h"
 #include "Image.h"
 #include "PageImage.h"
 #include "Png.h"
@@ -605,9 +607,11 @@ TEST_F(GlyphBakeDejaVu, PageMatchesFreeTypeCoverage) {
     }
 }
 
-TEST_F(GlyphBakeDejaVu, KerningIsFreeTypesForEveryBakedPair) {
-    const FreeTypeFace freeType(kSize);
-    ASSERT_NE(freeType.face, nullptr);
+// DejaVu Sans kerns in GPOS (its old kern table is left unread): the pairs are those HarfBuzz
+// shapes, glyph by glyph.
+TEST_F(GlyphBakeDejaVu, KerningIsHarfBuzzsForEveryBakedPair) {
+    const ShapingFont shaping(kDejaVuSans, kSize);
+    ASSERT_TRUE(shaping.Opened());
     std::vector<int32_t> ids;
     for (const GlyphInfo& glyph : font_.glyphs) {
         if (glyph.id != 0) {
@@ -618,14 +622,17 @@ TEST_F(GlyphBakeDejaVu, KerningIsFreeTypesForEveryBakedPair) {
     size_t next = 0;
     for (const int32_t first : ids) {
         for (const int32_t second : ids) {
-            FT_Vector delta = {0, 0};
-            ASSERT_EQ(
-                FT_Get_Kerning(freeType.face,
-                               FT_Get_Char_Index(freeType.face, static_cast<FT_ULong>(first)),
-                               FT_Get_Char_Index(freeType.face, static_cast<FT_ULong>(second)),
-                               FT_KERNING_DEFAULT, &delta),
-                0);
-            const int32_t amount = static_cast<int32_t>(delta.x / 64);
+            const std::optional<int32_t> shaped =
+                shaping.PairAmount(static_cast<uint32_t>(first), static_cast<uint32_t>(second));
+            if (!shaped.has_value()) {
+                // A ligature to HarfBuzz: kerned as the page holds it, when at all.
+                if (next < font_.kernings.size() && font_.kernings[next].first == first &&
+                    font_.kernings[next].second == second) {
+                    ++next;
+                }
+                continue;
+            }
+            const int32_t amount = *shaped;
             if (amount == 0) {
                 continue;
             }
