@@ -141,20 +141,22 @@ bool ParseCharRanges(std::string_view text, std::vector<CharRange>& ranges, std:
 
 std::string BakeUsage() {
     return "Usage: glyphbake FONT.ttf OUT.fnt [options]\n"
-           "Renders the font into OUT.fnt and its page image OUT_0.bmp beside it.\n"
+           "Renders the font into OUT.fnt and its page image OUT_0.png beside it.\n"
            "With --page, glyphs that do not fit go on further pages OUT_1, OUT_2, ...\n"
            "  --size PX          pixel size of the em, 1-1024 (default 24)\n"
            "  --chars RANGES     code points, e.g. 32-126,0xA0-0xFF,U+20AC, or all\n"
            "                     (default 32-126)\n"
            "  --page WxH         page size in pixels (default: the smallest power of two\n"
            "                     that holds every glyph, up to 4096x4096)\n"
-           "  --image FORMAT     bmp, png or tga (default bmp); png and tga pages are RGBA,\n"
-           "                     the foreground colour with the coverage as alpha\n"
+           "  --image FORMAT     png, tga or bmp (default png); png and tga pages are RGBA,\n"
+           "                     the foreground colour with the coverage as alpha; bmp\n"
+           "                     pages are blended over the backdrop, the mask colour\n"
+           "                     FF00FF around the glyphs\n"
            "  --padding N        mask pixels around each glyph bitmap, 0-64 (default 0)\n"
            "  --spacing N        free pixels between glyph rectangles, 0-64 (default 1)\n"
            "  --foreground RRGGBB  text colour (default FFFFFF)\n"
-           "  --backdrop RRGGBB  colour that anti-aliased edges are blended towards\n"
-           "                     (default 2850A0)\n"
+           "  --backdrop RRGGBB  colour that a bmp page's anti-aliased edges are blended\n"
+           "                     towards (default 2850A0)\n"
            "  --format FORM      descriptor form: text, xml, binary or json (default text)\n"
            "  --sdf RANGE        bake a signed distance field of RANGE pixels, an even\n"
            "                     number from 4 to 64, with FreeType's SDF renderer\n"
@@ -217,6 +219,11 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             error = "bad value " + QuotedValue(value) + " for --" + std::string(name);
             return false;
         }
+    }
+    if (options.image != BakeImage::kBmp && options.sdfRange == 0 &&
+        HasOption(parsed, "backdrop")) {
+        error = "only bmp pages are blended over a backdrop: --backdrop needs --image bmp";
+        return false;
     }
     if (options.sdfRange > 0) {
         // A distance field has no colours to give, and the binary form no place for its range.

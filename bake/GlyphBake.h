@@ -55,7 +55,7 @@ struct BakeOptions {
     uint32_t foreground = 0xFFFFFF;  // Text colour at full coverage.
     uint32_t backdrop = 0x2850A0;    // Colour the text is meant to sit on.
     BakeFormat format = BakeFormat::kText;
-    BakeImage image = BakeImage::kBmp;
+    BakeImage image = BakeImage::kPng;  // Alpha pages, which every engine draws.
     // --sdf: the range of a signed distance field to bake instead of coverage, in pixels from
     // fully outside the edge to fully inside (twice FreeType's spread); 0 for coverage.
     int32_t sdfRange = 0;

@@ -134,7 +134,7 @@ TEST(GlyphBakeArguments, ReadsEveryOptionInBothForms) {
     ASSERT_TRUE(ParseBakeArguments(
         options,
         {"--size", "12", "in.ttf", "--page=64x32", "--padding=2", "--spacing", "0", "--chars",
-         "65-70", "--backdrop", "#102030", "--foreground", "abcdef", "out/x.fnt"},
+         "65-70", "--image", "bmp", "--backdrop", "#102030", "--foreground", "abcdef", "out/x.fnt"},
         error))
         << error;
     EXPECT_EQ(options.fontPath, "in.ttf");
@@ -488,10 +488,10 @@ protected:
             return;
         }
         directory_ = std::make_unique<TempDir>();
-        result_ = std::make_unique<ProcessResult>(
-            RunBake({kDejaVuSans, (directory_->path() / "small.fnt").string(), "--size",
-                     std::to_string(kSize), "--chars", "32-126,0xC0-0xC5", "--padding",
-                     std::to_string(kPadding), "--spacing", std::to_string(kSpacing)}));
+        result_ = std::make_unique<ProcessResult>(RunBake(
+            {kDejaVuSans, (directory_->path() / "small.fnt").string(), "--size",
+             std::to_string(kSize), "--chars", "32-126,0xC0-0xC5", "--padding",
+             std::to_string(kPadding), "--spacing", std::to_string(kSpacing), "--image", "bmp"}));
     }
     static void TearDownTestSuite() {
         directory_.reset();
@@ -678,7 +678,7 @@ TEST(GlyphBakeRun, SameInputGivesTheSameBytes) {
                 .exitStatus,
             0);
     }
-    for (const char* file : {"f.fnt", "f_0.bmp"}) {
+    for (const char* file : {"f.fnt", "f_0.png"}) {
         const std::string first = ReadFileBytes(directory.path() / "a" / file);
         EXPECT_FALSE(first.empty());
         EXPECT_EQ(first, ReadFileBytes(directory.path() / "b" / file)) << file;
@@ -691,8 +691,8 @@ TEST(GlyphBakeRun, TakesThePageSizeAndBackdropAskedFor) {
     }
     TempDir directory;
     const std::string fnt = (directory.path() / "grey.fnt").string();
-    const ProcessResult result =
-        RunBake({kDejaVuSans, fnt, "--size", "12", "--page", "300x100", "--backdrop", "000000"});
+    const ProcessResult result = RunBake({kDejaVuSans, fnt, "--size", "12", "--page", "300x100",
+                                          "--image", "bmp", "--backdrop", "000000"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     BitmapFont font;
     ASSERT_TRUE(ReadDescriptorFile(font, fnt));
@@ -766,7 +766,11 @@ TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
          {kDejaVuSans, "@/out.fnt", "--chars", "0x10FFFD"},
          1,
          "holds none of the characters"},
-        {"missing directory", {kDejaVuSans, "@/no/out.fnt"}, 1, "cannot write @/no/out_0.bmp"},
+        {"missing directory", {kDejaVuSans, "@/no/out.fnt"}, 1, "cannot write @/no/out_0.png"},
+        {"backdrop without a bmp page",
+         {kDejaVuSans, "@/out.fnt", "--backdrop", "000000"},
+         2,
+         "--backdrop needs --image bmp"},
         {"output is a directory", {kDejaVuSans, "@/"}, 1, "names no file"},
         {"bad option", {kDejaVuSans, "@/out.fnt", "--size", "big"}, 2, "bad value"},
     };
@@ -1083,7 +1087,7 @@ TEST(GlyphBakeFormats, AllThreeFormsGiveTheSameReport) {
             RunProcess({GLYPHVIEW_BINARY, "dejavu.fnt", "--dump"}, options);
         EXPECT_EQ(report.exitStatus, 0);
         EXPECT_EQ(report.standardError, "");
-        const std::string page = ReadFileBytes(folder / "dejavu_0.bmp");
+        const std::string page = ReadFileBytes(folder / "dejavu_0.png");
         if (textReport.empty()) {
             textReport = report.standardOutput;
             textPage = page;
@@ -1106,7 +1110,7 @@ TEST(GlyphBakeRun, OutputThatCannotBeWrittenFailsTheRun) {
     const std::string out = (directory.path() / "t.fnt").string();
     const ProcessResult limited =
         RunProcess({"/bin/bash", "-c", "ulimit -f 64 && exec \"$0\" \"$@\"", GLYPHBAKE_BINARY,
-                    kDejaVuSans, out, "--page", "512x512"});
+                    kDejaVuSans, out, "--page", "512x512", "--image", "bmp"});
     EXPECT_EQ(limited.exitStatus, 1) << "signal " << limited.signal;
     EXPECT_EQ(limited.standardError, "glyphbake: cannot write " +
                                          (directory.path() / "t_0.bmp").string() +
@@ -1132,8 +1136,8 @@ TEST(GlyphBakeArguments, ReadsTheImageFormat) {
         BakeImage image;
     } cases[] = {
         {"bmp", true, BakeImage::kBmp},  {"png", true, BakeImage::kPng},
-        {"tga", true, BakeImage::kTga},  {"PNG", false, BakeImage::kBmp},
-        {"jpg", false, BakeImage::kBmp}, {"", false, BakeImage::kBmp},
+        {"tga", true, BakeImage::kTga},  {"PNG", false, BakeImage::kPng},
+        {"jpg", false, BakeImage::kPng}, {"", false, BakeImage::kPng},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.value);
@@ -1146,7 +1150,7 @@ TEST(GlyphBakeArguments, ReadsTheImageFormat) {
     BakeOptions defaults;
     std::string error;
     ASSERT_TRUE(ParseBakeArguments(defaults, {"a.ttf", "b.fnt"}, error));
-    EXPECT_EQ(defaults.image, BakeImage::kBmp);
+    EXPECT_EQ(defaults.image, BakeImage::kPng);
 }
 
 TEST(GlyphBakePacking, GlyphsThatDoNotFitGoOnFurtherPagesOfTheSameSize) {
@@ -1497,7 +1501,8 @@ TEST(GlyphBakeRun, GlyphsBeyondTheLargestPageGoOnAsManyPagesAsTheyNeed) {
         GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
     }
     // At 800 pixels printable ASCII takes more than one 4096x4096 page holds.
-    const std::unique_ptr<Bake> bake = BakeDejaVu({"--size", "800", "--page", "2048x2048"});
+    const std::unique_ptr<Bake> bake =
+        BakeDejaVu({"--size", "800", "--page", "2048x2048", "--image", "bmp"});
     ASSERT_EQ(bake->result.exitStatus, 0) << bake->result.standardError;
     const BitmapFont& font = bake->font;
     EXPECT_EQ(font.charsCountReal, 95);
