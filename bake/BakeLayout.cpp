@@ -34,6 +34,45 @@ uint32_t CoveragePixel(uint32_t foreground, uint32_t backdrop, uint8_t coverage)
     return 0xFF000000u | rgb;
 }
 
+uint32_t OutlinedBmpPixel(uint32_t foreground, uint32_t outlineColour, uint32_t backdrop,
+                          uint8_t coverage, uint8_t outline) {
+    if (coverage == 0 && outline == 0) {
+        return 0xFF000000u | kMaskColour;
+    }
+    // The outline over the backdrop, then the glyph over that.
+    const uint32_t under = CoveragePixel(outlineColour, backdrop, outline) & 0xFFFFFFu;
+    const uint32_t base = outline == 0 ? backdrop : under;
+    uint32_t rgb = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        rgb |= BlendChannel((foreground >> shift) & 0xFF, (base >> shift) & 0xFF, coverage)
+               << shift;
+    }
+    if (rgb == kMaskColour) {
+        rgb -= 1;
+    }
+    return 0xFF000000u | rgb;
+}
+
+uint32_t OutlinedAlphaPixel(uint32_t foreground, uint32_t outlineColour, uint8_t coverage,
+                            uint8_t outline) {
+    // The glyph over the outline: alpha g + o (1 - g), colour their mix by those weights.
+    const uint32_t glyphWeight = uint32_t{coverage} * 255;
+    const uint32_t outlineWeight = uint32_t{outline} * (255 - uint32_t{coverage});
+    const uint32_t total = glyphWeight + outlineWeight;
+    if (total == 0) {
+        return outlineColour & 0xFFFFFFu;
+    }
+    uint32_t rgb = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const uint32_t channel = (((foreground >> shift) & 0xFF) * glyphWeight +
+                                  ((outlineColour >> shift) & 0xFF) * outlineWeight + total / 2) /
+                                 total;
+        rgb |= channel << shift;
+    }
+    const uint32_t alpha = (total + 127) / 255;
+    return alpha << 24 | rgb;
+}
+
 int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
                   int32_t spacing, int32_t maxPages) {
     // Tallest first keeps each shelf's wasted strip small; the index breaks ties so the layout
@@ -211,7 +250,8 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
 
 namespace {
 
-// Calls paint(pixel index, coverage) for every bitmap pixel of the glyphs on the page.
+// Calls paint(pixel index, coverage, outline coverage) for every bitmap pixel of the glyphs on
+// the page; the outline's coverage is 0 without an outline.
 template <typename Paint>
 void ForEachCoveragePixel(const BakedFont& font, int32_t page, Paint&& paint) {
     const size_t width = static_cast<size_t>(font.scaleW);
@@ -225,8 +265,9 @@ void ForEachCoveragePixel(const BakedFont& font, int32_t page, Paint&& paint) {
         const size_t bitmapWidth = static_cast<size_t>(glyph.bitmapWidth);
         for (size_t row = 0; row < static_cast<size_t>(glyph.bitmapHeight); ++row) {
             for (size_t column = 0; column < bitmapWidth; ++column) {
-                paint((top + row) * width + left + column,
-                      glyph.coverage[row * bitmapWidth + column]);
+                const size_t at = row * bitmapWidth + column;
+                paint((top + row) * width + left + column, glyph.coverage[at],
+                      glyph.outlineCoverage.empty() ? uint8_t{0} : glyph.outlineCoverage[at]);
             }
         }
     }
@@ -239,8 +280,10 @@ std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint
     const size_t width = static_cast<size_t>(font.scaleW);
     const size_t height = static_cast<size_t>(font.scaleH);
     std::vector<uint32_t> pixels(width * height, 0xFF000000u | kMaskColour);
-    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t coverage) {
-        pixels[index] = CoveragePixel(foreground, backdrop, coverage);
+    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t coverage, uint8_t outline) {
+        pixels[index] = outline == 0 ? CoveragePixel(foreground, backdrop, coverage)
+                                     : OutlinedBmpPixel(foreground, font.outlineColour, backdrop,
+                                                        coverage, outline);
     });
     return pixels;
 }
@@ -248,9 +291,14 @@ std::vector<uint32_t> PaintPage(const BakedFont& font, uint32_t foreground, uint
 std::vector<uint32_t> PaintAlphaPage(const BakedFont& font, uint32_t foreground, int32_t page) {
     const size_t width = static_cast<size_t>(font.scaleW);
     const size_t height = static_cast<size_t>(font.scaleH);
-    std::vector<uint32_t> pixels(width * height, foreground & 0xFFFFFFu);
-    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t coverage) {
-        pixels[index] = uint32_t{coverage} << 24 | (foreground & 0xFFFFFFu);
+    // Around an outlined glyph the empty pixels take the outline's colour, which is what a
+    // filtering sampler blends the outline's edge with.
+    const uint32_t empty = (font.outline > 0 ? font.outlineColour : foreground) & 0xFFFFFFu;
+    std::vector<uint32_t> pixels(width * height, empty);
+    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t coverage, uint8_t outline) {
+        pixels[index] = font.outline > 0
+                            ? OutlinedAlphaPixel(foreground, font.outlineColour, coverage, outline)
+                            : uint32_t{coverage} << 24 | (foreground & 0xFFFFFFu);
     });
     return pixels;
 }
@@ -259,7 +307,7 @@ std::vector<uint32_t> PaintDistancePage(const BakedFont& font, int32_t page) {
     const size_t width = static_cast<size_t>(font.scaleW);
     const size_t height = static_cast<size_t>(font.scaleH);
     std::vector<uint32_t> pixels(width * height, 0xFF000000u);
-    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t distance) {
+    ForEachCoveragePixel(font, page, [&](size_t index, uint8_t distance, uint8_t) {
         pixels[index] = 0xFF000000u | uint32_t{distance} * 0x010101u;
     });
     return pixels;

@@ -160,16 +160,26 @@ std::string BakeUsage() {
            "  --format FORM      descriptor form: text, xml, binary or json (default text)\n"
            "  --sdf RANGE        bake a signed distance field of RANGE pixels, an even\n"
            "                     number from 4 to 64, with FreeType's SDF renderer\n"
+           "  --outline N        draw an outline of N pixels, 1-16, under each glyph\n"
+           "  --outline-color RRGGBB  the outline's colour (default 000000)\n"
+           "  --chars-file FILE  also bake the characters of a UTF-8 text (- reads standard\n"
+           "                     input); without --chars only those\n"
+           "  --fallback FONT    take the characters the font lacks from FONT (repeatable;\n"
+           "                     the first font that has a character gives it)\n"
            "  --help             this text\n";
 }
 
 const CommandTable& BakeCommand() {
     // The help of each option is BakeUsage's, which keeps its own layout.
     static constexpr OptionEntry kOptions[] = {
-        {"size", 0, "PX", ""},           {"chars", 0, "RANGES", ""},    {"page", 0, "WxH", ""},
-        {"image", 0, "FORMAT", ""},      {"padding", 0, "N", ""},       {"spacing", 0, "N", ""},
-        {"foreground", 0, "RRGGBB", ""}, {"backdrop", 0, "RRGGBB", ""}, {"format", 0, "FORM", ""},
-        {"sdf", 0, "RANGE", ""},         {"help", 'h', "", ""},
+        {"size", 0, "PX", ""},           {"chars", 0, "RANGES", ""},
+        {"page", 0, "WxH", ""},          {"image", 0, "FORMAT", ""},
+        {"padding", 0, "N", ""},         {"spacing", 0, "N", ""},
+        {"foreground", 0, "RRGGBB", ""}, {"backdrop", 0, "RRGGBB", ""},
+        {"format", 0, "FORM", ""},       {"sdf", 0, "RANGE", ""},
+        {"outline", 0, "N", ""},         {"outline-color", 0, "RRGGBB", ""},
+        {"chars-file", 0, "FILE", ""},   {"fallback", 0, "FONT", ""},
+        {"help", 'h', "", ""},
     };
     static constexpr CommandTable kCommand = {"glyphbake", "", "FONT.ttf OUT.fnt",
                                               "Renders the font into OUT.fnt and its pages.",
@@ -197,6 +207,17 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             if (!ParseCharRanges(value, options.chars, error)) {
                 return false;
             }
+            options.charsGiven = true;
+        } else if (name == "chars-file") {
+            ok = !value.empty();
+            options.charsFile = value;
+        } else if (name == "fallback") {
+            ok = !value.empty();
+            options.fallbackPaths.push_back(value);
+        } else if (name == "outline") {
+            ok = ReadInRange(value, 1, kBakeMaxOutline, options.outline);
+        } else if (name == "outline-color") {
+            ok = ReadColour(value, options.outlineColour);
         } else if (name == "page") {
             ok = ReadPageSize(value, options.pageWidth, options.pageHeight);
         } else if (name == "image") {
@@ -223,6 +244,14 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
     if (options.image != BakeImage::kBmp && options.sdfRange == 0 &&
         HasOption(parsed, "backdrop")) {
         error = "only bmp pages are blended over a backdrop: --backdrop needs --image bmp";
+        return false;
+    }
+    if (options.outline == 0 && HasOption(parsed, "outline-color")) {
+        error = "--outline-color needs --outline";
+        return false;
+    }
+    if (options.sdfRange > 0 && options.outline > 0) {
+        error = "--sdf pages hold distances: --outline does not apply";
         return false;
     }
     if (options.sdfRange > 0) {

@@ -59,8 +59,22 @@ struct BakeOptions {
     // --sdf: the range of a signed distance field to bake instead of coverage, in pixels from
     // fully outside the edge to fully inside (twice FreeType's spread); 0 for coverage.
     int32_t sdfRange = 0;
+    // --outline: pixels of outline drawn under each glyph in outlineColour; 0 for none.
+    int32_t outline = 0;
+    uint32_t outlineColour = 0x000000;
+    // --chars-file: a UTF-8 text whose code points are baked too ("-" is standard input).
+    std::string charsFile;
+    bool charsGiven = false;  // --chars was given: the file adds to its ranges, not to 32-126.
+    // The code points read from the chars file, ascending, each once; the ones that no font
+    // has are named on standard error.
+    std::vector<int32_t> fileChars;
+    // --fallback: fonts that the characters the main font lacks are taken from, in order.
+    std::vector<std::string> fallbackPaths;
     bool help = false;
 };
+
+// The widest outline glyphbake draws, in pixels.
+constexpr int32_t kBakeMaxOutline = 16;
 
 // The ranges of distance field FreeType's SDF renderer makes: its spread is 2 to 32 pixels on
 // each side of the edge.
@@ -86,6 +100,9 @@ struct BakedGlyph {
     int32_t xoffset = 0;
     int32_t yoffset = 0;
     int32_t xadvance = 0;
+    // With an outline: the glyph grown by the outline, on the same grid as coverage (which then
+    // holds the glyph alone); empty otherwise.
+    std::vector<uint8_t> outlineCoverage;
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;
@@ -117,11 +134,14 @@ struct BakedFont {
     int32_t pageCount = 1;
     BakeImage image = BakeImage::kBmp;
     int32_t distanceRange = 0;  // A distance field's range; 0 for coverage pages.
+    int32_t outline = 0;        // The outline's width in pixels, drawn in outlineColour.
+    uint32_t outlineColour = 0;
 
     std::vector<BakedGlyph> glyphs;      // Ascending id.
     std::vector<BakedKerning> kernings;  // Ascending first, then second.
     int32_t skippedGlyphs = 0;           // Characters whose glyph FreeType could not render.
     bool kerningSkipped = false;         // Too many characters to look up every pair.
+    std::vector<int32_t> missingChars;   // Code points of the chars file that no font maps.
 };
 
 // One finished output file: where it goes and its bytes.
@@ -133,6 +153,20 @@ struct OutputFile {
 // Reads "32-126,0xA0-0xFF,U+20AC" or "all" into ranges (replacing them). Returns false with a
 // message in error when an item is not a code point or a range of them.
 bool ParseCharRanges(std::string_view text, std::vector<CharRange>& ranges, std::string& error);
+
+// The code points of a UTF-8 text, ascending and each once, in codes; control characters (line
+// breaks, tabs) and a byte order mark are left out. Returns false with a message naming the
+// byte offset of the first sequence that is not UTF-8.
+bool ReadTextCodePoints(std::string_view text, std::vector<int32_t>& codes, std::string& error);
+
+// Reads the chars file of the options (standard input for "-") into fileChars and adds them to
+// chars: to the ranges of --chars when it was given, in place of the default ones otherwise.
+// Returns false with a message when the file cannot be read or is not UTF-8.
+bool LoadCharsFile(BakeOptions& options, std::string& error);
+
+// The text that names code points no glyph was found for: "no glyph for U+4E00, U+4E01 and 3
+// more", the first twenty named.
+std::string MissingCharsText(const std::vector<int32_t>& codes);
 
 // Reads the command line (without the program name) into options. Returns false with a message
 // in error for an unknown option, a missing or bad value, or a wrong number of file names.
@@ -149,6 +183,17 @@ const CommandTable& BakeCommand();
 // The page pixel for a coverage value: the mask colour for 0, otherwise foreground blended over
 // backdrop by coverage/255, moved off the mask colour by one step of blue if it lands on it.
 uint32_t CoveragePixel(uint32_t foreground, uint32_t backdrop, uint8_t coverage);
+
+// A BMP page pixel with an outline: the outline's colour blended over the backdrop by its
+// coverage, the foreground over that by the glyph's; the mask colour where both are 0, and
+// never the mask colour elsewhere.
+uint32_t OutlinedBmpPixel(uint32_t foreground, uint32_t outlineColour, uint32_t backdrop,
+                          uint8_t coverage, uint8_t outline);
+
+// An alpha page pixel with an outline: the glyph in the foreground drawn over the outline in its
+// colour, as one colour and one alpha (the outline's colour at alpha 0 where neither covers).
+uint32_t OutlinedAlphaPixel(uint32_t foreground, uint32_t outlineColour, uint8_t coverage,
+                            uint8_t outline);
 
 // Places the rectangles row by row on a page of the given size, leaving the pixel at (0, 0)
 // unused and at least spacing pixels between any two. Returns false when they do not all fit.
@@ -241,7 +286,7 @@ std::vector<std::string> PageFileNames(const BakedFont& font);
 
 // The channel values a descriptor gives for the font's pages (0 the glyph, 4 one), in the
 // order alpha, red, green, blue: BMP pages hold the glyphs in their colour and a full alpha,
-// PNG and TGA pages in their alpha under a full colour.
+// PNG and TGA pages in their alpha under a full colour, or, with an outline, as RGBA colour.
 struct PageChannels {
     int32_t alpha = 0;
     int32_t red = 0;
