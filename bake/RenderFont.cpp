@@ -40,16 +40,6 @@ using FaceHandle = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceCloser>;
 // keeps every later sum well inside 32 bits.
 constexpr int64_t kMetricLimit = 1000000;
 
-// A 26.6 fixed-point value in whole pixels, halves away from zero. False when out of range.
-bool PixelsFrom26Dot6(int64_t value, int32_t& pixels) {
-    if (value > kMetricLimit * 64 || value < -kMetricLimit * 64) {
-        return false;
-    }
-    const int64_t rounded = value >= 0 ? (value + 32) / 64 : -((-value + 32) / 64);
-    pixels = static_cast<int32_t>(rounded);
-    return true;
-}
-
 std::string CodePointName(uint32_t code) {
     char name[16] = {};
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
@@ -168,7 +158,7 @@ void KernFace(FT_Face face, const std::string& path, const std::vector<CharGlyph
             int32_t amount = 0;
             if (FT_Get_Kerning(face, left.glyphIndex, right.glyphIndex, FT_KERNING_DEFAULT,
                                &delta) == 0 &&
-                PixelsFrom26Dot6(delta.x, amount) && amount != 0) {
+                PixelsFromFixed26Dot6(delta.x, amount) && amount != 0) {
                 font.kernings.push_back(
                     {static_cast<int32_t>(left.code), static_cast<int32_t>(right.code), amount});
             }
@@ -373,8 +363,8 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
     int32_t ascender = 0;
     int32_t lineHeight = 0;
     // The ascender is rounded up so that no glyph's top lies above the line top.
-    if (!PixelsFrom26Dot6(static_cast<int64_t>(mainFace->size->metrics.ascender) + 31, ascender) ||
-        !PixelsFrom26Dot6(mainFace->size->metrics.height, lineHeight)) {
+    if (!PixelsFromFixed26Dot6(static_cast<int64_t>(mainFace->size->metrics.ascender) + 31, ascender) ||
+        !PixelsFromFixed26Dot6(mainFace->size->metrics.height, lineHeight)) {
         error = "the font " + options.fontPath + " has line metrics out of range";
         return false;
     }
@@ -488,7 +478,7 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
             left = slot->bitmap_left;
             top = slot->bitmap_top;
         }
-        if (!PixelsFrom26Dot6(slot->advance.x, xadvance) || left > kMetricLimit ||
+        if (!PixelsFromFixed26Dot6(slot->advance.x, xadvance) || left > kMetricLimit ||
             left < -kMetricLimit || top > kMetricLimit || top < -kMetricLimit) {
             ++font.skippedGlyphs;
             continue;
