@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -188,9 +189,15 @@ std::vector<BakedKerning> GposKerningPairs(const std::string& fontPath,
         for (size_t slice = 0; slice < slices.size(); ++slice) {
             const size_t begin = glyphs.size() * slice / slices.size();
             const size_t end = glyphs.size() * (slice + 1) / slices.size();
-            workers.emplace_back([&, begin, end, slice] {
+            const auto shape = [&, begin, end, slice] {
                 ShapeSlice(face.get(), pixelSize, glyphs, begin, end, slices[slice]);
-            });
+            };
+            // Where the system gives no more threads, this one shapes the slice itself.
+            try {
+                workers.emplace_back(shape);
+            } catch (const std::system_error&) {
+                shape();
+            }
         }
         for (std::thread& worker : workers) {
             worker.join();

@@ -2,27 +2,29 @@
 # glyphbake against a peer baker, msdf-bmfont-xml 2.7.0 from npm, in its -t sdf mode: the same
 # font, pixel size and characters, a distance range of 4 for both. For each bake: the pages used,
 # the share of their area that the glyph rectangles cover, the kerning pairs found and the time of
-# the whole bake (the peer's Node.js start included). Fonts: DejaVu Sans and Droid Sans Fallback
+# the whole bake (the peer's Node.js start included). Fonts: DejaVu Sans and IPA Gothic
 # (a CJK font in one .ttf; the peer's opentype.js reads no .ttc collection), at 32 and 64 pixels,
 # with 32-126 and with 3,000 characters (DejaVu's first 3,000 from U+0020, the CJK font's first
-# 3,000 from U+4E00).
+# 3,000 from U+4E00); and Nimbus Sans (fonts-urw-base35), whose kerning is in GPOS only, with
+# 32-126.
 # The peer is installed by this script into build/peer-bake (never committed), its opentype.js and
 # maxrects-packer pinned to the releases that run on Debian 12. Both tools get pages of at most
 # 4096x4096: glyphbake its smallest power-of-two page, or 4096x4096 pages where one does not hold
 # every glyph; the peer --smart-size --pot.
 # Usage: bench/peer-bake.sh [GLYPHBAKE]   (default build/default/bake/glyphbake)
-# Needs: node and npm, fonts-dejavu-core, fonts-droid-fallback, perl.
+# Needs: node and npm, fonts-dejavu-core, fonts-ipafont-gothic, fonts-urw-base35, perl.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bake=${1:-$root/build/default/bake/glyphbake}
 peer_dir=$root/build/peer-bake
 peer=$peer_dir/node_modules/.bin/msdf-bmfont
 dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-cjk=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
+cjk=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+nimbus=/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf
 
-for needed in "$bake" "$dejavu" "$cjk"; do
+for needed in "$bake" "$dejavu" "$cjk" "$nimbus"; do
     if [ ! -e "$needed" ]; then
-        echo "peer-bake.sh: $needed is missing (build glyphbake; apt-get install fonts-dejavu-core fonts-droid-fallback)" >&2
+        echo "peer-bake.sh: $needed is missing (build glyphbake; apt-get install fonts-dejavu-core fonts-ipafont-gothic fonts-urw-base35)" >&2
         exit 1
     fi
 done
@@ -75,11 +77,13 @@ seconds() {  # TIMEFILE
 
 printf '%-26s %-7s  %-42s %7s   %-42s %7s\n' "font, size, characters" "" "glyphbake" "s" \
     "msdf-bmfont-xml 2.7.0" "s"
-for font in dejavu cjk; do
+for font in dejavu cjk nimbus; do
     font_path=$dejavu
+    sets="ascii 3000"
     [ "$font" = cjk ] && font_path=$cjk
+    [ "$font" = nimbus ] && font_path=$nimbus && sets=ascii
     for size in 32 64; do
-        for chars in ascii 3000; do
+        for chars in $sets; do
             text=$work/ascii.txt
             [ "$chars" = 3000 ] && text=$work/$font-3000.txt
             label="$font $size px, $chars"

@@ -15,7 +15,7 @@ packages=(
     pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev libicu-dev
     rapidjson-dev libsimdjson-dev nlohmann-json3-dev
     libicu-dev
-    libharfbuzz-dev fonts-urw-base35 fonts-wqy-microhei
+    libharfbuzz-dev fonts-urw-base35 fonts-wqy-microhei fonts-ipafont-gothic
 )
 
 missing=()
