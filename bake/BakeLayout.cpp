@@ -145,13 +145,159 @@ bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHe
     return PackPages(rects, pageWidth, pageHeight, spacing, 1) == 1;
 }
 
+namespace {
+
+// The top edge of what one page holds so far, from left to right: each piece starts at x and
+// reaches to the next one's start (the last to the page's right edge), its top at y.
+struct SkylinePiece {
+    int64_t x = 0;
+    int64_t y = 0;
+};
+
+// Where a rectangle of the size goes on the page: the lowest place along the skyline, the
+// leftmost of equal ones. The spacing to its right lies above the skyline too, so that it keeps
+// apart from what was placed there before. False when it fits nowhere.
+bool FindSkylinePlace(const std::vector<SkylinePiece>& skyline, int64_t pageWidth,
+                      int64_t pageHeight, int64_t width, int64_t height, int64_t spacing,
+                      int64_t& bestX, int64_t& bestY) {
+    bool found = false;
+    for (size_t start = 0; start < skyline.size(); ++start) {
+        const int64_t x = skyline[start].x;
+        if (x + width > pageWidth) {
+            break;
+        }
+        const int64_t end = std::min(x + width + spacing, pageWidth);
+        int64_t y = 0;
+        for (size_t piece = start; piece < skyline.size() && skyline[piece].x < end; ++piece) {
+            y = std::max(y, skyline[piece].y);
+        }
+        if (y + height <= pageHeight && (!found || y < bestY)) {
+            found = true;
+            bestX = x;
+            bestY = y;
+        }
+    }
+    return found;
+}
+
+// Raises the skyline over [x, x + width) to top.
+void RaiseSkyline(std::vector<SkylinePiece>& skyline, int64_t x, int64_t width, int64_t top) {
+    const int64_t end = x + width;
+    // The height the skyline has at end, which the piece after the new one keeps.
+    int64_t after = 0;
+    for (const SkylinePiece& piece : skyline) {
+        if (piece.x <= end) {
+            after = piece.y;
+        }
+    }
+    std::vector<SkylinePiece> raised;
+    raised.reserve(skyline.size() + 2);
+    for (const SkylinePiece& piece : skyline) {
+        if (piece.x < x) {
+            raised.push_back(piece);
+        }
+    }
+    raised.push_back({x, top});
+    raised.push_back({end, after});
+    for (const SkylinePiece& piece : skyline) {
+        if (piece.x > end) {
+            raised.push_back(piece);
+        }
+    }
+    // Neighbours of one height are one piece.
+    skyline.clear();
+    for (const SkylinePiece& piece : raised) {
+        if (skyline.empty() || skyline.back().y != piece.y) {
+            skyline.push_back(piece);
+        }
+    }
+}
+
+// A fresh page's skyline: the pixel at (0, 0) and the spacing after it taken.
+std::vector<SkylinePiece> FreshSkyline(int64_t spacing) {
+    return {{0, 1 + spacing}, {1 + spacing, 0}};
+}
+
+}  // namespace
+
+int32_t PackSkylinePages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                         int32_t spacing, int32_t maxPages) {
+    if (pageWidth < 1 || pageHeight < 1 || maxPages < 1) {
+        return 0;
+    }
+    // Largest first, as the rows are filled; each rectangle then goes on the first page where
+    // it fits, at the lowest place of that page's skyline.
+    std::vector<size_t> order(rects.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&rects](size_t left, size_t right) {
+        if (rects[left].height != rects[right].height) {
+            return rects[left].height > rects[right].height;
+        }
+        if (rects[left].width != rects[right].width) {
+            return rects[left].width > rects[right].width;
+        }
+        return left < right;
+    });
+    std::vector<std::vector<SkylinePiece>> pages;
+    for (const size_t index : order) {
+        PackRect& rect = rects[index];
+        if (rect.width == 0 || rect.height == 0) {
+            rect.x = 0;
+            rect.y = 0;
+            rect.page = 0;
+            continue;
+        }
+        bool placed = false;
+        for (size_t page = 0; page <= pages.size() && !placed; ++page) {
+            const bool fresh = page == pages.size();
+            if (fresh) {
+                if (static_cast<int32_t>(pages.size()) >= maxPages) {
+                    return 0;
+                }
+                pages.push_back(FreshSkyline(spacing));
+            }
+            int64_t x = 0;
+            int64_t y = 0;
+            if (!FindSkylinePlace(pages[page], pageWidth, pageHeight, rect.width, rect.height,
+                                  spacing, x, y)) {
+                if (fresh) {
+                    return 0;  // Not even on a page of its own.
+                }
+                continue;
+            }
+            // The spacing after the rectangle is taken with it, within the page.
+            const int64_t takenWidth =
+                std::min<int64_t>(rect.width + int64_t{spacing}, pageWidth - x);
+            RaiseSkyline(pages[page], x, takenWidth, y + rect.height + spacing);
+            rect.x = static_cast<int32_t>(x);
+            rect.y = static_cast<int32_t>(y);
+            rect.page = static_cast<int32_t>(page);
+            placed = true;
+        }
+    }
+    return std::max<int32_t>(1, static_cast<int32_t>(pages.size()));
+}
+
+int32_t PackPagesWith(BakePacker packer, std::vector<PackRect>& rects, int32_t pageWidth,
+                      int32_t pageHeight, int32_t spacing, int32_t maxPages) {
+    return packer == BakePacker::kSkyline
+               ? PackSkylinePages(rects, pageWidth, pageHeight, spacing, maxPages)
+               : PackPages(rects, pageWidth, pageHeight, spacing, maxPages);
+}
+
 bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& pageWidth,
-                    int32_t& pageHeight) {
+                    int32_t& pageHeight, BakePacker packer) {
+    // No page smaller than the rectangles' own area can hold them: those are not tried.
+    int64_t area = 0;
+    for (const PackRect& rect : rects) {
+        area += int64_t{rect.width} * rect.height;
+    }
     // Areas double from one candidate to the next: 1x1, 2x1, 2x2, 4x2, ... 4096x4096.
     for (int32_t widthLog = 0, heightLog = 0; widthLog <= 12 && heightLog <= 12;) {
         const int32_t width = int32_t{1} << widthLog;
         const int32_t height = int32_t{1} << heightLog;
-        if (PackShelves(rects, width, height, spacing)) {
+        if (int64_t{width} * height >= area &&
+            PackPagesWith(packer, rects, width, height, spacing, 1) == 1) {
             pageWidth = width;
             pageHeight = height;
             return true;
@@ -209,7 +355,8 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
     int32_t height = options.pageHeight;
     int32_t pages = 1;
     if (width > 0 && height > 0) {
-        pages = PackPages(rects, width, height, options.spacing, MaxPageCount(width, height));
+        pages = PackPagesWith(options.packer, rects, width, height, options.spacing,
+                              MaxPageCount(width, height));
         if (pages == 0) {
             // Either one glyph is too large for any page, or all need more pages than allowed.
             std::vector<PackRect> alone(1);
@@ -224,7 +371,7 @@ bool LayOutPage(BakedFont& font, const BakeOptions& options, std::string& error)
                                    std::to_string(options.size);
             return false;
         }
-    } else if (!ChoosePageSize(rects, options.spacing, width, height)) {
+    } else if (!ChoosePageSize(rects, options.spacing, width, height, options.packer)) {
         error = OutgrownPagesError(options);
         return false;
     }

@@ -91,6 +91,17 @@ bool ReadImageFormat(std::string_view text, BakeImage& image) {
     return true;
 }
 
+bool ReadPacker(std::string_view text, BakePacker& packer) {
+    if (text == "skyline") {
+        packer = BakePacker::kSkyline;
+    } else if (text == "rows") {
+        packer = BakePacker::kRows;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ReadPageSize(std::string_view text, int32_t& width, int32_t& height) {
     const size_t cross = text.find('x');
     if (cross == std::string_view::npos) {
@@ -152,6 +163,8 @@ std::string BakeUsage() {
            "                     the foreground colour with the coverage as alpha; bmp\n"
            "                     pages are blended over the backdrop, the mask colour\n"
            "                     FF00FF around the glyphs\n"
+           "  --pack HOW         skyline (default: each glyph at the lowest place left)\n"
+           "                     or rows (in rows of falling height)\n"
            "  --padding N        mask pixels around each glyph bitmap, 0-64 (default 0)\n"
            "  --spacing N        free pixels between glyph rectangles, 0-64 (default 1)\n"
            "  --foreground RRGGBB  text colour (default FFFFFF)\n"
@@ -178,8 +191,8 @@ const CommandTable& BakeCommand() {
         {"foreground", 0, "RRGGBB", ""}, {"backdrop", 0, "RRGGBB", ""},
         {"format", 0, "FORM", ""},       {"sdf", 0, "RANGE", ""},
         {"outline", 0, "N", ""},         {"outline-color", 0, "RRGGBB", ""},
-        {"chars-file", 0, "FILE", ""},   {"fallback", 0, "FONT", ""},
-        {"help", 'h', "", ""},
+        {"pack", 0, "HOW", ""},          {"chars-file", 0, "FILE", ""},
+        {"fallback", 0, "FONT", ""},     {"help", 'h', "", ""},
     };
     static constexpr CommandTable kCommand = {"glyphbake", "", "FONT.ttf OUT.fnt",
                                               "Renders the font into OUT.fnt and its pages.",
@@ -222,6 +235,8 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             ok = ReadPageSize(value, options.pageWidth, options.pageHeight);
         } else if (name == "image") {
             ok = ReadImageFormat(value, options.image);
+        } else if (name == "pack") {
+            ok = ReadPacker(value, options.packer);
         } else if (name == "padding") {
             ok = ReadInRange(value, 0, kBakeMaxPadding, options.padding);
         } else if (name == "spacing") {

@@ -33,6 +33,10 @@ constexpr int64_t kBakeMaxPagePixels = int64_t{1} << 28;
 // colour around them; PNG and TGA pages hold the foreground colour with the coverage as alpha.
 enum class BakeImage { kBmp, kPng, kTga };
 
+// How the glyph rectangles are placed on a page: along a skyline, each at the lowest place left
+// (the default, which fills pages more closely), or in rows of falling height.
+enum class BakePacker { kSkyline, kRows };
+
 // An inclusive range of code points.
 struct CharRange {
     int32_t first = 0;
@@ -56,6 +60,7 @@ struct BakeOptions {
     uint32_t backdrop = 0x2850A0;    // Colour the text is meant to sit on.
     BakeFormat format = BakeFormat::kText;
     BakeImage image = BakeImage::kPng;  // Alpha pages, which every engine draws.
+    BakePacker packer = BakePacker::kSkyline;
     // --sdf: the range of a signed distance field to bake instead of coverage, in pixels from
     // fully outside the edge to fully inside (twice FreeType's spread); 0 for coverage.
     int32_t sdfRange = 0;
@@ -206,11 +211,22 @@ bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHe
 int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
                   int32_t spacing, int32_t maxPages);
 
+// Places the rectangles along a skyline on pages of the given size: each, largest first, on the
+// first page where it fits, at the lowest (then leftmost) place that the skyline leaves, the pixel
+// at (0, 0) unused and at least spacing pixels between any two. Returns the number of pages
+// used; 0 when a rectangle is larger than a page or more than maxPages would be needed.
+int32_t PackSkylinePages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                         int32_t spacing, int32_t maxPages);
+
+// PackSkylinePages or PackPages, as the packer says.
+int32_t PackPagesWith(BakePacker packer, std::vector<PackRect>& rects, int32_t pageWidth,
+                      int32_t pageHeight, int32_t spacing, int32_t maxPages);
+
 // Finds the smallest power-of-two page (square, or twice as wide as high) up to
-// kBakeMaxPageSide on which PackShelves places every rectangle, and leaves them placed there.
+// kBakeMaxPageSide on which the packer places every rectangle, and leaves them placed there.
 // Returns false when not even the largest page holds them.
 bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& pageWidth,
-                    int32_t& pageHeight);
+                    int32_t& pageHeight, BakePacker packer = BakePacker::kRows);
 
 // The most pages of this size that one bake makes: no more than a page id can name, and no more
 // pixels in all than glyphview holds. 0 for a page without pixels.

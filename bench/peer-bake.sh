@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # glyphbake against a peer baker, msdf-bmfont-xml 2.7.0 from npm, in its -t sdf mode: the same
 # font, pixel size and characters, a distance range of 4 for both. For each bake: the pages used,
-# the share of their area that the glyph rectangles cover, the kerning pairs found and the time of
+# the share of their area that the glyph rectangles cover, the kerning pairs found (those of
+# amount 0 counted apart: "+585x0") and the time of
 # the whole bake (the peer's Node.js start included). Fonts: DejaVu Sans and IPA Gothic
 # (a CJK font in one .ttf; the peer's opentype.js reads no .ttc collection), at 32 and 64 pixels,
 # with 32-126 and with 3,000 characters (DejaVu's first 3,000 from U+0020, the CJK font's first
@@ -61,21 +62,23 @@ write_chars "$work/ascii.txt" $(seq 32 126)
 write_chars "$work/dejavu-3000.txt" $(ids_of "$work/all-dejavu.fnt" 32 3000)
 write_chars "$work/cjk-3000.txt" $(ids_of "$work/all-cjk.fnt" 19968 3000)
 
-# Pages, covered share of their area and kerning pairs of a text descriptor.
+# Pages, covered share of their area and kerning pairs of a text descriptor; pairs whose amount
+# is 0 (the peer writes those whose rounding gives 0) are counted apart.
 stats() {  # FNT
     perl -ne '
         $w = $1 if /^common .*scaleW=(\d+)/; $h = $1 if /^common .*scaleH=(\d+)/;
         $pages++ if /^page id=/;
         $area += $1 * $2 if /^char .*width=(\d+) height=(\d+)/;
-        $pairs++ if /^kerning /;
-        END { printf "%3d page%s of %4dx%-4d %5.1f%% %6d pairs", $pages, $pages == 1 ? " " : "s",
-              $w, $h, 100 * $area / ($pages * $w * $h), $pairs }' "$1"
+        $pairs++ if /^kerning .*amount=-?[1-9]/;
+        $zeros++ if /^kerning .*amount=-?0(\s|$)/;
+        END { printf "%3d page%s of %4dx%-4d %5.1f%% %5d pairs %5s", $pages, $pages == 1 ? " " : "s",
+              $w, $h, 100 * $area / ($pages * $w * $h), $pairs, $zeros ? "+${zeros}x0" : "" }' "$1"
 }
 seconds() {  # TIMEFILE
     tail -n 1 "$1"
 }
 
-printf '%-26s %-7s  %-42s %7s   %-42s %7s\n' "font, size, characters" "" "glyphbake" "s" \
+printf '%-26s %-7s  %-48s %7s   %-48s %7s\n' "font, size, characters" "" "glyphbake" "s" \
     "msdf-bmfont-xml 2.7.0" "s"
 for font in dejavu cjk nimbus; do
     font_path=$dejavu
@@ -99,7 +102,7 @@ for font in dejavu cjk nimbus; do
                 -f txt -i "$text" -m 4096,4096 --smart-size --pot -o "$theirs/atlas" "$font_path" \
                 > "$theirs/log" 2>&1)
             peer_fnt=$(ls "$theirs"/*.fnt | head -n 1)
-            printf '%-26s %-7s  %-42s %7s   %-42s %7s\n' "$label" "" "$(stats "$mine/f.fnt")" \
+            printf '%-26s %-7s  %-48s %7s   %-48s %7s\n' "$label" "" "$(stats "$mine/f.fnt")" \
                 "$(seconds "$mine/time")" "$(stats "$peer_fnt")" "$(seconds "$theirs/time")"
         done
     done

@@ -546,10 +546,11 @@ TEST_F(GlyphBakeDejaVu, RectanglesLieOnThePageApart) {
     }
     ASSERT_EQ(rects.size(), 101u);
     ExpectSoundLayout(rects, font_.scaleW, font_.scaleH, kSpacing);
-    // The sizes are the smallest power-of-two page that these rectangles pack onto.
+    // The sizes are the smallest power-of-two page that these rectangles pack onto along a
+    // skyline, the default packer.
     int32_t pageWidth = 0;
     int32_t pageHeight = 0;
-    ASSERT_TRUE(ChoosePageSize(rects, kSpacing, pageWidth, pageHeight));
+    ASSERT_TRUE(ChoosePageSize(rects, kSpacing, pageWidth, pageHeight, BakePacker::kSkyline));
     EXPECT_EQ(font_.scaleW, pageWidth);
     EXPECT_EQ(font_.scaleH, pageHeight);
 }
@@ -750,7 +751,7 @@ TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
          1,
          "do not fit a 16x16 page"},
         {"more pages than a font holds",
-         {kDejaVuSans, "@/out.fnt", "--size", "40", "--page", "64x64", "--chars", "32-1200"},
+         {kDejaVuSans, "@/out.fnt", "--size", "40", "--page", "64x64", "--chars", "32-2000"},
          1,
          "do not fit 256 pages of 64x64"},
         {"bad image format", {kDejaVuSans, "@/out.fnt", "--image", "jpg"}, 2, "bad value"},
