@@ -81,12 +81,11 @@ HbFontHandle MakeFont(hb_face_t* face, int32_t pixelSize) {
 // every character, which gives in one buffer the pairs (L, Ri) at the even positions and
 // (Ri, L) at the odd ones; only the first are kept: the second come again when Ri is the left.
 void ShapeSlice(hb_face_t* face, int32_t pixelSize, const std::vector<KerningGlyph>& glyphs,
-                size_t begin, size_t end, std::vector<BakedKerning>& pairs) {
+                hb_language_t language, const std::vector<hb_feature_t>& features, size_t begin,
+                size_t end, std::vector<BakedKerning>& pairs) {
     const HbFontHandle font = MakeFont(face, pixelSize);
     const BufferHandle buffer(hb_buffer_create());
-    const std::vector<hb_feature_t> features = KerningFeatures();
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-    hb_language_t language = hb_language_from_string("en", -1);
     std::vector<uint32_t> text(glyphs.size() * 2);
     for (size_t index = 0; index < glyphs.size(); ++index) {
         text[2 * index + 1] = glyphs[index].code;
@@ -130,6 +129,31 @@ void ShapeSlice(hb_face_t* face, int32_t pixelSize, const std::vector<KerningGly
                     {static_cast<int32_t>(first.code), static_cast<int32_t>(second.code), amount});
             }
         }
+    }
+}
+
+// Shapes one short text in each script the characters need, before any thread does: what
+// HarfBuzz makes once on first use (the face's tables, the shape plans) is then made here.
+void PrepareShaping(hb_face_t* face, int32_t pixelSize, const std::vector<KerningGlyph>& glyphs,
+                    hb_language_t language, const std::vector<hb_feature_t>& features) {
+    const HbFontHandle font = MakeFont(face, pixelSize);
+    const BufferHandle buffer(hb_buffer_create());
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<hb_script_t> done;
+    for (const KerningGlyph& glyph : glyphs) {
+        const hb_script_t script = ScriptOf(unicode, glyph.code);
+        if (std::find(done.begin(), done.end(), script) != done.end()) {
+            continue;
+        }
+        done.push_back(script);
+        const uint32_t text[] = {glyph.code, glyph.code};
+        hb_buffer_clear_contents(buffer.get());
+        hb_buffer_add_utf32(buffer.get(), text, 2, 0, 2);
+        hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer.get(), script);
+        hb_buffer_set_language(buffer.get(), language);
+        hb_buffer_set_cluster_level(buffer.get(), HB_BUFFER_CLUSTER_LEVEL_CHARACTERS);
+        hb_shape(font.get(), buffer.get(), features.data(), static_cast<unsigned>(features.size()));
     }
 }
 
@@ -177,20 +201,24 @@ std::vector<BakedKerning> GposKerningPairs(const std::string& fontPath,
     }
     const HbFaceHandle face(hb_face_create(blob.get(), 0));
     hb_face_make_immutable(face.get());
+    const hb_language_t language = hb_language_from_string("en", -1);
+    const std::vector<hb_feature_t> features = KerningFeatures();
+    PrepareShaping(face.get(), pixelSize, glyphs, language, features);
     // The left characters are shared out among threads; each one's pairs come out in order, and
     // the slices are joined in order.
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     const size_t sliceCount = std::min(threads, (glyphs.size() + 63) / 64);
     std::vector<std::vector<BakedKerning>> slices(std::max<size_t>(sliceCount, 1));
     if (slices.size() == 1) {
-        ShapeSlice(face.get(), pixelSize, glyphs, 0, glyphs.size(), slices[0]);
+        ShapeSlice(face.get(), pixelSize, glyphs, language, features, 0, glyphs.size(), slices[0]);
     } else {
         std::vector<std::thread> workers;
         for (size_t slice = 0; slice < slices.size(); ++slice) {
             const size_t begin = glyphs.size() * slice / slices.size();
             const size_t end = glyphs.size() * (slice + 1) / slices.size();
             const auto shape = [&, begin, end, slice] {
-                ShapeSlice(face.get(), pixelSize, glyphs, begin, end, slices[slice]);
+                ShapeSlice(face.get(), pixelSize, glyphs, language, features, begin, end,
+                           slices[slice]);
             };
             // Where the system gives no more threads, this one shapes the slice itself.
             try {
