@@ -56,11 +56,14 @@ ids_of() {  # FNT FIRST COUNT: the first COUNT glyph ids from FIRST up that a ba
     perl -ne 'print "$1\n" if /^char id=(\d+)/' "$1" | sort -n | awk -v first="$2" -v count="$3" \
         '$1 >= first && taken < count { print; taken++ }'
 }
-write_chars "$work/ascii.txt" $(seq 32 126)
+mapfile -t ascii < <(seq 32 126)
+write_chars "$work/ascii.txt" "${ascii[@]}"
 "$bake" "$dejavu" "$work/all-dejavu.fnt" --size 8 --chars all > /dev/null
 "$bake" "$cjk" "$work/all-cjk.fnt" --size 8 --chars 0x4E00-0x9FFF > /dev/null
-write_chars "$work/dejavu-3000.txt" $(ids_of "$work/all-dejavu.fnt" 32 3000)
-write_chars "$work/cjk-3000.txt" $(ids_of "$work/all-cjk.fnt" 19968 3000)
+mapfile -t dejavu_ids < <(ids_of "$work/all-dejavu.fnt" 32 3000)
+mapfile -t cjk_ids < <(ids_of "$work/all-cjk.fnt" 19968 3000)
+write_chars "$work/dejavu-3000.txt" "${dejavu_ids[@]}"
+write_chars "$work/cjk-3000.txt" "${cjk_ids[@]}"
 
 # Pages, covered share of their area and kerning pairs of a text descriptor; pairs whose amount
 # is 0 (the peer writes those whose rounding gives 0) are counted apart.
@@ -101,7 +104,7 @@ for font in dejavu cjk nimbus; do
             (cd "$theirs" && /usr/bin/time -f %e -o "$theirs/time" "$peer" -t sdf -r 4 -s "$size" \
                 -f txt -i "$text" -m 4096,4096 --smart-size --pot -o "$theirs/atlas" "$font_path" \
                 > "$theirs/log" 2>&1)
-            peer_fnt=$(ls "$theirs"/*.fnt | head -n 1)
+            peer_fnt=$(find "$theirs" -maxdepth 1 -name '*.fnt' | head -n 1)
             printf '%-26s %-7s  %-48s %7s   %-48s %7s\n' "$label" "" "$(stats "$mine/f.fnt")" \
                 "$(seconds "$mine/time")" "$(stats "$peer_fnt")" "$(seconds "$theirs/time")"
         done
