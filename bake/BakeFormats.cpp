@@ -43,7 +43,7 @@ BitmapFont DescriptorRecordOf(const BakedFont& baked) {
     const std::string spacing = std::to_string(baked.spacing);
     font.padding = padding + "," + padding + "," + padding + "," + padding;
     font.spacing = spacing + "," + spacing;
-    font.outline = 0;
+    font.outline = baked.outline;
     if (baked.distanceRange > 0) {
         font.fieldType = "sdf";
         font.distanceRange = baked.distanceRange;

@@ -91,6 +91,17 @@ bool ReadImageFormat(std::string_view text, BakeImage& image) {
     return true;
 }
 
+bool ReadPacker(std::string_view text, BakePacker& packer) {
+    if (text == "skyline") {
+        packer = BakePacker::kSkyline;
+    } else if (text == "rows") {
+        packer = BakePacker::kRows;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ReadPageSize(std::string_view text, int32_t& width, int32_t& height) {
     const size_t cross = text.find('x');
     if (cross == std::string_view::npos) {
@@ -141,33 +152,47 @@ bool ParseCharRanges(std::string_view text, std::vector<CharRange>& ranges, std:
 
 std::string BakeUsage() {
     return "Usage: glyphbake FONT.ttf OUT.fnt [options]\n"
-           "Renders the font into OUT.fnt and its page image OUT_0.bmp beside it.\n"
+           "Renders the font into OUT.fnt and its page image OUT_0.png beside it.\n"
            "With --page, glyphs that do not fit go on further pages OUT_1, OUT_2, ...\n"
            "  --size PX          pixel size of the em, 1-1024 (default 24)\n"
            "  --chars RANGES     code points, e.g. 32-126,0xA0-0xFF,U+20AC, or all\n"
            "                     (default 32-126)\n"
            "  --page WxH         page size in pixels (default: the smallest power of two\n"
            "                     that holds every glyph, up to 4096x4096)\n"
-           "  --image FORMAT     bmp, png or tga (default bmp); png and tga pages are RGBA,\n"
-           "                     the foreground colour with the coverage as alpha\n"
+           "  --image FORMAT     png, tga or bmp (default png); png and tga pages are RGBA,\n"
+           "                     the foreground colour with the coverage as alpha; bmp\n"
+           "                     pages are blended over the backdrop, the mask colour\n"
+           "                     FF00FF around the glyphs\n"
+           "  --pack HOW         skyline (default: each glyph at the lowest place left)\n"
+           "                     or rows (in rows of falling height)\n"
            "  --padding N        mask pixels around each glyph bitmap, 0-64 (default 0)\n"
            "  --spacing N        free pixels between glyph rectangles, 0-64 (default 1)\n"
            "  --foreground RRGGBB  text colour (default FFFFFF)\n"
-           "  --backdrop RRGGBB  colour that anti-aliased edges are blended towards\n"
-           "                     (default 2850A0)\n"
+           "  --backdrop RRGGBB  colour that a bmp page's anti-aliased edges are blended\n"
+           "                     towards (default 2850A0)\n"
            "  --format FORM      descriptor form: text, xml, binary or json (default text)\n"
            "  --sdf RANGE        bake a signed distance field of RANGE pixels, an even\n"
            "                     number from 4 to 64, with FreeType's SDF renderer\n"
+           "  --outline N        draw an outline of N pixels, 1-16, under each glyph\n"
+           "  --outline-color RRGGBB  the outline's colour (default 000000)\n"
+           "  --chars-file FILE  also bake the characters of a UTF-8 text (- reads standard\n"
+           "                     input); without --chars only those\n"
+           "  --fallback FONT    take the characters the font lacks from FONT (repeatable;\n"
+           "                     the first font that has a character gives it)\n"
            "  --help             this text\n";
 }
 
 const CommandTable& BakeCommand() {
     // The help of each option is BakeUsage's, which keeps its own layout.
     static constexpr OptionEntry kOptions[] = {
-        {"size", 0, "PX", ""},           {"chars", 0, "RANGES", ""},    {"page", 0, "WxH", ""},
-        {"image", 0, "FORMAT", ""},      {"padding", 0, "N", ""},       {"spacing", 0, "N", ""},
-        {"foreground", 0, "RRGGBB", ""}, {"backdrop", 0, "RRGGBB", ""}, {"format", 0, "FORM", ""},
-        {"sdf", 0, "RANGE", ""},         {"help", 'h', "", ""},
+        {"size", 0, "PX", ""},           {"chars", 0, "RANGES", ""},
+        {"page", 0, "WxH", ""},          {"image", 0, "FORMAT", ""},
+        {"padding", 0, "N", ""},         {"spacing", 0, "N", ""},
+        {"foreground", 0, "RRGGBB", ""}, {"backdrop", 0, "RRGGBB", ""},
+        {"format", 0, "FORM", ""},       {"sdf", 0, "RANGE", ""},
+        {"outline", 0, "N", ""},         {"outline-color", 0, "RRGGBB", ""},
+        {"pack", 0, "HOW", ""},          {"chars-file", 0, "FILE", ""},
+        {"fallback", 0, "FONT", ""},     {"help", 'h', "", ""},
     };
     static constexpr CommandTable kCommand = {"glyphbake", "", "FONT.ttf OUT.fnt",
                                               "Renders the font into OUT.fnt and its pages.",
@@ -195,10 +220,23 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             if (!ParseCharRanges(value, options.chars, error)) {
                 return false;
             }
+            options.charsGiven = true;
+        } else if (name == "chars-file") {
+            ok = !value.empty();
+            options.charsFile = value;
+        } else if (name == "fallback") {
+            ok = !value.empty();
+            options.fallbackPaths.push_back(value);
+        } else if (name == "outline") {
+            ok = ReadInRange(value, 1, kBakeMaxOutline, options.outline);
+        } else if (name == "outline-color") {
+            ok = ReadColour(value, options.outlineColour);
         } else if (name == "page") {
             ok = ReadPageSize(value, options.pageWidth, options.pageHeight);
         } else if (name == "image") {
             ok = ReadImageFormat(value, options.image);
+        } else if (name == "pack") {
+            ok = ReadPacker(value, options.packer);
         } else if (name == "padding") {
             ok = ReadInRange(value, 0, kBakeMaxPadding, options.padding);
         } else if (name == "spacing") {
@@ -217,6 +255,19 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
             error = "bad value " + QuotedValue(value) + " for --" + std::string(name);
             return false;
         }
+    }
+    if (options.image != BakeImage::kBmp && options.sdfRange == 0 &&
+        HasOption(parsed, "backdrop")) {
+        error = "only bmp pages are blended over a backdrop: --backdrop needs --image bmp";
+        return false;
+    }
+    if (options.outline == 0 && HasOption(parsed, "outline-color")) {
+        error = "--outline-color needs --outline";
+        return false;
+    }
+    if (options.sdfRange > 0 && options.outline > 0) {
+        error = "--sdf pages hold distances: --outline does not apply";
+        return false;
     }
     if (options.sdfRange > 0) {
         // A distance field has no colours to give, and the binary form no place for its range.

@@ -52,6 +52,10 @@ PageChannels ChannelsOf(const BakedFont& font) {
     if (font.image == BakeImage::kBmp) {
         return PageChannels{4, 0, 0, 0};
     }
+    // An outline's colours are in the picture itself: its channels are RGBA colour.
+    if (font.outline > 0) {
+        return PageChannels{0, 0, 0, 0};
+    }
     return PageChannels{0, 4, 4, 4};
 }
 

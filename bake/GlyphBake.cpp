@@ -60,13 +60,22 @@ int RunGlyphBake(const std::vector<std::string>& args) {
     BakedFont font;
     font.image = options.image;
     std::string pagePath;
-    // glyphbake replaces its own earlier outputs, but never the font it reads.
-    const OutputRules rules = {{options.fontPath}, true, false};
+    // glyphbake replaces its own earlier outputs, but never a file it reads.
+    std::vector<std::string> inputs = {options.fontPath};
+    inputs.insert(inputs.end(), options.fallbackPaths.begin(), options.fallbackPaths.end());
+    if (!options.charsFile.empty() && options.charsFile != "-") {
+        inputs.push_back(options.charsFile);
+    }
+    const OutputRules rules = {inputs, true, false};
     if (!DerivePagePath(options.outPath, font.pageFile, pagePath, error, options.image)) {
         PrintError(error);
         return 1;
     }
     if (!CheckOutputs({options.outPath}, rules)) {
+        return 1;
+    }
+    if (!LoadCharsFile(options, error)) {
+        PrintError(error);
         return 1;
     }
     if (!RenderFont(font, options, error) || !LayOutPage(font, options, error)) {
@@ -121,6 +130,10 @@ int RunGlyphBake(const std::vector<std::string>& args) {
     if (!WriteFilesInPlace(pagePaths.size() + 1, makeFile, error, rules)) {
         PrintError(error);
         return 1;
+    }
+    if (!font.missingChars.empty()) {
+        WriteText(stderr, FormatMessage("glyphbake", MessagePlace{options.fontPath},
+                                        MissingCharsText(font.missingChars)));
     }
     if (font.skippedGlyphs > 0) {
         PrintError(std::to_string(font.skippedGlyphs) +

@@ -33,6 +33,10 @@ constexpr int64_t kBakeMaxPagePixels = int64_t{1} << 28;
 // colour around them; PNG and TGA pages hold the foreground colour with the coverage as alpha.
 enum class BakeImage { kBmp, kPng, kTga };
 
+// How the glyph rectangles are placed on a page: along a skyline, each at the lowest place left
+// (the default, which fills pages more closely), or in rows of falling height.
+enum class BakePacker { kSkyline, kRows };
+
 // An inclusive range of code points.
 struct CharRange {
     int32_t first = 0;
@@ -55,12 +59,27 @@ struct BakeOptions {
     uint32_t foreground = 0xFFFFFF;  // Text colour at full coverage.
     uint32_t backdrop = 0x2850A0;    // Colour the text is meant to sit on.
     BakeFormat format = BakeFormat::kText;
-    BakeImage image = BakeImage::kBmp;
+    BakeImage image = BakeImage::kPng;  // Alpha pages, which every engine draws.
+    BakePacker packer = BakePacker::kSkyline;
     // --sdf: the range of a signed distance field to bake instead of coverage, in pixels from
     // fully outside the edge to fully inside (twice FreeType's spread); 0 for coverage.
     int32_t sdfRange = 0;
+    // --outline: pixels of outline drawn under each glyph in outlineColour; 0 for none.
+    int32_t outline = 0;
+    uint32_t outlineColour = 0x000000;
+    // --chars-file: a UTF-8 text whose code points are baked too ("-" is standard input).
+    std::string charsFile;
+    bool charsGiven = false;  // --chars was given: the file adds to its ranges, not to 32-126.
+    // The code points read from the chars file, ascending, each once; the ones that no font
+    // has are named on standard error.
+    std::vector<int32_t> fileChars;
+    // --fallback: fonts that the characters the main font lacks are taken from, in order.
+    std::vector<std::string> fallbackPaths;
     bool help = false;
 };
+
+// The widest outline glyphbake draws, in pixels.
+constexpr int32_t kBakeMaxOutline = 16;
 
 // The ranges of distance field FreeType's SDF renderer makes: its spread is 2 to 32 pixels on
 // each side of the edge.
@@ -86,6 +105,9 @@ struct BakedGlyph {
     int32_t xoffset = 0;
     int32_t yoffset = 0;
     int32_t xadvance = 0;
+    // With an outline: the glyph grown by the outline, on the same grid as coverage (which then
+    // holds the glyph alone); empty otherwise.
+    std::vector<uint8_t> outlineCoverage;
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;
@@ -117,11 +139,14 @@ struct BakedFont {
     int32_t pageCount = 1;
     BakeImage image = BakeImage::kBmp;
     int32_t distanceRange = 0;  // A distance field's range; 0 for coverage pages.
+    int32_t outline = 0;        // The outline's width in pixels, drawn in outlineColour.
+    uint32_t outlineColour = 0;
 
     std::vector<BakedGlyph> glyphs;      // Ascending id.
     std::vector<BakedKerning> kernings;  // Ascending first, then second.
     int32_t skippedGlyphs = 0;           // Characters whose glyph FreeType could not render.
     bool kerningSkipped = false;         // Too many characters to look up every pair.
+    std::vector<int32_t> missingChars;   // Code points of the chars file that no font maps.
 };
 
 // One finished output file: where it goes and its bytes.
@@ -133,6 +158,20 @@ struct OutputFile {
 // Reads "32-126,0xA0-0xFF,U+20AC" or "all" into ranges (replacing them). Returns false with a
 // message in error when an item is not a code point or a range of them.
 bool ParseCharRanges(std::string_view text, std::vector<CharRange>& ranges, std::string& error);
+
+// The code points of a UTF-8 text, ascending and each once, in codes; control characters (line
+// breaks, tabs) and a byte order mark are left out. Returns false with a message naming the
+// byte offset of the first sequence that is not UTF-8.
+bool ReadTextCodePoints(std::string_view text, std::vector<int32_t>& codes, std::string& error);
+
+// Reads the chars file of the options (standard input for "-") into fileChars and adds them to
+// chars: to the ranges of --chars when it was given, in place of the default ones otherwise.
+// Returns false with a message when the file cannot be read or is not UTF-8.
+bool LoadCharsFile(BakeOptions& options, std::string& error);
+
+// The text that names code points no glyph was found for: "no glyph for U+4E00, U+4E01 and 3
+// more", the first twenty named.
+std::string MissingCharsText(const std::vector<int32_t>& codes);
 
 // Reads the command line (without the program name) into options. Returns false with a message
 // in error for an unknown option, a missing or bad value, or a wrong number of file names.
@@ -150,6 +189,17 @@ const CommandTable& BakeCommand();
 // backdrop by coverage/255, moved off the mask colour by one step of blue if it lands on it.
 uint32_t CoveragePixel(uint32_t foreground, uint32_t backdrop, uint8_t coverage);
 
+// A BMP page pixel with an outline: the outline's colour blended over the backdrop by its
+// coverage, the foreground over that by the glyph's; the mask colour where both are 0, and
+// never the mask colour elsewhere.
+uint32_t OutlinedBmpPixel(uint32_t foreground, uint32_t outlineColour, uint32_t backdrop,
+                          uint8_t coverage, uint8_t outline);
+
+// An alpha page pixel with an outline: the glyph in the foreground drawn over the outline in its
+// colour, as one colour and one alpha (the outline's colour at alpha 0 where neither covers).
+uint32_t OutlinedAlphaPixel(uint32_t foreground, uint32_t outlineColour, uint8_t coverage,
+                            uint8_t outline);
+
 // Places the rectangles row by row on a page of the given size, leaving the pixel at (0, 0)
 // unused and at least spacing pixels between any two. Returns false when they do not all fit.
 bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
@@ -161,11 +211,22 @@ bool PackShelves(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHe
 int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
                   int32_t spacing, int32_t maxPages);
 
+// Places the rectangles along a skyline on pages of the given size: each, largest first, on the
+// first page where it fits, at the lowest (then leftmost) place that the skyline leaves, the pixel
+// at (0, 0) unused and at least spacing pixels between any two. Returns the number of pages
+// used; 0 when a rectangle is larger than a page or more than maxPages would be needed.
+int32_t PackSkylinePages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                         int32_t spacing, int32_t maxPages);
+
+// PackSkylinePages or PackPages, as the packer says.
+int32_t PackPagesWith(BakePacker packer, std::vector<PackRect>& rects, int32_t pageWidth,
+                      int32_t pageHeight, int32_t spacing, int32_t maxPages);
+
 // Finds the smallest power-of-two page (square, or twice as wide as high) up to
-// kBakeMaxPageSide on which PackShelves places every rectangle, and leaves them placed there.
+// kBakeMaxPageSide on which the packer places every rectangle, and leaves them placed there.
 // Returns false when not even the largest page holds them.
 bool ChoosePageSize(std::vector<PackRect>& rects, int32_t spacing, int32_t& pageWidth,
-                    int32_t& pageHeight);
+                    int32_t& pageHeight, BakePacker packer = BakePacker::kRows);
 
 // The most pages of this size that one bake makes: no more than a page id can name, and no more
 // pixels in all than glyphview holds. 0 for a page without pixels.
@@ -241,7 +302,7 @@ std::vector<std::string> PageFileNames(const BakedFont& font);
 
 // The channel values a descriptor gives for the font's pages (0 the glyph, 4 one), in the
 // order alpha, red, green, blue: BMP pages hold the glyphs in their colour and a full alpha,
-// PNG and TGA pages in their alpha under a full colour.
+// PNG and TGA pages in their alpha under a full colour, or, with an outline, as RGBA colour.
 struct PageChannels {
     int32_t alpha = 0;
     int32_t red = 0;
@@ -264,6 +325,26 @@ bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& ma
 // The message for an output that is not written: "cannot write PATH: REASON", or why it is
 // refused ("PATH: would overwrite the input FONT; nothing written").
 std::string BakeOutputError(const OutputFailure& failure);
+
+// A character to kern and the glyph it maps to in its font.
+struct KerningGlyph {
+    uint32_t code = 0;
+    uint32_t glyphIndex = 0;
+};
+
+// A 26.6 fixed-point value in whole pixels, halves away from zero, as the advances are rounded.
+// False when it lies beyond a million pixels.
+bool PixelsFromFixed26Dot6(int64_t value, int32_t& pixels);
+
+// Whether the font's GPOS table has a kern feature, which then holds its kerning.
+bool FontHasGposKerning(const std::string& fontPath);
+
+// The kerning pairs that HarfBuzz's kern feature gives the font for horizontal text between
+// every two of the glyphs, in whole pixels at the pixel size, pairs of 0 left out; sorted by
+// first, then second, as the glyphs are. Each left glyph is shaped once, followed by all.
+std::vector<BakedKerning> GposKerningPairs(const std::string& fontPath,
+                                           const std::vector<KerningGlyph>& glyphs,
+                                           int32_t pixelSize);
 
 // Renders the chosen characters of the font file with FreeType at options.size into font
 // (glyphs, metrics, kerning; no page layout yet). Returns false with a message when the font

@@ -4,6 +4,8 @@
 # Usage: bake/bake-sample.sh [GLYPHBAKE] [OUTDIR]
 #   GLYPHBAKE  the built tool (default build/default/bake/glyphbake)
 #   OUTDIR     where the two files go (default sample/)
+# The sample's page is a BMP keyed by the mask colour, blended over the demo's blue, its glyphs
+# packed in rows.
 # Size 26 keeps the widest demo line ("The quick brown fox...") within the 640-pixel window.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,4 +17,4 @@ if [ ! -r "$font" ]; then
     exit 1
 fi
 mkdir -p "$out"
-exec "$bake" "$font" "$out/bmfont_vegur.fnt" --size 26 --chars 32-126,160-255
+exec "$bake" "$font" "$out/bmfont_vegur.fnt" --size 26 --chars 32-126,160-255 --image bmp --pack rows

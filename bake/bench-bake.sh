@@ -16,7 +16,7 @@ run() {
     kilobytes=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out/time")
     printf '%-28s %10s s %8s KiB  %s\n' "$label" "$seconds" "$kilobytes" "$(cat "$out/stdout")"
 }
-run "sample (26 px, Latin-1)" --size 26 --chars 32-126,160-255
+run "sample (26 px, Latin-1)" --size 26 --chars 32-126,160-255 --image bmp
 run "sample, PNG page" --size 26 --chars 32-126,160-255 --image png
 run "sample, TGA page" --size 26 --chars 32-126,160-255 --image tga
 run "whole font, 24 px" --size 24 --chars all

@@ -20,6 +20,7 @@ packages=(
     rapidjson-dev libsimdjson-dev nlohmann-json3-dev
     libicu-dev
     love godot3-server libgl1-mesa-dri
+    libharfbuzz-dev fonts-urw-base35 fonts-wqy-microhei fonts-ipafont-gothic
 )
 
 missing=()

@@ -94,7 +94,7 @@ TEST(GlyphBakeCommandLine, OutputThatIsTheFontIsRefusedBeforeAnythingIsWritten) 
         return (directory.path() / name).string();
     };
     fs::copy_file(kFont, path("m.ttf"));
-    fs::copy_file(kFont, path("k_0.bmp"));
+    fs::copy_file(kFont, path("k_0.png"));
     fs::create_hard_link(path("m.ttf"), path("hard.ttf"));
     fs::create_symlink(path("m.ttf"), path("soft.ttf"));
     const std::vector<std::string> before = DirectoryNames(directory.path());
@@ -109,7 +109,7 @@ TEST(GlyphBakeCommandLine, OutputThatIsTheFontIsRefusedBeforeAnythingIsWritten) 
         {"m.ttf", "soft.ttf", "soft.ttf"},
         {"soft.ttf", "m.ttf", "m.ttf"},
         // The font is the page that the descriptor's name gives.
-        {"k_0.bmp", "k.fnt", "k_0.bmp"},
+        {"k_0.png", "k.fnt", "k_0.png"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.font + " " + testCase.output);
@@ -121,12 +121,12 @@ TEST(GlyphBakeCommandLine, OutputThatIsTheFontIsRefusedBeforeAnythingIsWritten) 
                                             "; nothing written\n");
         EXPECT_EQ(DirectoryNames(directory.path()), before);
         EXPECT_TRUE(ReadFileBytes(path("m.ttf")) == fontBytes);
-        EXPECT_TRUE(ReadFileBytes(path("k_0.bmp")) == fontBytes);
+        EXPECT_TRUE(ReadFileBytes(path("k_0.png")) == fontBytes);
     }
 }
 
 // The bake of the issue that left its temporary pages: every glyph of DejaVu Sans at 40 pixels
-// on pages of 1024x1024, five pages and the descriptor.
+// on BMP pages of 1024x1024, five pages and the descriptor.
 std::vector<std::string> LargeBake(const fs::path& directory) {
     return {GLYPHBAKE_BINARY,
             kFont,
@@ -136,7 +136,9 @@ std::vector<std::string> LargeBake(const fs::path& directory) {
             "--size",
             "40",
             "--page",
-            "1024x1024"};
+            "1024x1024",
+            "--image",
+            "bmp"};
 }
 
 // Waits until a file whose name starts with the prefix is in the folder; false once the bake

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "FontFields.h"
 #include "bake/GlyphBake.h"
 #include "render/GraphicsScreen.h"
+#include "HarfBuzzPairs.h"
 #include "render/Image.h"
 #include "render/PageImage.h"
 #include "render/Png.h"
@@ -132,7 +134,7 @@ TEST(GlyphBakeArguments, ReadsEveryOptionInBothForms) {
     ASSERT_TRUE(ParseBakeArguments(
         options,
         {"--size", "12", "in.ttf", "--page=64x32", "--padding=2", "--spacing", "0", "--chars",
-         "65-70", "--backdrop", "#102030", "--foreground", "abcdef", "out/x.fnt"},
+         "65-70", "--image", "bmp", "--backdrop", "#102030", "--foreground", "abcdef", "out/x.fnt"},
         error))
         << error;
     EXPECT_EQ(options.fontPath, "in.ttf");
@@ -486,10 +488,10 @@ protected:
             return;
         }
         directory_ = std::make_unique<TempDir>();
-        result_ = std::make_unique<ProcessResult>(
-            RunBake({kDejaVuSans, (directory_->path() / "small.fnt").string(), "--size",
-                     std::to_string(kSize), "--chars", "32-126,0xC0-0xC5", "--padding",
-                     std::to_string(kPadding), "--spacing", std::to_string(kSpacing)}));
+        result_ = std::make_unique<ProcessResult>(RunBake(
+            {kDejaVuSans, (directory_->path() / "small.fnt").string(), "--size",
+             std::to_string(kSize), "--chars", "32-126,0xC0-0xC5", "--padding",
+             std::to_string(kPadding), "--spacing", std::to_string(kSpacing), "--image", "bmp"}));
     }
     static void TearDownTestSuite() {
         directory_.reset();
@@ -544,10 +546,11 @@ TEST_F(GlyphBakeDejaVu, RectanglesLieOnThePageApart) {
     }
     ASSERT_EQ(rects.size(), 101u);
     ExpectSoundLayout(rects, font_.scaleW, font_.scaleH, kSpacing);
-    // The sizes are the smallest power-of-two page that these rectangles pack onto.
+    // The sizes are the smallest power-of-two page that these rectangles pack onto along a
+    // skyline, the default packer.
     int32_t pageWidth = 0;
     int32_t pageHeight = 0;
-    ASSERT_TRUE(ChoosePageSize(rects, kSpacing, pageWidth, pageHeight));
+    ASSERT_TRUE(ChoosePageSize(rects, kSpacing, pageWidth, pageHeight, BakePacker::kSkyline));
     EXPECT_EQ(font_.scaleW, pageWidth);
     EXPECT_EQ(font_.scaleH, pageHeight);
 }
@@ -605,9 +608,11 @@ TEST_F(GlyphBakeDejaVu, PageMatchesFreeTypeCoverage) {
     }
 }
 
-TEST_F(GlyphBakeDejaVu, KerningIsFreeTypesForEveryBakedPair) {
-    const FreeTypeFace freeType(kSize);
-    ASSERT_NE(freeType.face, nullptr);
+// DejaVu Sans kerns in GPOS (its old kern table is left unread): the pairs are those HarfBuzz
+// shapes, glyph by glyph.
+TEST_F(GlyphBakeDejaVu, KerningIsHarfBuzzsForEveryBakedPair) {
+    const ShapingFont shaping(kDejaVuSans, kSize);
+    ASSERT_TRUE(shaping.Opened());
     std::vector<int32_t> ids;
     for (const GlyphInfo& glyph : font_.glyphs) {
         if (glyph.id != 0) {
@@ -618,14 +623,17 @@ TEST_F(GlyphBakeDejaVu, KerningIsFreeTypesForEveryBakedPair) {
     size_t next = 0;
     for (const int32_t first : ids) {
         for (const int32_t second : ids) {
-            FT_Vector delta = {0, 0};
-            ASSERT_EQ(
-                FT_Get_Kerning(freeType.face,
-                               FT_Get_Char_Index(freeType.face, static_cast<FT_ULong>(first)),
-                               FT_Get_Char_Index(freeType.face, static_cast<FT_ULong>(second)),
-                               FT_KERNING_DEFAULT, &delta),
-                0);
-            const int32_t amount = static_cast<int32_t>(delta.x / 64);
+            const std::optional<int32_t> shaped =
+                shaping.PairAmount(static_cast<uint32_t>(first), static_cast<uint32_t>(second));
+            if (!shaped.has_value()) {
+                // A ligature to HarfBuzz: kerned as the page holds it, when at all.
+                if (next < font_.kernings.size() && font_.kernings[next].first == first &&
+                    font_.kernings[next].second == second) {
+                    ++next;
+                }
+                continue;
+            }
+            const int32_t amount = *shaped;
             if (amount == 0) {
                 continue;
             }
@@ -671,7 +679,7 @@ TEST(GlyphBakeRun, SameInputGivesTheSameBytes) {
                 .exitStatus,
             0);
     }
-    for (const char* file : {"f.fnt", "f_0.bmp"}) {
+    for (const char* file : {"f.fnt", "f_0.png"}) {
         const std::string first = ReadFileBytes(directory.path() / "a" / file);
         EXPECT_FALSE(first.empty());
         EXPECT_EQ(first, ReadFileBytes(directory.path() / "b" / file)) << file;
@@ -684,8 +692,8 @@ TEST(GlyphBakeRun, TakesThePageSizeAndBackdropAskedFor) {
     }
     TempDir directory;
     const std::string fnt = (directory.path() / "grey.fnt").string();
-    const ProcessResult result =
-        RunBake({kDejaVuSans, fnt, "--size", "12", "--page", "300x100", "--backdrop", "000000"});
+    const ProcessResult result = RunBake({kDejaVuSans, fnt, "--size", "12", "--page", "300x100",
+                                          "--image", "bmp", "--backdrop", "000000"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     BitmapFont font;
     ASSERT_TRUE(ReadDescriptorFile(font, fnt));
@@ -743,7 +751,7 @@ TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
          1,
          "do not fit a 16x16 page"},
         {"more pages than a font holds",
-         {kDejaVuSans, "@/out.fnt", "--size", "40", "--page", "64x64", "--chars", "32-1200"},
+         {kDejaVuSans, "@/out.fnt", "--size", "40", "--page", "64x64", "--chars", "32-2000"},
          1,
          "do not fit 256 pages of 64x64"},
         {"bad image format", {kDejaVuSans, "@/out.fnt", "--image", "jpg"}, 2, "bad value"},
@@ -759,7 +767,11 @@ TEST(GlyphBakeRun, FailuresSayWhyAndLeaveNoFiles) {
          {kDejaVuSans, "@/out.fnt", "--chars", "0x10FFFD"},
          1,
          "holds none of the characters"},
-        {"missing directory", {kDejaVuSans, "@/no/out.fnt"}, 1, "cannot write @/no/out_0.bmp"},
+        {"missing directory", {kDejaVuSans, "@/no/out.fnt"}, 1, "cannot write @/no/out_0.png"},
+        {"backdrop without a bmp page",
+         {kDejaVuSans, "@/out.fnt", "--backdrop", "000000"},
+         2,
+         "--backdrop needs --image bmp"},
         {"output is a directory", {kDejaVuSans, "@/"}, 1, "names no file"},
         {"bad option", {kDejaVuSans, "@/out.fnt", "--size", "big"}, 2, "bad value"},
     };
@@ -1076,7 +1088,7 @@ TEST(GlyphBakeFormats, AllThreeFormsGiveTheSameReport) {
             RunProcess({GLYPHVIEW_BINARY, "dejavu.fnt", "--dump"}, options);
         EXPECT_EQ(report.exitStatus, 0);
         EXPECT_EQ(report.standardError, "");
-        const std::string page = ReadFileBytes(folder / "dejavu_0.bmp");
+        const std::string page = ReadFileBytes(folder / "dejavu_0.png");
         if (textReport.empty()) {
             textReport = report.standardOutput;
             textPage = page;
@@ -1099,7 +1111,7 @@ TEST(GlyphBakeRun, OutputThatCannotBeWrittenFailsTheRun) {
     const std::string out = (directory.path() / "t.fnt").string();
     const ProcessResult limited =
         RunProcess({"/bin/bash", "-c", "ulimit -f 64 && exec \"$0\" \"$@\"", GLYPHBAKE_BINARY,
-                    kDejaVuSans, out, "--page", "512x512"});
+                    kDejaVuSans, out, "--page", "512x512", "--image", "bmp"});
     EXPECT_EQ(limited.exitStatus, 1) << "signal " << limited.signal;
     EXPECT_EQ(limited.standardError, "glyphbake: cannot write " +
                                          (directory.path() / "t_0.bmp").string() +
@@ -1125,8 +1137,8 @@ TEST(GlyphBakeArguments, ReadsTheImageFormat) {
         BakeImage image;
     } cases[] = {
         {"bmp", true, BakeImage::kBmp},  {"png", true, BakeImage::kPng},
-        {"tga", true, BakeImage::kTga},  {"PNG", false, BakeImage::kBmp},
-        {"jpg", false, BakeImage::kBmp}, {"", false, BakeImage::kBmp},
+        {"tga", true, BakeImage::kTga},  {"PNG", false, BakeImage::kPng},
+        {"jpg", false, BakeImage::kPng}, {"", false, BakeImage::kPng},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.value);
@@ -1139,7 +1151,7 @@ TEST(GlyphBakeArguments, ReadsTheImageFormat) {
     BakeOptions defaults;
     std::string error;
     ASSERT_TRUE(ParseBakeArguments(defaults, {"a.ttf", "b.fnt"}, error));
-    EXPECT_EQ(defaults.image, BakeImage::kBmp);
+    EXPECT_EQ(defaults.image, BakeImage::kPng);
 }
 
 TEST(GlyphBakePacking, GlyphsThatDoNotFitGoOnFurtherPagesOfTheSameSize) {
@@ -1490,7 +1502,8 @@ TEST(GlyphBakeRun, GlyphsBeyondTheLargestPageGoOnAsManyPagesAsTheyNeed) {
         GTEST_SKIP() << kDejaVuSans << " is not installed (fonts-dejavu-core)";
     }
     // At 800 pixels printable ASCII takes more than one 4096x4096 page holds.
-    const std::unique_ptr<Bake> bake = BakeDejaVu({"--size", "800", "--page", "2048x2048"});
+    const std::unique_ptr<Bake> bake =
+        BakeDejaVu({"--size", "800", "--page", "2048x2048", "--image", "bmp"});
     ASSERT_EQ(bake->result.exitStatus, 0) << bake->result.standardError;
     const BitmapFont& font = bake->font;
     EXPECT_EQ(font.charsCountReal, 95);
