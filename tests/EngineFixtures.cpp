@@ -562,7 +562,15 @@ struct BakeRecipe {
     std::string name;
     std::vector<std::string> options;
     std::string form;
+    std::string font = kDejaVuSans;  // The font baked, when it is there.
 };
+
+// Debian's fonts for the bakes of glyphbake's own features: kerning that only GPOS holds, and
+// characters that DejaVu Sans lacks taken from a fallback.
+const std::string kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const std::string kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+// The text whose characters --chars-file bakes.
+const std::string kGameText = "Press START to play\nVous \xC3\xAAtes pr\xC3\xAAt ?\n";
 
 std::vector<BakeRecipe> BakeRecipes() {
     std::vector<BakeRecipe> recipes;
@@ -580,6 +588,16 @@ std::vector<BakeRecipe> BakeRecipes() {
         BakeRecipe{"bake-sdf.fnt", {"--format", "text", "--image", "png", "--sdf", "8"}, "text"});
     recipes.push_back(
         BakeRecipe{"bake-sdf-xml.fnt", {"--format", "xml", "--image", "png", "--sdf", "8"}, "xml"});
+    // glyphbake's defaults (a PNG page with alpha, the skyline) and its features for engines.
+    recipes.push_back(BakeRecipe{"bake-default.fnt", {}, "text"});
+    recipes.push_back(BakeRecipe{"bake-outline.fnt", {"--outline", "2"}, "text"});
+    recipes.push_back(
+        BakeRecipe{"bake-outline-xml.fnt", {"--outline", "2", "--format", "xml"}, "xml"});
+    recipes.push_back(BakeRecipe{"bake-gpos.fnt", {}, "text", kNimbusSans});
+    recipes.push_back(BakeRecipe{"bake-chars-file.fnt", {"--chars-file", "game-text.txt"}, "text"});
+    recipes.push_back(BakeRecipe{"bake-fallback.fnt",
+                                 {"--chars", "32-126,0x3042-0x3093", "--fallback", kIpaGothic},
+                                 "text"});
     return recipes;
 }
 
@@ -639,11 +657,20 @@ std::vector<FixtureFont> WriteFixtureFonts(const fs::path& folder, std::string& 
     }
     fonts.push_back(FixtureFont{folder / "bmfont_vegur.fnt", kAll, loveQueries, true, "text"});
 #if defined(GLYPHBAKE_BINARY)
+    write("game-text.txt", kGameText);
     if (fs::exists(kDejaVuSans)) {
         for (const BakeRecipe& recipe : BakeRecipes()) {
-            std::vector<std::string> argv = {GLYPHBAKE_BINARY, kDejaVuSans,
+            const bool fallbackMissing = std::find(recipe.options.begin(), recipe.options.end(),
+                                                   kIpaGothic) != recipe.options.end() &&
+                                         !fs::exists(kIpaGothic);
+            if (!fs::exists(recipe.font) || fallbackMissing) {
+                continue;  // A font that setup.sh installs is not on this machine.
+            }
+            std::vector<std::string> argv = {GLYPHBAKE_BINARY, recipe.font,
                                              (folder / recipe.name).string(), "--size", "20"};
-            argv.insert(argv.end(), recipe.options.begin(), recipe.options.end());
+            for (const std::string& option : recipe.options) {
+                argv.push_back(option == "game-text.txt" ? (folder / option).string() : option);
+            }
             const ProcessResult baked = RunProcess(argv);
             if (baked.exitStatus != 0) {
                 problem += recipe.name + ": " + baked.standardError;
