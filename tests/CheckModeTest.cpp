@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "CheckTestSupport.h"
+#include "check/rules/FontChecks.h"
 #include "font/Descriptor.h"
 #include "font/DescriptorWriter.h"
-#include "check/rules/FontChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +94,9 @@ const PlantedFault kPlantedFaults[] = {
     {"id below 0",
      {{"char id=66", "char id=-5"}, {"second=66", "second=65"}},
      {{"glyph-id-range", "error", 7}}},
+    {"BMFont's invalid-character glyph",
+     {{"char id=66", "char id=-1"}, {"second=66", "second=65"}},
+     {{"glyph-invalid-char", "note", 7}}},
     {"page without a record",
      {{"xadvance=9 page=0 chnl=15\nkernings",
        "xadvance=9 page=3 "
@@ -111,7 +114,10 @@ const PlantedFault kPlantedFaults[] = {
      {{"glyph-empty", "warning", 7}}},
     {"id above 255 without unicode",
      {{"unicode=1", "unicode=0"}, {"char id=66", "char id=300"}, {"second=66", "second=300"}},
-     {{"glyph-above-255", "error", 1}}},
+     {{"glyph-above-255", "warning", 1}}},
+    {"id above 255 without a unicode key",
+     {{" unicode=1", ""}, {"char id=66", "char id=300"}, {"second=66", "second=300"}},
+     {{"glyph-above-255", "warning", 1}}},
     // Kerning.
     {"pair given twice",
      {{"kernings count=1", "kernings count=2"},
@@ -202,6 +208,24 @@ TEST(CheckFonts, TheCasesPlantEveryKindOfFinding) {
             continue;
         }
         EXPECT_NE(std::find(planted.begin(), planted.end(), kind.id), planted.end()) << kind.id;
+    }
+}
+
+// glyph-above-255 says whether the font gives unicode=0 or no unicode key at all.
+TEST(CheckFonts, IdsAbove255SayWhetherUnicodeIsZeroOrAbsent) {
+    const std::vector<std::pair<std::string, std::string>> above = {{"char id=66", "char id=300"},
+                                                                    {"second=66", "second=300"}};
+    for (const auto& [edit, said] :
+         {std::pair{std::string("unicode=0"), std::string("unicode is 0, so ids")},
+          std::pair{std::string(""), std::string("unicode is not given, so ids")}}) {
+        SCOPED_TRACE(said);
+        std::vector<std::pair<std::string, std::string>> edits = above;
+        edits.emplace_back(edit.empty() ? " unicode=1" : "unicode=1", edit);
+        TempDir dir;
+        const FontOutcome outcome = CheckFont(dir, Edited(kCleanFont, edits));
+        ASSERT_EQ(outcome.diagnostics.shown.size(), 1u) << TextReport(outcome);
+        EXPECT_TRUE(outcome.diagnostics.shown[0].text.starts_with(said))
+            << outcome.diagnostics.shown[0].text;
     }
 }
 

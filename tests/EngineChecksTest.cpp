@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "check/Checks.h"
-#include "check/CheckOutput.h"
-#include "font/Descriptor.h"
-#include "font/DescriptorWriter.h"
-#include "check/engines/Engines.h"
 #include "ProcessRunner.h"
 #include "RenderPageWriters.h"
+#include "check/CheckOutput.h"
+#include "check/Checks.h"
+#include "check/engines/Engines.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 
 namespace {
 
@@ -223,9 +223,30 @@ std::vector<RuleCase> GodotCases() {
     };
 }
 
+std::vector<RuleCase> Godot3Cases() {
+    const Font text = Text(std::string(kTextFont));
+    return {
+        {"godot3-form", Level::kError, 0, -1, Text(std::string(kXmlFont)), text},
+        {"godot3-form", Level::kError, 0, -1, Text(Binary(kTextFont)), text},
+        {"godot3-tab", Level::kError, 6, -1, Text(Replace(kTextFont, "id=65 x=1", "id=65\tx=1")),
+         text},
+        {"godot3-number", Level::kWarning, 6, -1, Text(Replace(kTextFont, "x=1 y=1", "x=0x1 y=1")),
+         Text(Replace(kTextFont, "x=1 y=1", "x=1px y=1"))},
+        {"godot3-negative-advance", Level::kWarning, 6, -1,
+         Text(Replace(kTextFont, "xadvance=9", "xadvance=-2")), text},
+        {"godot3-negative-advance", Level::kWarning, 6, -1,
+         Text(Replace(kTextFont, " xadvance=9", "")), text},
+        {"godot3-page-image", Level::kError, 3, -1,
+         Font{std::string(kTextFont), "t.fnt", Page::kNone}, text},
+    };
+}
+
 std::vector<RuleCase> RaylibCases() {
     const Font text = Text(std::string(kTextFont));
     const std::string longFace(260, 'a');
+    const std::string twoPages =
+        Replace(Edit(kTextFont, 3, "page id=0 file=\"t_0.tga\"\npage id=1 file=\"t_1.tga\""),
+                "pages=1", "pages=2");
     return {
         {"raylib-form", Level::kError, 0, -1, Text(std::string(kXmlFont)), text},
         {"raylib-extension", Level::kError, 0, -1, Font{std::string(kTextFont), "t.txt"}, text},
@@ -249,11 +270,14 @@ std::vector<RuleCase> RaylibCases() {
          Text(
              Replace(kTextFont, "face=\"T\"", Joined({"face=\"", longFace.substr(0, 100), "\""})))},
         {"raylib-pages", Level::kError, 2, -1, Text(Replace(kTextFont, "pages=1", "pages=9")),
-         Text(Replace(kTextFont, "pages=1", "pages=8"))},
+         text},
+        {"raylib-pages", Level::kError, 2, -1, Text(twoPages), text},
+        {"raylib-char-count", Level::kError, 4, -1,
+         Text(Replace(kTextFont, "chars count=2", "chars count=1")), text},
         {"raylib-octal", Level::kWarning, 6, -1, Text(Replace(kTextFont, "x=1 y=1", "x=010 y=1")),
          Text(Replace(kTextFont, "x=1 y=1", "x=10 y=1"))},
-        {"raylib-page-size", Level::kWarning, 3, -1,
-         Font{std::string(kTextFont), "t.fnt", Page::kSmall}, text},
+        {"raylib-page-size", Level::kWarning, 3, -1, Font{twoPages, "t.fnt", Page::kSmall},
+         Font{std::string(kTextFont), "t.fnt", Page::kSmall}},
         {"raylib-glyph-outside", Level::kError, 6, -1,
          Text(Replace(kTextFont, "x=1 y=1", "x=30 y=1")),
          Text(Replace(kTextFont, "x=1 y=1", "x=24 y=22"))},
@@ -276,6 +300,8 @@ std::vector<RuleCase> LoveCases() {
          Font{std::string(kTextFont), "t.fnt", Page::kNone}, text},
         {"love-glyph-outside", Level::kError, 6, -1,
          Text(Replace(kTextFont, "x=1 y=1", "x=30 y=1")), text},
+        {"love-page-opaque", Level::kWarning, 3, -1,
+         Font{std::string(kTextFont), "t.fnt", Page::kRgb}, text},
     };
 }
 
@@ -373,7 +399,13 @@ std::vector<RuleCase> CocosCases() {
         {"cocos2d-x-line-prefix", Level::kError, 8, -1,
          Text(Replace(kTextFont, "first=65 second=65", "second=65 first=65")), text},
         {"cocos2d-x-char-line", Level::kError, 6, -1,
-         Text(Replace(kTextFont, "id=65 x=1", "id=65  x=1")), text},
+         Text(Replace(kTextFont, "id=65 x=1 y=1", "id=65 y=1 x=1")),
+         Text(Replace(kTextFont, "id=65 x=1", "id=65  x=1"))},
+        {"cocos2d-x-char-line", Level::kError, 6, -1, Text(Replace(kTextFont, " xadvance=9", "")),
+         Text(Replace(kTextFont, "id=65 x=1 y=1 width=8", "id=65\tx=1   y=1\twidth=8"))},
+        {"cocos2d-x-char-line", Level::kError, 6, -1,
+         Text(Replace(kTextFont, "width=8 height=10", "width=\"8\" height=10")),
+         Text(Replace(kTextFont, "width=8 height=10", "width=8.0 height=10"))},
         {"cocos2d-x-long-line", Level::kError, 1, -1,
          Text(Replace(kTextFont, "face=\"T\"", Joined({"face=\"", std::string(500, 'a'), "\""}))),
          Text(Replace(kTextFont, "face=\"T\"", Joined({"face=\"", std::string(300, 'a'), "\""})))},
@@ -452,6 +484,10 @@ std::vector<RuleCase> LoadBmfontCases() {
     const std::string twoPages =
         Replace(Edit(kTextFont, 3, "page id=0 file=\"t_0.tga\"\npage id=1 file=\"t_1.tga\""),
                 "pages=1", "pages=2");
+    const std::string twoXmlPages = Replace(
+        Edit(kXmlFont, 6,
+             "    <page id=\"0\" file=\"t_0.tga\"/>\n    <page id=\"1\" file=\"t_0.tga\"/>"),
+        "pages=\"1\"", "pages=\"2\"");
     return {
         {"load-bmfont-binary-version", Level::kError, 0, 3, Text(WithByte(binary, 3, 4)),
          Text(binary)},
@@ -459,12 +495,17 @@ std::vector<RuleCase> LoadBmfontCases() {
          Text(std::string(kTextFont) + "\n")},
         {"load-bmfont-page-line", Level::kError, 3, -1,
          Text(Replace(kTextFont, "file=\"t_0.tga\"", "file=t_0.tga")), text},
+        {"load-bmfont-page-line", Level::kError, 3, -1,
+         Text(Replace(kTextFont, "page id=0", "page id=x")),
+         Text(Replace(kTextFont, "page id=0", "page id=0x"))},
+        {"load-bmfont-xml-pages", Level::kError, 7, -1, Text(twoXmlPages),
+         Text(std::string(kXmlFont))},
         {"load-bmfont-binary-blocks", Level::kError, 0, kBinarySize, Text(sixBlocks), Text(binary)},
         {"load-bmfont-page-names", Level::kError, 0, kBinaryPages + 5 + 8, Text(unequalNames),
          Text(equalNames)},
         {"load-bmfont-page-size", Level::kWarning, 3, -1,
          Font{std::string(kTextFont), "t.fnt", Page::kSmall}, text},
-        {"load-bmfont-pages", Level::kWarning, 4, -1, Text(twoPages), text},
+        {"load-bmfont-pages", Level::kWarning, 4, -1, Text(twoPages), Text(twoXmlPages)},
         {"load-bmfont-id-above-ffff", Level::kError, 6, -1,
          Text(Replace(kTextFont, "id=65", "id=128512")), text},
         {"load-bmfont-repeated", Level::kWarning, 9, -1,
@@ -482,6 +523,7 @@ struct EngineTable {
 
 const EngineTable kEngineTables[] = {
     {Engine::kGodot, GodotCases},
+    {Engine::kGodot3, Godot3Cases},
     {Engine::kRaylib, RaylibCases},
     {Engine::kLove, LoveCases},
     {Engine::kPixi, PixiCases},
@@ -535,8 +577,8 @@ TEST_F(EngineChecksTest, EachRuleBrokenGivesItsDiagnosticAndKeptGivesNone) {
 TEST_F(EngineChecksTest, TheCleanFontsGiveNoEngineDiagnostic) {
     uint32_t readers = 0;
     for (const Engine engine :
-         {Engine::kGodot, Engine::kRaylib, Engine::kLove, Engine::kPixi, Engine::kLibgdx,
-          Engine::kCocos2dx, Engine::kMonoGameExtended, Engine::kLoadBmfont}) {
+         {Engine::kGodot, Engine::kGodot3, Engine::kRaylib, Engine::kLove, Engine::kPixi,
+          Engine::kLibgdx, Engine::kCocos2dx, Engine::kMonoGameExtended, Engine::kLoadBmfont}) {
         readers |= Bit(engine);
     }
     // With CR LF line ends too, which every engine that reads the text form takes.
@@ -564,11 +606,15 @@ TEST_F(EngineChecksTest, TheSampleAgainstEveryEngine) {
               sample + ": error: phaser: reads only the XML form, not a text descriptor " +
                   "[phaser-form]\n" + sample +
                   ":2: error: godot: packed=0 alphaChnl=4 redChnl=0 greenChnl=0 blueChnl=0: "
-                  "\"Unsupported BMFont texture format\" [godot-channels]\n" +
+                  "Godot 4 says \"Unsupported BMFont texture format\" [godot-channels]\n" +
                   sample +
-                  ":3: error: godot: page 0 has no alpha channel: only RGBA8 images load "
-                  "[godot-page-format]\n" +
-                  sample + ": 3 errors, 0 warnings\n");
+                  ":3: error: godot: page 0 has no alpha channel: Godot 4 loads only RGBA8 "
+                  "images [godot-page-format]\n" +
+                  sample +
+                  ":3: warning: love: draws page 0 (bmfont_vegur_0.bmp) opaque: it has no alpha "
+                  "channel, so each glyph shows as its whole rectangle (the mask colour "
+                  "included) [love-page-opaque]\n" +
+                  sample + ": 3 errors, 1 warning\n");
 }
 
 TEST_F(EngineChecksTest, TheJsonDocumentNamesTheEngine) {
@@ -605,7 +651,7 @@ TEST_F(EngineChecksTest, AnUnknownEngineIsAUsageError) {
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
                   "glyphview: --target: no engine is named \"" + std::string(name) +
-                      "\"; the engines are godot, raylib, love, pixi, phaser, libgdx, "
+                      "\"; the engines are godot, godot3, raylib, love, pixi, phaser, libgdx, "
                       "cocos2d-x, monogame-extended, load-bmfont, all\n"
                       "Try 'glyphview --check --help'.\n");
     }

@@ -145,6 +145,7 @@ struct EngineRules {
 };
 
 extern const EngineRules kGodotRules;
+extern const EngineRules kGodot3Rules;
 extern const EngineRules kRaylibRules;
 extern const EngineRules kLoveRules;
 extern const EngineRules kPixiRules;

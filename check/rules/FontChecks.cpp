@@ -72,6 +72,32 @@ uint64_t PairKey(const KerningPair& pair) {
     return uint64_t{static_cast<uint32_t>(pair.first)} << 32 | static_cast<uint32_t>(pair.second);
 }
 
+// Whether the info record gives the unicode key (a binary descriptor always does): a font
+// without it reads as unicode=0 too, and the message says which it is.
+bool UnicodeKeyGiven(const FontSource& source) {
+    if (source.form == DescriptorForm::kBinary) {
+        return true;
+    }
+    const int64_t info = PlaceOfHeader(source, RecordKind::kInfo);
+    std::string start(static_cast<size_t>(std::min<int64_t>(source.size, int64_t{1} << 16)), '\0');
+    start.resize(font_internal::ReadAt(source.bytes, 0, start.data(), start.size()));
+    if (source.form == DescriptorForm::kJson) {
+        return start.find("\"unicode\"") != std::string::npos;
+    }
+    // The info record's line, among the first lines.
+    size_t at = 0;
+    for (int64_t line = 1 + source.foldedLineFeeds; line < info && at != std::string::npos;
+         ++line) {
+        at = start.find('\n', at);
+        at = at == std::string::npos ? at : at + 1;
+    }
+    if (at == std::string::npos || info <= 0) {
+        return true;  // Not at hand: "unicode is 0" is true either way.
+    }
+    const std::string_view line = std::string_view(start).substr(at, start.find('\n', at) - at);
+    return line.find("unicode=") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string PlaceText(const FontSource& source, int64_t place) {
@@ -120,6 +146,14 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
     for (size_t record = 0; record < places.charIds.size(); ++record) {
         const int32_t id = places.charIds[record];
         const int64_t place = PlaceOf(places.chars, static_cast<int64_t>(record));
+        if (id == -1) {
+            Report(diagnostics, Finding::kGlyphInvalidChar, PlaceOfRecord(source, place), [] {
+                return std::string(
+                    "glyph id -1 is the glyph BMFont writes for characters the font lacks, when "
+                    "asked to: glyphview and other readers drop it");
+            });
+            continue;
+        }
         if (id < 0 || id > kMaxGlyphId) {
             Report(diagnostics, Finding::kGlyphIdRange, PlaceOfRecord(source, place), [&] {
                 return Joined({"glyph id ", Number(id),
@@ -197,7 +231,8 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
     if (above255 > 0 && PlaceOfHeader(source, RecordKind::kInfo) >= 0) {
         Report(diagnostics, Finding::kGlyphAbove255,
                HeaderDiagnosticPlace(source, RecordKind::kInfo), [&] {
-                   return Joined({"unicode is 0, so ids are bytes of the charset, but ",
+                   return Joined({UnicodeKeyGiven(source) ? "unicode is 0" : "unicode is not given",
+                                  ", so ids are bytes of the charset, but ",
                                   Counted(above255, "glyph has an id", "glyphs have ids"),
                                   " above 255 (the first ", CodePointName(firstAbove255), " at ",
                                   PlaceText(source, GlyphPlace(source, firstAbove255)), ")"});
