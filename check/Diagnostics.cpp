@@ -233,6 +233,59 @@ bool Admit(Diagnostics& diagnostics, Finding finding) {
     return true;
 }
 
+namespace {
+
+std::string FoldKey(Finding finding, std::string_view key) {
+    std::string folded(2, '\0');
+    folded[0] = static_cast<char>(static_cast<uint16_t>(finding) & 0xFFu);
+    folded[1] = static_cast<char>(static_cast<uint16_t>(finding) >> 8);
+    folded.append(key);
+    return folded;
+}
+
+}  // namespace
+
+FoldStep FoldFinding(Diagnostics& diagnostics, Finding finding, std::string_view key,
+                     std::string_view records) {
+    const auto index = static_cast<size_t>(finding);
+    if (diagnostics.filter != nullptr && diagnostics.filter->ignored[index]) {
+        return FoldStep{true, -1};  // Neither counted nor shown.
+    }
+    std::string folded = FoldKey(finding, key);
+    const auto found = diagnostics.foldIndex.find(folded);
+    if (found != diagnostics.foldIndex.end()) {
+        FoldedFinding& entry = diagnostics.folds[found->second];
+        ++entry.more;
+        if (entry.shown >= 0) {
+            ++diagnostics.shown[static_cast<size_t>(entry.shown)].more;
+        }
+        return FoldStep{true, -1};
+    }
+    if (diagnostics.folds.size() >= kMostFolds) {
+        return FoldStep{};
+    }
+    diagnostics.foldIndex.emplace(folded, diagnostics.folds.size());
+    diagnostics.folds.push_back(FoldedFinding{std::move(folded), finding, -1, 0, records});
+    return FoldStep{false, static_cast<int64_t>(diagnostics.folds.size() - 1)};
+}
+
+bool AddRepeats(Diagnostics& diagnostics, Finding finding, std::string_view key, int64_t count) {
+    const auto index = static_cast<size_t>(finding);
+    if (diagnostics.filter != nullptr && diagnostics.filter->ignored[index]) {
+        return true;
+    }
+    const auto found = diagnostics.foldIndex.find(FoldKey(finding, key));
+    if (found == diagnostics.foldIndex.end()) {
+        return false;
+    }
+    FoldedFinding& entry = diagnostics.folds[found->second];
+    entry.more += count;
+    if (entry.shown >= 0) {
+        diagnostics.shown[static_cast<size_t>(entry.shown)].more += count;
+    }
+    return true;
+}
+
 void CountUnshown(Diagnostics& diagnostics, Finding finding, int64_t count) {
     const auto index = static_cast<size_t>(finding);
     if (diagnostics.filter == nullptr || !diagnostics.filter->ignored[index]) {
@@ -241,19 +294,64 @@ void CountUnshown(Diagnostics& diagnostics, Finding finding, int64_t count) {
 }
 
 void MergeDiagnostics(Diagnostics& into, const Diagnostics& from) {
+    // A repeated finding that into has already is folded into it, records and all, and counts
+    // no further; one that is new to into becomes its entry.
+    std::vector<int64_t> folded(from.folds.size(), -1);  // Its entry in into, when new there.
+    std::vector<bool> absorbed(from.folds.size(), false);
+    std::vector<int64_t> found = from.found;
+    for (size_t at = 0; at < from.folds.size(); ++at) {
+        const FoldedFinding& entry = from.folds[at];
+        const auto earlier = into.foldIndex.find(entry.key);
+        if (earlier != into.foldIndex.end()) {
+            FoldedFinding& kept = into.folds[earlier->second];
+            kept.more += 1 + entry.more;
+            if (kept.shown >= 0) {
+                into.shown[static_cast<size_t>(kept.shown)].more += 1 + entry.more;
+            }
+            absorbed[at] = true;
+            --found[static_cast<size_t>(entry.finding)];
+        } else if (into.folds.size() < kMostFolds) {
+            folded[at] = static_cast<int64_t>(into.folds.size());
+            into.foldIndex.emplace(entry.key, into.folds.size());
+            into.folds.push_back(
+                FoldedFinding{entry.key, entry.finding, -1, entry.more, entry.records});
+        }
+    }
     for (const Diagnostic& diagnostic : from.shown) {
+        const auto entry = static_cast<size_t>(diagnostic.fold);
+        if (diagnostic.fold >= 0 && absorbed[entry]) {
+            continue;
+        }
         const auto index = static_cast<size_t>(diagnostic.finding);
         if (into.kept[index] < kShownPerId) {
             ++into.kept[index];
             into.shown.push_back(diagnostic);
+            Diagnostic& shown = into.shown.back();
+            shown.fold = -1;
+            if (diagnostic.fold >= 0 && folded[entry] >= 0) {
+                shown.fold = static_cast<int32_t>(folded[entry]);
+                into.folds[static_cast<size_t>(folded[entry])].shown =
+                    static_cast<int64_t>(into.shown.size() - 1);
+            }
         }
     }
     for (size_t index = 0; index < into.found.size(); ++index) {
-        into.found[index] += from.found[index];
+        into.found[index] += found[index];
     }
 }
 
 void OrderByPlace(Diagnostics& diagnostics) {
+    for (Diagnostic& diagnostic : diagnostics.shown) {
+        if (diagnostic.more > 0) {
+            diagnostic.text += ", and on " + std::to_string(diagnostic.more) + " more ";
+            diagnostic.text += diagnostic.records;
+            diagnostic.text += diagnostic.more > 1 ? "s" : "";
+            diagnostic.more = 0;
+        }
+        diagnostic.fold = -1;
+    }
+    diagnostics.folds.clear();
+    diagnostics.foldIndex.clear();
     std::stable_sort(diagnostics.shown.begin(), diagnostics.shown.end(),
                      [](const Diagnostic& left, const Diagnostic& right) {
                          return PlaceKey(left.place) < PlaceKey(right.place);

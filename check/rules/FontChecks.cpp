@@ -331,6 +331,10 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     const auto placeOf = [&](size_t at) {
         return PlaceOfRecord(source, PlaceOf(places, static_cast<int64_t>(at)));
     };
+    // A pair of amount 0 in the text form is said by the check of its line, which sees whether
+    // the 0 was written so or is what a fraction left; the other forms' readers note the latter.
+    const bool textForm = source.form == DescriptorForm::kText;
+    const std::vector<int64_t>& fractionZeros = source.places.fractionZeroAmounts;
     // What each pair says of itself, a part of the list at a time side by side, each part's
     // diagnostics put after those of the parts before it.
     const size_t parts = PartsOf(pairs.size());
@@ -375,7 +379,9 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                             return Joined({pairName(pair), ": ", missing, ", so it never applies"});
                         });
                     }
-                    if (pair.amount == 0) {
+                    if (pair.amount == 0 && !textForm &&
+                        !std::binary_search(fractionZeros.begin(), fractionZeros.end(),
+                                            PlaceOf(places, static_cast<int64_t>(at)))) {
                         Report(partFound, Finding::kKerningZero, place, [&] {
                             return Joined(
                                 {pairName(pair), " has an amount of 0: it changes nothing"});
@@ -430,18 +436,38 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                                   "on, and readers take its magnitude"});
                });
     }
-    // The glyph that reaches furthest above the line, and below it into the ink of the line
-    // below (whose glyphs start no higher than the smallest yoffset): a glyph a little below
+    // The glyph whose ink reaches furthest above the line, and below it into the ink of the
+    // line below (which starts no higher than the highest ink): a glyph a little below
     // lineHeight, as the underscore of many fonts is, touches nothing. One pixel into it is
     // what rounding the metrics to pixels leaves (a baker's underscore and bar), and shows as
-    // no overlap under the anti-aliased edges of both.
-    // With no glyph of any height there is no ink to reach: the line's top is taken.
+    // no overlap under the anti-aliased edges of both. The ink is the texels of non-zero
+    // coverage where the page was there to look at, else the glyph's whole rectangle; a glyph
+    // without ink reaches nowhere. With no ink at all the line's top is taken.
+    const std::vector<int32_t>& ids = source.glyphIndex.ids;
+    const auto inkOf = [&](size_t at, int64_t& inkTop, int64_t& inkBottom) {
+        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(ids[at])];
+        if (glyph.height <= 0 || glyph.width <= 0) {
+            return false;
+        }
+        inkTop = glyph.yoffset;
+        inkBottom = int64_t{glyph.yoffset} + glyph.height;
+        if (at < source.ink.size() && source.ink[at].measured) {
+            const GlyphInk& ink = source.ink[at];
+            if (ink.top >= ink.bottom) {
+                return false;
+            }
+            inkTop = int64_t{glyph.yoffset} + ink.top;
+            inkBottom = int64_t{glyph.yoffset} + ink.bottom;
+        }
+        return true;
+    };
     int64_t top = 0;
     bool inked = false;
-    for (const int32_t id : source.glyphIndex.ids) {
-        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
-        if (glyph.height > 0) {
-            top = inked ? std::min<int64_t>(top, glyph.yoffset) : glyph.yoffset;
+    for (size_t at = 0; at < ids.size(); ++at) {
+        int64_t inkTop = 0;
+        int64_t inkBottom = 0;
+        if (inkOf(at, inkTop, inkBottom)) {
+            top = inked ? std::min(top, inkTop) : inkTop;
             inked = true;
         }
     }
@@ -452,25 +478,26 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     int32_t lowest = -1;
     int64_t highestBy = 0;
     int64_t lowestBy = 0;
-    for (const int32_t id : source.glyphIndex.ids) {
-        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
-        if (glyph.height <= 0) {
+    for (size_t at = 0; at < ids.size(); ++at) {
+        int64_t inkTop = 0;
+        int64_t inkBottom = 0;
+        if (!inkOf(at, inkTop, inkBottom)) {
             continue;
         }
-        if (glyph.yoffset < 0) {
+        const int32_t id = ids[at];
+        if (inkTop < 0) {
             ++above;
-            if (-int64_t{glyph.yoffset} > highestBy) {
-                highestBy = -int64_t{glyph.yoffset};
-                highest = glyph.id;
+            if (-inkTop > highestBy) {
+                highestBy = -inkTop;
+                highest = id;
             }
         }
-        const int64_t past = int64_t{glyph.yoffset} + glyph.height - font.lineHeight;
-        if (font.lineHeight > 0 &&
-            int64_t{glyph.yoffset} + glyph.height > nextLineInk + kRoundingPixels) {
+        const int64_t past = inkBottom - font.lineHeight;
+        if (font.lineHeight > 0 && inkBottom > nextLineInk + kRoundingPixels) {
             ++below;
             if (past > lowestBy) {
                 lowestBy = past;
-                lowest = glyph.id;
+                lowest = id;
             }
         }
     }

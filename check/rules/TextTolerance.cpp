@@ -98,6 +98,54 @@ std::string_view KeywordName(Keyword keyword) {
     return "";
 }
 
+// One line of the keyword, as the diagnostics that fold many such lines name them.
+std::string_view LineNoun(Keyword keyword) {
+    switch (keyword) {
+        case Keyword::kInfo:
+            return "info line";
+        case Keyword::kCommon:
+            return "common line";
+        case Keyword::kPage:
+            return "page line";
+        case Keyword::kChars:
+            return "chars line";
+        case Keyword::kChar:
+            return "char line";
+        case Keyword::kKernings:
+            return "kernings line";
+        case Keyword::kKerning:
+            return "kerning line";
+        case Keyword::kDistanceField:
+            return "distanceField line";
+        case Keyword::kNone:
+            break;
+    }
+    return "line";
+}
+
+// One record of the kind, for the numbers of the XML and JSON forms.
+std::string_view RecordNoun(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::kInfo:
+            return "info record";
+        case RecordKind::kCommon:
+            return "common record";
+        case RecordKind::kPage:
+            return "page record";
+        case RecordKind::kChars:
+            return "chars record";
+        case RecordKind::kChar:
+            return "char record";
+        case RecordKind::kKernings:
+            return "kernings record";
+        case RecordKind::kKerning:
+            return "kerning record";
+        case RecordKind::kDistanceField:
+            return "distanceField record";
+    }
+    return "record";
+}
+
 // Whether the value's first byte after blanks and a sign is a digit.
 bool StartsWithDigit(std::string_view value) {
     size_t index = value.find_first_not_of(" \t\n\v\f\r");
@@ -112,7 +160,10 @@ std::string NumberReadingText(std::string_view key, std::string_view value, Numb
     const std::string written = Joined({ShownValue(key), separator, ShownValue(value)});
     const std::string reads = std::to_string(font_internal::ReadInteger(value));
     if (reading == NumberReading::kFraction) {
-        return Joined({written, " has a fraction, which is dropped: it reads ", reads});
+        // A kerning amount under 1 is no kerning at all once its fraction goes.
+        const bool noKerning = font_internal::SameText(key, "amount") && reads == "0";
+        return Joined({written, " has a fraction, which is dropped: it reads ", reads,
+                       noKerning ? ", so the pair changes nothing" : ""});
     }
     if (reads != "0" || StartsWithDigit(value)) {
         return Joined({written, " reads ", reads, ": what follows the number is dropped"});
@@ -120,10 +171,64 @@ std::string NumberReadingText(std::string_view key, std::string_view value, Numb
     return Joined({written, " does not start with a number: it reads 0"});
 }
 
+// The value of the line's last field of the key (the one the reader keeps), or nullptr.
+const std::string_view* LastValue(const TextLine& line, std::string_view key) {
+    const std::string_view* value = nullptr;
+    for (const TextField& field : line.fields) {
+        if (field.pieces >= 2 && font_internal::SameText(field.key, key)) {
+            value = &field.value;
+        }
+    }
+    return value;
+}
+
+// The value of key=NUMBER in a plain record line (each key once, apart by spaces), or "".
+std::string_view PlainValue(std::string_view text, std::string_view key) {
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        const size_t end = at + key.size();
+        if ((at == 0 || text[at - 1] == ' ') && end < text.size() && text[end] == '=') {
+            const size_t stop = text.find(' ', end + 1);
+            return text.substr(end + 1, stop == std::string_view::npos ? stop : stop - end - 1);
+        }
+    }
+    return {};
+}
+
+// A kerning line of amount 0 that is written as 0 (or not at all): one whose amount is a
+// fraction under 1 is number-fraction's alone, which says that it reads 0.
+void CheckKerningAmount(const TextLine& line, Diagnostics& diagnostics) {
+    std::string_view first;
+    std::string_view second;
+    std::string_view amount;
+    if (line.plain) {
+        first = PlainValue(line.text, "first");
+        second = PlainValue(line.text, "second");
+        amount = PlainValue(line.text, "amount");
+    } else {
+        const std::string_view* value = LastValue(line, "first");
+        first = value != nullptr ? *value : std::string_view();
+        value = LastValue(line, "second");
+        second = value != nullptr ? *value : std::string_view();
+        value = LastValue(line, "amount");
+        amount = value != nullptr ? *value : std::string_view();
+    }
+    if (font_internal::ReadInteger(amount) != 0 ||
+        ReadingOfNumber(amount) == NumberReading::kFraction) {
+        return;
+    }
+    Report(diagnostics, Finding::kKerningZero, DiagnosticPlace{line.number, -1}, [&] {
+        return Joined({"kerning pair ", CodePointName(font_internal::ReadInteger(first)), ", ",
+                       CodePointName(font_internal::ReadInteger(second)),
+                       " has an amount of 0: it changes nothing"});
+    });
+}
+
 // The fields of a line of a known keyword.
 void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
     const std::vector<LineKey>& keys = KeysOf(line.keyword);
     const DiagnosticPlace place{line.number, -1};
+    const std::string_view keyword = KeywordName(line.keyword);
+    const std::string_view noun = LineNoun(line.keyword);
     uint32_t seen = 0;  // The keys given so far, by their index.
     for (size_t position = 0; position < line.fields.size(); ++position) {
         const TextField& field = line.fields[position];
@@ -132,18 +237,21 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
         }
         const int index = IndexOfKey(keys, field.key, position);
         if (index < 0) {
-            Report(diagnostics, Finding::kTextUnknownKey, place, [&] {
-                return Joined({ShownValue(field.key), " is no key of a ", KeywordName(line.keyword),
-                               " line; it is skipped"});
-            });
+            ReportRepeating(diagnostics, Finding::kTextUnknownKey,
+                            Joined({keyword, " ", field.key}), noun, place, [&] {
+                                return Joined({ShownValue(field.key), " is no key of a ",
+                                               KeywordName(line.keyword), " line; it is skipped"});
+                            });
             continue;
         }
         const uint32_t bit = uint32_t{1} << index;
         if ((seen & bit) != 0) {
-            Report(diagnostics, Finding::kTextRepeatedKey, place, [&] {
-                return Joined({ShownValue(field.key), " is given twice; the later value ",
-                               ShownValue(field.value), " is kept"});
-            });
+            ReportRepeating(
+                diagnostics, Finding::kTextRepeatedKey, Joined({keyword, " ", field.key}), noun,
+                place, [&] {
+                    return Joined({ShownValue(field.key), " is given twice; the later value ",
+                                   ShownValue(field.value), " is kept"});
+                });
         }
         seen |= bit;
         const LineKey& key = keys[static_cast<size_t>(index)];
@@ -153,20 +261,25 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
         if (field.pieces > 2) {
             const std::string_view joined = JoinedKey(keys, field.value);
             if (!joined.empty()) {
-                Report(diagnostics, Finding::kTextMissingSpace, place, [&] {
-                    return Joined({"no space before \"", joined, "=\": \"", ShownValue(field.piece),
-                                   "\" sets ", ShownValue(field.key), " to ",
-                                   std::to_string(font_internal::ReadInteger(field.value)),
-                                   " and leaves ", joined, " unset"});
-                });
+                ReportRepeating(
+                    diagnostics, Finding::kTextMissingSpace,
+                    Joined({keyword, " ", field.key, " ", joined}), noun, place, [&] {
+                        return Joined({"no space before \"", joined, "=\": \"",
+                                       ShownValue(field.piece), "\" sets ", ShownValue(field.key),
+                                       " to ",
+                                       std::to_string(font_internal::ReadInteger(field.value)),
+                                       " and leaves ", joined, " unset"});
+                    });
                 continue;
             }
             if (key.number) {
-                Report(diagnostics, Finding::kNumberSuffix, place, [&] {
-                    return Joined({ShownValue(field.piece), " reads ",
-                                   std::to_string(font_internal::ReadInteger(field.value)),
-                                   ": what follows its second \"=\" is dropped"});
-                });
+                ReportRepeating(
+                    diagnostics, Finding::kNumberSuffix, Joined({keyword, " ", field.key, " ="}),
+                    noun, place, [&] {
+                        return Joined({ShownValue(field.piece), " reads ",
+                                       std::to_string(font_internal::ReadInteger(field.value)),
+                                       ": what follows its second \"=\" is dropped"});
+                    });
             }
             continue;
         }
@@ -177,8 +290,9 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
         if (reading != NumberReading::kWhole) {
             const Finding finding = reading == NumberReading::kFraction ? Finding::kNumberFraction
                                                                         : Finding::kNumberSuffix;
-            Report(diagnostics, finding, place,
-                   [&] { return NumberReadingText(field.key, field.value, reading, "="); });
+            ReportRepeating(
+                diagnostics, finding, Joined({keyword, " ", field.key}), noun, place,
+                [&] { return NumberReadingText(field.key, field.value, reading, "="); });
         }
     }
 }
@@ -197,25 +311,37 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
                 "readers take for a part of the first keyword");
         });
     }
+    if (line.keyword == Keyword::kKerning && line.tab == std::string_view::npos &&
+        line.unclosedQuote == std::string_view::npos) {
+        CheckKerningAmount(line, diagnostics);
+    }
     if (line.keywordPiece.empty() || line.plain) {
         return;  // A blank line, or one with nothing to tolerate.
     }
     // A tab or an unclosed quote changes how the whole line splits: what else looks wrong in
     // it follows from them.
     if (const size_t tab = line.tab; tab != std::string_view::npos) {
-        Report(diagnostics, Finding::kTextTab, place, [&] {
-            const bool inKeyword =
-                tab < line.keywordPiece.size() +
-                          static_cast<size_t>(line.keywordPiece.data() - line.text.data());
-            return Joined({"a tab (column ", std::to_string(tab + 1), ") is no field separator: ",
-                           inKeyword ? Joined({"\"", ShownValue(line.keywordPiece),
-                                               "\" is read as the line's keyword, and the line "
-                                               "is skipped"})
-                                     : std::string("the fields around it are read as one")});
-        });
+        const bool inKeyword =
+            tab < line.keywordPiece.size() +
+                      static_cast<size_t>(line.keywordPiece.data() - line.text.data());
+        const std::string_view keyword =
+            inKeyword ? std::string_view("a keyword") : KeywordName(line.keyword);
+        ReportRepeating(
+            diagnostics, Finding::kTextTab, keyword, LineNoun(line.keyword), place, [&] {
+                return Joined({"a tab (column ", std::to_string(tab + 1),
+                               ") is no field separator: ",
+                               inKeyword ? Joined({"\"", ShownValue(line.keywordPiece),
+                                                   "\" is read as the line's keyword, and the line "
+                                                   "is skipped"})
+                                         : std::string("the fields around it are read as one")});
+            });
         return;
     }
-    if (const size_t quote = line.unclosedQuote; quote != std::string_view::npos) {
+    // A quote left open by the line's last byte (Glyph Designer's letter=""" for the quote
+    // glyph) takes nothing with it: the line reads as it stands.
+    const size_t quote = line.unclosedQuote;
+    const size_t last = line.text.find_last_not_of(' ');
+    if (quote != std::string_view::npos && quote != last) {
         Report(diagnostics, Finding::kTextUnclosedQuote, place, [&] {
             return Joined({"the double quote at column ", std::to_string(quote + 1),
                            " is not closed: the rest of the line is read as one field"});
@@ -285,12 +411,24 @@ void CheckLenientNumbers(FontSource& source, const CheckSettings&, Diagnostics& 
         const Finding finding = number.reading == NumberReading::kFraction
                                     ? Finding::kNumberFraction
                                     : Finding::kNumberSuffix;
-        Report(diagnostics, finding, PlaceAt(number.place, places.bytes),
-               [&] { return NumberReadingText(number.key, number.value, number.reading, " "); });
+        const std::string key =
+            Joined({std::to_string(static_cast<int>(number.record)), " ", number.key});
+        const std::string_view noun = RecordNoun(number.record);
+        ReportRepeating(diagnostics, finding, key, noun, PlaceAt(number.place, places.bytes), [&] {
+            return NumberReadingText(number.key, number.value, number.reading, " ");
+        });
+        // The later records that gave the same key a number of the same reading.
+        if (number.repeats > 0 && !AddRepeats(diagnostics, finding, key, number.repeats)) {
+            CountUnshown(diagnostics, finding, number.repeats);
+        }
     }
-    const auto unshown = [](int64_t count) {
-        return std::max<int64_t>(count - static_cast<int64_t>(kKeptNumbers), 0);
-    };
-    CountUnshown(diagnostics, Finding::kNumberFraction, unshown(places.fractionCount));
-    CountUnshown(diagnostics, Finding::kNumberSuffix, unshown(places.suffixCount));
+    // The numbers neither kept nor counted as repeats of a kept one.
+    int64_t listed[2] = {0, 0};
+    for (const LenientNumber& number : places.lenientNumbers) {
+        listed[number.reading == NumberReading::kFraction ? 0 : 1] += 1 + number.repeats;
+    }
+    CountUnshown(diagnostics, Finding::kNumberFraction,
+                 std::max<int64_t>(places.fractionCount - listed[0], 0));
+    CountUnshown(diagnostics, Finding::kNumberSuffix,
+                 std::max<int64_t>(places.suffixCount - listed[1], 0));
 }
