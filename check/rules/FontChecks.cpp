@@ -404,7 +404,8 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
             [&] {
                 return Joined({pairName(pairs[at]), " is given again (first at ",
                                PlaceText(source, PlaceOf(places, static_cast<int64_t>(earlier))),
-                               "); glyphview applies the first, other readers the last"});
+                               "); engines apply the last, as --render and --show do; the "
+                               "demo window applies the first"});
             });
     }
 }
@@ -438,11 +439,11 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     }
     // The glyph whose ink reaches furthest above the line, and below it into the ink of the
     // line below (which starts no higher than the highest ink): a glyph a little below
-    // lineHeight, as the underscore of many fonts is, touches nothing. One pixel into it is
-    // what rounding the metrics to pixels leaves (a baker's underscore and bar), and shows as
-    // no overlap under the anti-aliased edges of both. The ink is the texels of non-zero
-    // coverage where the page was there to look at, else the glyph's whole rectangle; a glyph
-    // without ink reaches nowhere. With no ink at all the line's top is taken.
+    // lineHeight, as the underscore of many fonts is, touches nothing. One pixel past either is
+    // what rounding the metrics to pixels leaves (a baker's underscore and bar, the breve of a
+    // capital), and shows as no overlap under the anti-aliased edges. The ink is the texels of
+    // non-zero coverage where the page was there to look at, else the glyph's whole rectangle; a
+    // glyph without ink reaches nowhere. With no ink at all the line's top is taken.
     const std::vector<int32_t>& ids = source.glyphIndex.ids;
     const auto inkOf = [&](size_t at, int64_t& inkTop, int64_t& inkBottom) {
         const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(ids[at])];
@@ -485,7 +486,7 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
             continue;
         }
         const int32_t id = ids[at];
-        if (inkTop < 0) {
+        if (inkTop < -kRoundingPixels) {
             ++above;
             if (-inkTop > highestBy) {
                 highestBy = -inkTop;
