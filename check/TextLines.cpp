@@ -298,3 +298,27 @@ void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> che
         }
     }
 }
+
+std::string_view LineNoun(font_internal::Keyword keyword) {
+    switch (keyword) {
+        case font_internal::Keyword::kInfo:
+            return "info line";
+        case font_internal::Keyword::kCommon:
+            return "common line";
+        case font_internal::Keyword::kPage:
+            return "page line";
+        case font_internal::Keyword::kChars:
+            return "chars line";
+        case font_internal::Keyword::kChar:
+            return "char line";
+        case font_internal::Keyword::kKernings:
+            return "kernings line";
+        case font_internal::Keyword::kKerning:
+            return "kerning line";
+        case font_internal::Keyword::kDistanceField:
+            return "distanceField line";
+        case font_internal::Keyword::kNone:
+            break;
+    }
+    return "line";
+}

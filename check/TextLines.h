@@ -44,6 +44,9 @@ struct TextLine {
     bool plain = false;
 };
 
+// One line of the keyword ("char line"), as the diagnostics that fold many such lines name them.
+std::string_view LineNoun(font_internal::Keyword keyword);
+
 // What the lines' checks count beside their diagnostics, over the lines they are handed.
 struct TextLineTally {
     int64_t lines = 0;

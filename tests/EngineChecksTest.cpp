@@ -597,6 +597,51 @@ TEST_F(EngineChecksTest, TheCleanFontsGiveNoEngineDiagnostic) {
     }
 }
 
+// cocos2d-x finds each key of a char or kerning line with strstr and reads it with sscanf: the
+// aligned columns of cocos2d's own test fonts read fine.
+TEST_F(EngineChecksTest, AlignedColumnsReadFineInCocos2dx) {
+    const std::string aligned =
+        "info face=\"Arial\" size=16 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 "
+        "smooth=1 aa=1 padding=0,0,0,0 spacing=1,1\n"
+        "common lineHeight=16 base=12 scaleW=32 scaleH=32 pages=1 packed=0\n"
+        "page id=0 file=\"t_0.tga\"\n"
+        "chars count=2\n"
+        "char id=32   x=0     y=0     width=0     height=0     xoffset=0     yoffset=0     "
+        "xadvance=4     page=0  chnl=0\n"
+        "char id=65   x=1     y=1     width=8     height=10    xoffset=0     yoffset=2     "
+        "xadvance=9     page=0  chnl=0\n"
+        "kernings count=1\n"
+        "kerning first=65  second=65  amount=-1\n";
+    uint32_t all = 0;
+    for (size_t engine = 0; engine < static_cast<size_t>(Engine::kCount); ++engine) {
+        all |= 1u << engine;
+    }
+    for (const Diagnostic& diagnostic : Check(Text(aligned), all)) {
+        EXPECT_NE(diagnostic.engine, "cocos2d-x")
+            << KindOf(diagnostic.finding).id << ": " << diagnostic.text;
+    }
+}
+
+// A loader's finding on every line of a kind is one diagnostic, at the first, that counts the
+// others; findings of other lines or keys keep their own.
+TEST_F(EngineChecksTest, OneRuleBrokenOnEveryLineIsOneDiagnostic) {
+    std::string font(kTextFont);
+    for (int id = 66; id < 76; ++id) {
+        font += "char id=" + std::to_string(id) +
+                "\tx=1 y=1 width=8 height=10 xoffset=0 yoffset=2 xadvance=9 page=0 chnl=15\n";
+    }
+    font += "kerning\tfirst=65 second=66 amount=-1\n";
+    const std::vector<Diagnostic> diagnostics = Check(Text(font), Bit(Engine::kGodot));
+    const std::vector<const Diagnostic*> tabs = OfId(diagnostics, "godot-tab");
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0]->place.line, 9);
+    EXPECT_EQ(
+        tabs[0]->text,
+        "splits keys on spaces only: the keys after a tab are lost, and on 9 more char lines");
+    EXPECT_EQ(tabs[1]->place.line, 19);
+    EXPECT_EQ(tabs[1]->text, "splits keys on spaces only: the keys after a tab are lost");
+}
+
 TEST_F(EngineChecksTest, TheSampleAgainstEveryEngine) {
     const std::string sample = std::string(GLYPHVIEW_SOURCE_DIR) + "/sample/bmfont_vegur.fnt";
     const ProcessResult result =

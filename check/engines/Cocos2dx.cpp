@@ -108,7 +108,7 @@ void CheckCharLine(const TextLine& line, Diagnostics& diagnostics) {
     for (const Key& key : kKeys) {
         const size_t found = text.find(key.name, at);
         if (found == std::string_view::npos) {
-            Flag(diagnostics, kCocos, Finding::kCocosCharLine, LineAt(line.number), [&] {
+            FlagRepeating(diagnostics, kCocos, Finding::kCocosCharLine, key.name, line, [&] {
                 return Joined(
                     {"crashes: it looks for \"", key.name, "\"",
                      previous.empty() ? std::string() : Joined({" after \"", previous, "\""}),
@@ -118,10 +118,11 @@ void CheckCharLine(const TextLine& line, Diagnostics& diagnostics) {
         }
         at = found + key.name.size();
         if (!ScansNumber(text.substr(at), key.fraction)) {
-            Flag(diagnostics, kCocos, Finding::kCocosCharLine, LineAt(line.number), [&] {
-                return Joined({"reads no number after \"", key.name,
-                               "\" with sscanf: the glyph's value is left unset"});
-            });
+            FlagRepeating(diagnostics, kCocos, Finding::kCocosCharLine,
+                          Joined({"value ", key.name}), line, [&] {
+                              return Joined({"reads no number after \"", key.name,
+                                             "\" with sscanf: the glyph's value is left unset"});
+                          });
             return;
         }
         previous = key.name;

@@ -21,6 +21,6 @@ enum class Engine : uint8_t {
     kCount,
 };
 
-// The name --target takes for the engine ("godot", "godot3", "raylib" and so on), which its diagnostics
-// carry.
+// The name --target takes for the engine ("godot", "godot3", "raylib" and so on), which its
+// diagnostics carry.
 std::string_view EngineName(Engine engine);

@@ -149,7 +149,7 @@ void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
 void CheckGodotLine(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
     if (line.tab != std::string_view::npos) {
-        Flag(diagnostics, kGodot, Finding::kGodotTab, LineAt(line.number), [] {
+        FlagRepeating(diagnostics, kGodot, Finding::kGodotTab, LineType(line), line, [] {
             return std::string("splits keys on spaces only: the keys after a tab are lost");
         });
     }
@@ -162,7 +162,7 @@ void CheckGodotLine(const TextLine& line, LineFindings& findings) {
         }
         const int64_t reading = GodotDigitsReading(Unquoted(field.value));
         if (reading >= 0) {
-            Flag(diagnostics, kGodot, Finding::kGodotNumber, LineAt(line.number), [&] {
+            FlagRepeating(diagnostics, kGodot, Finding::kGodotNumber, field.key, line, [&] {
                 return Joined({ShownValue(field.key), "=", ShownValue(field.value), " reads ",
                                Decimal(reading), ": every digit counts, up to a \".\""});
             });

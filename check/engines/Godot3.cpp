@@ -69,12 +69,12 @@ void CheckGodot3(const EngineInput& input, Diagnostics& diagnostics) {
 void CheckGodot3Line(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
     if (line.tab != std::string_view::npos) {
-        Flag(diagnostics, kGodot3, Finding::kGodot3Tab, LineAt(line.number), [] {
+        FlagRepeating(diagnostics, kGodot3, Finding::kGodot3Tab, LineType(line), line, [] {
             return std::string("splits keys on spaces only: the keys after a tab are lost");
         });
     }
     if (line.keyword == Keyword::kChar && FieldOf(line, "xadvance") == nullptr) {
-        Flag(diagnostics, kGodot3, Finding::kGodot3NegativeAdvance, LineAt(line.number), [] {
+        FlagRepeating(diagnostics, kGodot3, Finding::kGodot3NegativeAdvance, "", line, [] {
             return std::string("a char line without xadvance: Godot 3 takes the glyph's width");
         });
     }
@@ -84,7 +84,7 @@ void CheckGodot3Line(const TextLine& line, LineFindings& findings) {
         }
         const int64_t reading = GodotDigitsReading(Unquoted(field.value));
         if (reading >= 0) {
-            Flag(diagnostics, kGodot3, Finding::kGodot3Number, LineAt(line.number), [&] {
+            FlagRepeating(diagnostics, kGodot3, Finding::kGodot3Number, field.key, line, [&] {
                 return Joined({ShownValue(field.key), "=", ShownValue(field.value), " reads ",
                                Decimal(reading), ": every digit counts, up to a \".\""});
             });

@@ -83,8 +83,9 @@ void CheckLove(const EngineInput& input, Diagnostics& diagnostics) {
 
 void CheckLoveLine(const TextLine& line, LineFindings& findings) {
     if (line.tab != std::string_view::npos) {
-        Flag(findings.diagnostics, kLove, Finding::kLoveTab, LineAt(line.number),
-             [] { return std::string("takes no tab as a separator: the keys after it are lost"); });
+        FlagRepeating(findings.diagnostics, kLove, Finding::kLoveTab, LineType(line), line, [] {
+            return std::string("takes no tab as a separator: the keys after it are lost");
+        });
     }
 }
 

@@ -123,8 +123,9 @@ void CheckMonoGameExtendedLine(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
     const DiagnosticPlace place = LineAt(line.number);
     if (line.tab != std::string_view::npos) {
-        Flag(diagnostics, kMonoGame, Finding::kMonoGameTab, place,
-             [] { return std::string("splits on spaces only: the keys after a tab are lost"); });
+        FlagRepeating(diagnostics, kMonoGame, Finding::kMonoGameTab, LineType(line), line, [] {
+            return std::string("splits on spaces only: the keys after a tab are lost");
+        });
     }
     if (line.keyword == Keyword::kNone) {
         return;
@@ -136,7 +137,7 @@ void CheckMonoGameExtendedLine(const TextLine& line, LineFindings& findings) {
             });
         } else if (field.pieces == 2 && IsNumberKey(field.key) &&
                    !IsStrictInteger(Unquoted(field.value))) {
-            Flag(diagnostics, kMonoGame, Finding::kMonoGameNumber, place, [&] {
+            FlagRepeating(diagnostics, kMonoGame, Finding::kMonoGameNumber, field.key, line, [&] {
                 return Joined({ShownValue(field.key), "=", ShownValue(field.value),
                                " is no whole number: Convert throws"});
             });

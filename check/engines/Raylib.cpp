@@ -203,7 +203,7 @@ void CheckRaylibLine(const TextLine& line, LineFindings& findings) {
                 digits.find_first_not_of("01234567") == std::string_view::npos) {
                 std::vector<int64_t> octal;
                 ScanIntegers(field.value, "%i", octal);
-                Flag(diagnostics, kRaylib, Finding::kRaylibOctal, LineAt(line.number), [&] {
+                FlagRepeating(diagnostics, kRaylib, Finding::kRaylibOctal, field.key, line, [&] {
                     return Joined({ShownValue(field.key), "=", ShownValue(field.value),
                                    " is read as octal: ", Decimal(octal.empty() ? 0 : octal[0])});
                 });
@@ -217,7 +217,7 @@ void CheckRaylibLine(const TextLine& line, LineFindings& findings) {
             "char id=%i x=%i y=%i width=%i height=%i xoffset=%i yoffset=%i xadvance=%i page=%i",
             values);
         if (read < 9) {
-            Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(line.number), [&] {
+            FlagRepeating(diagnostics, kRaylib, Finding::kRaylibCharLine, Decimal(read), line, [&] {
                 return Joined({"reads ", Decimal(read),
                                " of id, x, y, width, height, xoffset, yoffset, xadvance, page in "
                                "that order: a black glyph with an unset rectangle"});

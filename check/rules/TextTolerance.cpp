@@ -98,31 +98,6 @@ std::string_view KeywordName(Keyword keyword) {
     return "";
 }
 
-// One line of the keyword, as the diagnostics that fold many such lines name them.
-std::string_view LineNoun(Keyword keyword) {
-    switch (keyword) {
-        case Keyword::kInfo:
-            return "info line";
-        case Keyword::kCommon:
-            return "common line";
-        case Keyword::kPage:
-            return "page line";
-        case Keyword::kChars:
-            return "chars line";
-        case Keyword::kChar:
-            return "char line";
-        case Keyword::kKernings:
-            return "kernings line";
-        case Keyword::kKerning:
-            return "kerning line";
-        case Keyword::kDistanceField:
-            return "distanceField line";
-        case Keyword::kNone:
-            break;
-    }
-    return "line";
-}
-
 // One record of the kind, for the numbers of the XML and JSON forms.
 std::string_view RecordNoun(RecordKind kind) {
     switch (kind) {
