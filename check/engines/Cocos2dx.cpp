@@ -198,6 +198,20 @@ void CheckCocos2dxLine(const TextLine& line, LineFindings& findings) {
     if (line.keyword == Keyword::kChar) {
         CheckCharLine(line, diagnostics);
     }
+    if (line.keyword == Keyword::kKerning) {
+        // After "kerning first", second= and amount= are found with strstr in their order.
+        size_t at = line.text.find("first=");
+        for (const std::string_view key : {"second=", "amount="}) {
+            at = at == std::string_view::npos ? at : line.text.find(key, at);
+            if (at == std::string_view::npos) {
+                FlagRepeating(diagnostics, kCocos, Finding::kCocosKerningLine, key, line, [&] {
+                    return Joined({"crashes: it looks for \"", key,
+                                   "\" with strstr, and this kerning line has none in its place"});
+                });
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -58,7 +58,10 @@ void CheckLoadBmfont(const EngineInput& input, Diagnostics& diagnostics) {
     }
     FlagPageSizes(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontPageSize,
                   "three-bmfont-text takes the UVs from scaleW and scaleH");
-    if (source.form == DescriptorForm::kXml && source.places.pages.count > 1) {
+    if (source.form == DescriptorForm::kXml && source.places.pages.count == 0) {
+        Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontXmlPages, DiagnosticPlace{},
+             [] { return std::string("throws on an XML font without a <page>"); });
+    } else if (source.form == DescriptorForm::kXml && source.places.pages.count > 1) {
         // parse-bmfont-xml walks the <pages> elements, and takes the first <page> of each.
         const int64_t lost = source.places.pages.count - 1;
         Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontXmlPages, PageRecordAt(source, 1), [&] {
