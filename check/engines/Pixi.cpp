@@ -152,8 +152,9 @@ void CheckPixiLine(const TextLine& line, LineFindings& findings) {
             });
             continue;
         }
-        if (field.pieces > 2) {
-            Flag(diagnostics, kPixi, Finding::kPixiValueEquals, place, [&] {
+        // PixiJS splits the attributes on any white space, tabs too.
+        if (field.pieces > 2 && field.piece.find('\t') == std::string_view::npos) {
+            FlagRepeating(diagnostics, kPixi, Finding::kPixiValueEquals, field.key, line, [&] {
                 return Joined({"cuts the value of ", ShownValue(field.piece), " at its \"=\""});
             });
         }

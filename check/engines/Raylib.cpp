@@ -92,9 +92,11 @@ void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
             const int32_t firstLost =
                 static_cast<size_t>(count) < ids.size() ? ids[static_cast<size_t>(count)] : -1;
             return Joined({"reads exactly count=", Decimal(count), " char lines, and ",
-                           Decimal(charLines), " follow: the last ",
-                           Counted(charLines - count, "glyph is", "glyphs are"), " lost, from ",
-                           CodePointName(firstLost), " at line ",
+                           Decimal(charLines), " follow: ",
+                           charLines - count == 1
+                               ? std::string("the last glyph is")
+                               : Joined({"the last ", Decimal(charLines - count), " glyphs are"}),
+                           " lost, from ", CodePointName(firstLost), " at line ",
                            Decimal(PlaceOf(source.places.chars, count))});
         });
     }

@@ -265,8 +265,13 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
         if (reading != NumberReading::kWhole) {
             const Finding finding = reading == NumberReading::kFraction ? Finding::kNumberFraction
                                                                         : Finding::kNumberSuffix;
+            // Amounts that a fraction leaves 0 say so: they fold apart from the others.
+            const bool noKerning = reading == NumberReading::kFraction &&
+                                   font_internal::SameText(field.key, "amount") &&
+                                   font_internal::ReadInteger(field.value) == 0;
             ReportRepeating(
-                diagnostics, finding, Joined({keyword, " ", field.key}), noun, place,
+                diagnostics, finding, Joined({keyword, " ", field.key, noKerning ? " 0" : ""}),
+                noun, place,
                 [&] { return NumberReadingText(field.key, field.value, reading, "="); });
         }
     }
@@ -386,8 +391,11 @@ void CheckLenientNumbers(FontSource& source, const CheckSettings&, Diagnostics& 
         const Finding finding = number.reading == NumberReading::kFraction
                                     ? Finding::kNumberFraction
                                     : Finding::kNumberSuffix;
-        const std::string key =
-            Joined({std::to_string(static_cast<int>(number.record)), " ", number.key});
+        const bool noKerning = number.reading == NumberReading::kFraction &&
+                               font_internal::SameText(number.key, "amount") &&
+                               font_internal::ReadInteger(number.value) == 0;
+        const std::string key = Joined({std::to_string(static_cast<int>(number.record)), " ",
+                                        number.key, noKerning ? " 0" : ""});
         const std::string_view noun = RecordNoun(number.record);
         ReportRepeating(diagnostics, finding, key, noun, PlaceAt(number.place, places.bytes), [&] {
             return NumberReadingText(number.key, number.value, number.reading, " ");
