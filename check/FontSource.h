@@ -71,6 +71,10 @@ struct FontSource {
     int64_t foldedLineFeeds = 0;
     // The pages the descriptor names, in id order, once PageChecks has looked at them.
     std::vector<PageSource> pages;
+    // The text form's kerning lines whose amount is a fraction that reads 0 (the first of
+    // them, rising), and how many there are: number-fraction says those change nothing.
+    std::vector<int64_t> fractionZeroLines;
+    int64_t fractionZeroCount = 0;
     // The ink of each glyph of glyphIndex.ids, in their order, once PageChecks has looked at
     // the pages; empty when no page decoded.
     std::vector<GlyphInk> ink;

@@ -292,6 +292,12 @@ void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> che
         linesBefore += part.lines;
         tally.charLines += part.charLines;
         tally.kerningLines += part.kerningLines;
+        for (const int64_t line : part.fractionZeroAmounts) {
+            if (tally.fractionZeroAmounts.size() < kKeptFractionZeros) {
+                tally.fractionZeroAmounts.push_back(line + linesBefore - part.lines);
+            }
+        }
+        tally.fractionZeroCount += part.fractionZeroCount;
         tally.changed = tally.changed || part.changed;
         if (slice.longLine) {
             break;  // The readers stop before a line they cannot hold: so do the checks.

@@ -168,6 +168,23 @@ TEST(CheckOutput, AFractionThatLeavesNoKerningIsTheFractionsFindingAlone) {
     EXPECT_EQ(text.diagnostics.shown[0].text,
               "amount=0.3125 has a fraction, which is dropped: it reads 0, so the pair changes "
               "nothing");
+    // Many such pairs, and a few of amount 0, in one reading and in slices on threads.
+    std::string many = Replace(WithZeroPairs(300), "amount=0\n", "amount=0.25\n");
+    many = Edited(many, {{"first=210 second=65 amount=0.25", "first=210 second=65 amount=0"},
+                         {"first=450 second=65 amount=0.25", "first=450 second=65 amount=0"}});
+    TextReadPlan plan;
+    plan.wholeFileLimit = 1024;
+    plan.sliceBytes = 1024;
+    plan.threads = 4;
+    for (const TextReadPlan& reading : {TextReadPlan{}, plan}) {
+        const FontOutcome outcome = CheckText(dir, many, {}, reading);
+        EXPECT_EQ(SeenOf(outcome.diagnostics), (std::vector<Seen>{{"number-fraction", 310, -1},
+                                                                  {"kerning-zero", 320, -1},
+                                                                  {"kerning-zero", 560, -1}}))
+            << TextReport(outcome);
+        EXPECT_EQ(TotalsOf(outcome.diagnostics).notes, 2);
+        EXPECT_EQ(TotalsOf(outcome.diagnostics).warnings, 1);
+    }
     const std::string xml =
         "<?xml version=\"1.0\"?>\n<font>\n"
         "<info face=\"T\" size=\"16\" unicode=\"1\"/>\n"

@@ -331,10 +331,6 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     const auto placeOf = [&](size_t at) {
         return PlaceOfRecord(source, PlaceOf(places, static_cast<int64_t>(at)));
     };
-    // A pair of amount 0 in the text form is said by the check of its line, which sees whether
-    // the 0 was written so or is what a fraction left; the other forms' readers note the latter.
-    const bool textForm = source.form == DescriptorForm::kText;
-    const std::vector<int64_t>& fractionZeros = source.places.fractionZeroAmounts;
     // What each pair says of itself, a part of the list at a time side by side, each part's
     // diagnostics put after those of the parts before it.
     const size_t parts = PartsOf(pairs.size());
@@ -379,14 +375,6 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                             return Joined({pairName(pair), ": ", missing, ", so it never applies"});
                         });
                     }
-                    if (pair.amount == 0 && !textForm &&
-                        !std::binary_search(fractionZeros.begin(), fractionZeros.end(),
-                                            PlaceOf(places, static_cast<int64_t>(at)))) {
-                        Report(partFound, Finding::kKerningZero, place, [&] {
-                            return Joined(
-                                {pairName(pair), " has an amount of 0: it changes nothing"});
-                        });
-                    }
                 }
             })) {
         throw std::bad_alloc();
@@ -406,6 +394,35 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                                PlaceText(source, PlaceOf(places, static_cast<int64_t>(earlier))),
                                "); engines apply the last, as --render and --show do; the "
                                "demo window applies the first"});
+            });
+    }
+}
+
+void CheckZeroKerning(const FontSource& source, Diagnostics& diagnostics) {
+    const std::vector<KerningPair>& pairs = source.font.kernings;
+    const PlaceList& places = source.places.kernings;
+    // A pair whose amount is a fraction that reads 0 is number-fraction's: the XML and JSON
+    // readers note their places, the check of the text form's lines their lines.
+    const std::vector<int64_t>& fractionZeros = source.form == DescriptorForm::kText
+                                                    ? source.fractionZeroLines
+                                                    : source.places.fractionZeroAmounts;
+    for (size_t at = 0; at < pairs.size(); ++at) {
+        const KerningPair& pair = pairs[at];
+        if (pair.amount != 0) {
+            continue;
+        }
+        // The place of most pairs is wanted only when their diagnostic is shown.
+        const auto placeOf = [&] { return PlaceOf(places, static_cast<int64_t>(at)); };
+        if (!fractionZeros.empty() &&
+            std::binary_search(fractionZeros.begin(), fractionZeros.end(), placeOf())) {
+            continue;
+        }
+        Report(
+            diagnostics, Finding::kKerningZero, [&] { return PlaceOfRecord(source, placeOf()); },
+            [&] {
+                return Joined({"kerning pair ", CodePointName(pair.first), ", ",
+                               CodePointName(pair.second),
+                               " has an amount of 0: it changes nothing"});
             });
     }
 }

@@ -201,8 +201,25 @@ void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticP
 }
 
 // Looks the page up beside the descriptor and checks what it holds.
+// The glyphs of each page, by their place among the glyph index's ids; a glyph of a page with
+// no record has no page to measure. Made when a first page decodes: a font without its pages
+// spends nothing on it.
+std::vector<std::vector<uint32_t>> GlyphsOfPages(const FontSource& source) {
+    const BitmapFont& font = source.font;
+    std::vector<std::vector<uint32_t>> glyphsOfPage(font.pageFiles.size());
+    const std::vector<int32_t>& ids = source.glyphIndex.ids;
+    for (size_t at = 0; at < ids.size(); ++at) {
+        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(ids[at])];
+        if (glyph.page >= 0 && static_cast<size_t>(glyph.page) < glyphsOfPage.size() &&
+            glyph.width > 0 && glyph.height > 0) {
+            glyphsOfPage[static_cast<size_t>(glyph.page)].push_back(static_cast<uint32_t>(at));
+        }
+    }
+    return glyphsOfPage;
+}
+
 PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
-                     const std::vector<uint32_t>& glyphs, Diagnostics& diagnostics) {
+                     std::vector<std::vector<uint32_t>>& glyphsOfPage, Diagnostics& diagnostics) {
     const BitmapFont& font = source.font;
     PageSource page;
     page.id = id;
@@ -247,6 +264,10 @@ PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
     const bool alpha = page.rule == DrawRule::kAlphaBlend;
     const bool distanceField = IsDistanceField(source);
     // The ink of the glyphs on this page, while its picture is at hand.
+    if (glyphsOfPage.empty()) {
+        glyphsOfPage = GlyphsOfPages(source);
+    }
+    const std::vector<uint32_t>& glyphs = glyphsOfPage[static_cast<size_t>(id)];
     if (!glyphs.empty() && source.ink.empty()) {
         source.ink.resize(source.glyphIndex.ids.size());
     }
@@ -352,17 +373,7 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
     const BitmapFont& font = source.font;
     source.pages.clear();
     source.ink.clear();
-    // The glyphs of each page, by their place among the glyph index's ids; a glyph of a page
-    // with no record has no page to measure.
-    std::vector<std::vector<uint32_t>> glyphsOfPage(font.pageFiles.size());
-    const std::vector<int32_t>& ids = source.glyphIndex.ids;
-    for (size_t at = 0; at < ids.size(); ++at) {
-        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(ids[at])];
-        if (glyph.page >= 0 && static_cast<size_t>(glyph.page) < glyphsOfPage.size() &&
-            glyph.width > 0 && glyph.height > 0) {
-            glyphsOfPage[static_cast<size_t>(glyph.page)].push_back(static_cast<uint32_t>(at));
-        }
-    }
+    std::vector<std::vector<uint32_t>> glyphsOfPage;  // Made when a page decodes.
     size_t shortest = SIZE_MAX;
     size_t longest = 0;
     for (size_t id = 0; id < font.pageFiles.size(); ++id) {
@@ -374,7 +385,7 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         longest = std::max(longest, file.file.size());
         // One page at a time: its image goes before the next is decoded.
         source.pages.push_back(
-            CheckPage(source, static_cast<int32_t>(id), file.file, glyphsOfPage[id], diagnostics));
+            CheckPage(source, static_cast<int32_t>(id), file.file, glyphsOfPage, diagnostics));
     }
     if (!source.pages.empty() && shortest != longest) {
         Report(diagnostics, Finding::kPageNameLengths, DiagnosticPlace{}, [&] {

@@ -146,60 +146,9 @@ std::string NumberReadingText(std::string_view key, std::string_view value, Numb
     return Joined({written, " does not start with a number: it reads 0"});
 }
 
-// The value of the line's last field of the key (the one the reader keeps), or nullptr.
-const std::string_view* LastValue(const TextLine& line, std::string_view key) {
-    const std::string_view* value = nullptr;
-    for (const TextField& field : line.fields) {
-        if (field.pieces >= 2 && font_internal::SameText(field.key, key)) {
-            value = &field.value;
-        }
-    }
-    return value;
-}
-
-// The value of key=NUMBER in a plain record line (each key once, apart by spaces), or "".
-std::string_view PlainValue(std::string_view text, std::string_view key) {
-    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
-        const size_t end = at + key.size();
-        if ((at == 0 || text[at - 1] == ' ') && end < text.size() && text[end] == '=') {
-            const size_t stop = text.find(' ', end + 1);
-            return text.substr(end + 1, stop == std::string_view::npos ? stop : stop - end - 1);
-        }
-    }
-    return {};
-}
-
-// A kerning line of amount 0 that is written as 0 (or not at all): one whose amount is a
-// fraction under 1 is number-fraction's alone, which says that it reads 0.
-void CheckKerningAmount(const TextLine& line, Diagnostics& diagnostics) {
-    std::string_view first;
-    std::string_view second;
-    std::string_view amount;
-    if (line.plain) {
-        first = PlainValue(line.text, "first");
-        second = PlainValue(line.text, "second");
-        amount = PlainValue(line.text, "amount");
-    } else {
-        const std::string_view* value = LastValue(line, "first");
-        first = value != nullptr ? *value : std::string_view();
-        value = LastValue(line, "second");
-        second = value != nullptr ? *value : std::string_view();
-        value = LastValue(line, "amount");
-        amount = value != nullptr ? *value : std::string_view();
-    }
-    if (font_internal::ReadInteger(amount) != 0 ||
-        ReadingOfNumber(amount) == NumberReading::kFraction) {
-        return;
-    }
-    Report(diagnostics, Finding::kKerningZero, DiagnosticPlace{line.number, -1}, [&] {
-        return Joined({"kerning pair ", CodePointName(font_internal::ReadInteger(first)), ", ",
-                       CodePointName(font_internal::ReadInteger(second)),
-                       " has an amount of 0: it changes nothing"});
-    });
-}
-
 // The fields of a line of a known keyword.
-void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
+void CheckFields(const TextLine& line, LineFindings& findings) {
+    Diagnostics& diagnostics = findings.diagnostics;
     const std::vector<LineKey>& keys = KeysOf(line.keyword);
     const DiagnosticPlace place{line.number, -1};
     const std::string_view keyword = KeywordName(line.keyword);
@@ -269,6 +218,9 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
             const bool noKerning = reading == NumberReading::kFraction &&
                                    font_internal::SameText(field.key, "amount") &&
                                    font_internal::ReadInteger(field.value) == 0;
+            if (noKerning && line.keyword == Keyword::kKerning) {
+                NoteFractionZeroAmount(findings.tally, line.number);
+            }
             ReportRepeating(
                 diagnostics, finding, Joined({keyword, " ", field.key, noKerning ? " 0" : ""}),
                 noun, place,
@@ -290,10 +242,6 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
                 "the file starts with a UTF-8 byte-order mark, which glyphview skips and other "
                 "readers take for a part of the first keyword");
         });
-    }
-    if (line.keyword == Keyword::kKerning && line.tab == std::string_view::npos &&
-        line.unclosedQuote == std::string_view::npos) {
-        CheckKerningAmount(line, diagnostics);
     }
     if (line.keywordPiece.empty() || line.plain) {
         return;  // A blank line, or one with nothing to tolerate.
@@ -335,7 +283,7 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
         });
         return;
     }
-    CheckFields(line, diagnostics);
+    CheckFields(line, findings);
 }
 
 void CheckFault(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
@@ -371,6 +319,9 @@ void CheckTextForm(FontSource& source, const CheckSettings&, Diagnostics& diagno
     }
     TextLineTally tally;
     CheckTextLines(source, kTextLineChecks, diagnostics, tally);
+    // Read by CheckZeroKerning once this group has run: no group beside it looks at them.
+    source.fractionZeroLines = std::move(tally.fractionZeroAmounts);
+    source.fractionZeroCount = tally.fractionZeroCount;
     if (tally.crlfLines > 0) {
         Report(diagnostics, Finding::kTextCrLf, DiagnosticPlace{tally.firstCrlfLine, -1}, [&] {
             return Joined({std::to_string(tally.crlfLines), " of ", std::to_string(tally.lines),
