@@ -406,24 +406,38 @@ void CheckZeroKerning(const FontSource& source, Diagnostics& diagnostics) {
     const std::vector<int64_t>& fractionZeros = source.form == DescriptorForm::kText
                                                     ? source.fractionZeroLines
                                                     : source.places.fractionZeroAmounts;
-    for (size_t at = 0; at < pairs.size(); ++at) {
-        const KerningPair& pair = pairs[at];
-        if (pair.amount != 0) {
-            continue;
-        }
-        // The place of most pairs is wanted only when their diagnostic is shown.
-        const auto placeOf = [&] { return PlaceOf(places, static_cast<int64_t>(at)); };
-        if (!fractionZeros.empty() &&
-            std::binary_search(fractionZeros.begin(), fractionZeros.end(), placeOf())) {
-            continue;
-        }
-        Report(
-            diagnostics, Finding::kKerningZero, [&] { return PlaceOfRecord(source, placeOf()); },
-            [&] {
-                return Joined({"kerning pair ", CodePointName(pair.first), ", ",
-                               CodePointName(pair.second),
-                               " has an amount of 0: it changes nothing"});
-            });
+    // A part of the list at a time side by side, as CheckKerning goes through it.
+    const size_t parts = PartsOf(pairs.size());
+    std::vector<Diagnostics> found(parts, MakeDiagnostics(diagnostics.filter));
+    if (!font_internal::ForEachInParallel(
+            parts, font_internal::ReadThreads(source.plan), [] { return 0; },
+            [&](size_t part, int&) {
+                for (size_t at = part * kPairsPerPart;
+                     at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
+                    const KerningPair& pair = pairs[at];
+                    if (pair.amount != 0) {
+                        continue;
+                    }
+                    // The place of most pairs is wanted only when their diagnostic is shown.
+                    const auto placeOf = [&] { return PlaceOf(places, static_cast<int64_t>(at)); };
+                    if (!fractionZeros.empty() &&
+                        std::binary_search(fractionZeros.begin(), fractionZeros.end(), placeOf())) {
+                        continue;
+                    }
+                    Report(
+                        found[part], Finding::kKerningZero,
+                        [&] { return PlaceOfRecord(source, placeOf()); },
+                        [&] {
+                            return Joined({"kerning pair ", CodePointName(pair.first), ", ",
+                                           CodePointName(pair.second),
+                                           " has an amount of 0: it changes nothing"});
+                        });
+                }
+            })) {
+        throw std::bad_alloc();
+    }
+    for (const Diagnostics& part : found) {
+        MergeDiagnostics(diagnostics, part);
     }
 }
 
