@@ -116,6 +116,7 @@ TEST(CheckOutput, OneFindingOverManyRecordsIsOneDiagnostic) {
     text = Edited(text, {{"id=300 x=2", "id=300 other=1 x=2"},
                          {"id=350 x=2", "id=350\tx=2"},
                          {"id=360 x=2", "id=360\tx=2"}});
+    text += "glyphset a=1\nglyphset b=2\nglyphset c=3\n";
     TempDir dir;
     const FontOutcome whole = CheckText(dir, text);
     const std::string report = TextReport(whole);
@@ -136,14 +137,18 @@ TEST(CheckOutput, OneFindingOverManyRecordsIsOneDiagnostic) {
                           "around it are read as one, and on 1 more char line [text-tab]"),
               std::string::npos)
         << report;
-    EXPECT_EQ(TotalsOf(whole.diagnostics).warnings, 4);
+    EXPECT_NE(report.find(":410: warning: a line of the unknown keyword \"glyphset\" is skipped, "
+                          "and on 2 more such lines [text-unknown-line]"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(TotalsOf(whole.diagnostics).warnings, 5);
     TextReadPlan plan;
     plan.wholeFileLimit = 1024;
     plan.sliceBytes = 1024;
     plan.threads = 4;
     const FontOutcome sliced = CheckText(dir, text, {}, plan);
     EXPECT_EQ(TextReport(sliced), report);
-    EXPECT_EQ(TotalsOf(sliced.diagnostics).warnings, 4);
+    EXPECT_EQ(TotalsOf(sliced.diagnostics).warnings, 5);
     // 150 different unknown keys: a hundred shown, the others counted.
     std::string keys = kCleanFont.data();
     for (int at = 0; at < 150; ++at) {

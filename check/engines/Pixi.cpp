@@ -131,9 +131,12 @@ void CheckPixiLine(const TextLine& line, LineFindings& findings) {
                                           "char", "kernings", "kerning"};
     const std::string_view tag = text.substr(0, tagEnd);
     if (taken && std::find(std::begin(kTags), std::end(kTags), tag) == std::end(kTags)) {
-        Flag(diagnostics, kPixi, Finding::kPixiUnknownLine, place, [&] {
-            return Joined({"throws on a line of the unknown tag ", ShownValue(tag)});
-        });
+        ReportRepeating(
+            diagnostics, Finding::kPixiUnknownLine, tag, "such line", place,
+            [&] {
+                return Joined({"throws on a line of the unknown tag ", ShownValue(tag)});
+            },
+            EngineName(kPixi));
     }
     if (line.keyword == Keyword::kDistanceField) {
         Flag(diagnostics, kPixi, Finding::kPixiDistanceField, place, [] {

@@ -277,10 +277,11 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
         return;
     }
     if (line.keyword == Keyword::kNone) {
-        Report(diagnostics, Finding::kTextUnknownLine, place, [&] {
-            return Joined({"a line of the unknown keyword \"", ShownValue(line.keywordPiece),
-                           "\" is skipped"});
-        });
+        ReportRepeating(diagnostics, Finding::kTextUnknownLine, line.keywordPiece, "such line",
+                        place, [&] {
+                            return Joined({"a line of the unknown keyword \"",
+                                           ShownValue(line.keywordPiece), "\" is skipped"});
+                        });
         return;
     }
     CheckFields(line, findings);
