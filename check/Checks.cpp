@@ -53,6 +53,7 @@ Diagnostics CheckFontSource(FontSource& source, const CheckSettings& settings) {
     }
     MergeDiagnostics(diagnostics, lines);
     MergeDiagnostics(diagnostics, after);
+    CheckZeroKerning(source, diagnostics);
     OrderByPlace(diagnostics);
     return diagnostics;
 }

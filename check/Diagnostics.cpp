@@ -29,10 +29,11 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kPageIds, "page-ids", Level::kWarning},
     {Finding::kGlyphRepeated, "glyph-repeated", Level::kWarning},
     {Finding::kGlyphIdRange, "glyph-id-range", Level::kError},
+    {Finding::kGlyphInvalidChar, "glyph-invalid-char", Level::kNote},
     {Finding::kGlyphPageMissing, "glyph-page-missing", Level::kError},
     {Finding::kGlyphOutsidePage, "glyph-outside-page", Level::kError},
     {Finding::kGlyphEmpty, "glyph-empty", Level::kWarning},
-    {Finding::kGlyphAbove255, "glyph-above-255", Level::kError},
+    {Finding::kGlyphAbove255, "glyph-above-255", Level::kWarning},
     {Finding::kKerningRepeated, "kerning-repeated", Level::kWarning},
     {Finding::kKerningNoGlyph, "kerning-no-glyph", Level::kWarning},
     {Finding::kKerningZero, "kerning-zero", Level::kNote},
@@ -65,12 +66,18 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kGodotChannels, "godot-channels", Level::kError, Engine::kGodot},
     {Finding::kGodotNegativeAdvance, "godot-negative-advance", Level::kWarning, Engine::kGodot},
     {Finding::kGodotKerningAmount, "godot-kerning-amount", Level::kError, Engine::kGodot},
+    {Finding::kGodot3Form, "godot3-form", Level::kError, Engine::kGodot3},
+    {Finding::kGodot3Tab, "godot3-tab", Level::kError, Engine::kGodot3},
+    {Finding::kGodot3Number, "godot3-number", Level::kWarning, Engine::kGodot3},
+    {Finding::kGodot3NegativeAdvance, "godot3-negative-advance", Level::kWarning, Engine::kGodot3},
+    {Finding::kGodot3PageImage, "godot3-page-image", Level::kError, Engine::kGodot3},
     {Finding::kRaylibForm, "raylib-form", Level::kError, Engine::kRaylib},
     {Finding::kRaylibExtension, "raylib-extension", Level::kError, Engine::kRaylib},
     {Finding::kRaylibCommonLine, "raylib-common-line", Level::kError, Engine::kRaylib},
     {Finding::kRaylibPageLine, "raylib-page-line", Level::kError, Engine::kRaylib},
     {Finding::kRaylibCountLine, "raylib-count-line", Level::kError, Engine::kRaylib},
     {Finding::kRaylibCharLine, "raylib-char-line", Level::kError, Engine::kRaylib},
+    {Finding::kRaylibCharCount, "raylib-char-count", Level::kError, Engine::kRaylib},
     {Finding::kRaylibLongLine, "raylib-long-line", Level::kError, Engine::kRaylib},
     {Finding::kRaylibPages, "raylib-pages", Level::kError, Engine::kRaylib},
     {Finding::kRaylibPageSize, "raylib-page-size", Level::kWarning, Engine::kRaylib},
@@ -83,6 +90,7 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kLoveCharPage, "love-char-page", Level::kError, Engine::kLove},
     {Finding::kLovePageImage, "love-page-image", Level::kError, Engine::kLove},
     {Finding::kLoveGlyphOutside, "love-glyph-outside", Level::kError, Engine::kLove},
+    {Finding::kLovePageOpaque, "love-page-opaque", Level::kWarning, Engine::kLove},
     {Finding::kPixiExtension, "pixi-extension", Level::kError, Engine::kPixi},
     {Finding::kPixiForm, "pixi-form", Level::kError, Engine::kPixi},
     {Finding::kPixiXmlFont, "pixi-xml-font", Level::kError, Engine::kPixi},
@@ -93,6 +101,8 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kPixiIdAboveFfff, "pixi-id-above-ffff", Level::kWarning, Engine::kPixi},
     {Finding::kPixiKerningNoGlyph, "pixi-kerning-no-glyph", Level::kError, Engine::kPixi},
     {Finding::kPixiPageId, "pixi-page-id", Level::kError, Engine::kPixi},
+    {Finding::kPixiPageOrder, "pixi-page-order", Level::kWarning, Engine::kPixi},
+    {Finding::kPixiLetter, "pixi-letter", Level::kError, Engine::kPixi},
     {Finding::kPixiPages, "pixi-pages", Level::kWarning, Engine::kPixi},
     {Finding::kPhaserForm, "phaser-form", Level::kError, Engine::kPhaser},
     {Finding::kPhaserPages, "phaser-pages", Level::kWarning, Engine::kPhaser},
@@ -113,6 +123,7 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kCocosForm, "cocos2d-x-form", Level::kError, Engine::kCocos2dx},
     {Finding::kCocosLinePrefix, "cocos2d-x-line-prefix", Level::kError, Engine::kCocos2dx},
     {Finding::kCocosCharLine, "cocos2d-x-char-line", Level::kError, Engine::kCocos2dx},
+    {Finding::kCocosKerningLine, "cocos2d-x-kerning-line", Level::kError, Engine::kCocos2dx},
     {Finding::kCocosLongLine, "cocos2d-x-long-line", Level::kError, Engine::kCocos2dx},
     {Finding::kCocosLastLine, "cocos2d-x-last-line", Level::kError, Engine::kCocos2dx},
     {Finding::kCocosPadding, "cocos2d-x-padding", Level::kError, Engine::kCocos2dx},
@@ -152,7 +163,8 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kLoadBmfontPageNames, "load-bmfont-page-names", Level::kError, Engine::kLoadBmfont},
     {Finding::kLoadBmfontPageSize, "load-bmfont-page-size", Level::kWarning, Engine::kLoadBmfont},
     {Finding::kLoadBmfontPages, "load-bmfont-pages", Level::kWarning, Engine::kLoadBmfont},
-    {Finding::kLoadBmfontIdAboveFfff, "load-bmfont-id-above-ffff", Level::kError,
+    {Finding::kLoadBmfontXmlPages, "load-bmfont-xml-pages", Level::kError, Engine::kLoadBmfont},
+    {Finding::kLoadBmfontIdAboveFfff, "load-bmfont-id-above-ffff", Level::kWarning,
      Engine::kLoadBmfont},
     {Finding::kLoadBmfontRepeated, "load-bmfont-repeated", Level::kWarning, Engine::kLoadBmfont},
 };
@@ -224,6 +236,59 @@ bool Admit(Diagnostics& diagnostics, Finding finding) {
     return true;
 }
 
+namespace {
+
+std::string FoldKey(Finding finding, std::string_view key) {
+    std::string folded(2, '\0');
+    folded[0] = static_cast<char>(static_cast<uint16_t>(finding) & 0xFFu);
+    folded[1] = static_cast<char>(static_cast<uint16_t>(finding) >> 8);
+    folded.append(key);
+    return folded;
+}
+
+}  // namespace
+
+FoldStep FoldFinding(Diagnostics& diagnostics, Finding finding, std::string_view key,
+                     std::string_view records) {
+    const auto index = static_cast<size_t>(finding);
+    if (diagnostics.filter != nullptr && diagnostics.filter->ignored[index]) {
+        return FoldStep{true, -1};  // Neither counted nor shown.
+    }
+    std::string folded = FoldKey(finding, key);
+    const auto found = diagnostics.foldIndex.find(folded);
+    if (found != diagnostics.foldIndex.end()) {
+        FoldedFinding& entry = diagnostics.folds[found->second];
+        ++entry.more;
+        if (entry.shown >= 0) {
+            ++diagnostics.shown[static_cast<size_t>(entry.shown)].more;
+        }
+        return FoldStep{true, -1};
+    }
+    if (diagnostics.folds.size() >= kMostFolds) {
+        return FoldStep{};
+    }
+    diagnostics.foldIndex.emplace(folded, diagnostics.folds.size());
+    diagnostics.folds.push_back(FoldedFinding{std::move(folded), finding, -1, 0, records});
+    return FoldStep{false, static_cast<int64_t>(diagnostics.folds.size() - 1)};
+}
+
+bool AddRepeats(Diagnostics& diagnostics, Finding finding, std::string_view key, int64_t count) {
+    const auto index = static_cast<size_t>(finding);
+    if (diagnostics.filter != nullptr && diagnostics.filter->ignored[index]) {
+        return true;
+    }
+    const auto found = diagnostics.foldIndex.find(FoldKey(finding, key));
+    if (found == diagnostics.foldIndex.end()) {
+        return false;
+    }
+    FoldedFinding& entry = diagnostics.folds[found->second];
+    entry.more += count;
+    if (entry.shown >= 0) {
+        diagnostics.shown[static_cast<size_t>(entry.shown)].more += count;
+    }
+    return true;
+}
+
 void CountUnshown(Diagnostics& diagnostics, Finding finding, int64_t count) {
     const auto index = static_cast<size_t>(finding);
     if (diagnostics.filter == nullptr || !diagnostics.filter->ignored[index]) {
@@ -232,19 +297,64 @@ void CountUnshown(Diagnostics& diagnostics, Finding finding, int64_t count) {
 }
 
 void MergeDiagnostics(Diagnostics& into, const Diagnostics& from) {
+    // A repeated finding that into has already is folded into it, records and all, and counts
+    // no further; one that is new to into becomes its entry.
+    std::vector<int64_t> folded(from.folds.size(), -1);  // Its entry in into, when new there.
+    std::vector<bool> absorbed(from.folds.size(), false);
+    std::vector<int64_t> found = from.found;
+    for (size_t at = 0; at < from.folds.size(); ++at) {
+        const FoldedFinding& entry = from.folds[at];
+        const auto earlier = into.foldIndex.find(entry.key);
+        if (earlier != into.foldIndex.end()) {
+            FoldedFinding& kept = into.folds[earlier->second];
+            kept.more += 1 + entry.more;
+            if (kept.shown >= 0) {
+                into.shown[static_cast<size_t>(kept.shown)].more += 1 + entry.more;
+            }
+            absorbed[at] = true;
+            --found[static_cast<size_t>(entry.finding)];
+        } else if (into.folds.size() < kMostFolds) {
+            folded[at] = static_cast<int64_t>(into.folds.size());
+            into.foldIndex.emplace(entry.key, into.folds.size());
+            into.folds.push_back(
+                FoldedFinding{entry.key, entry.finding, -1, entry.more, entry.records});
+        }
+    }
     for (const Diagnostic& diagnostic : from.shown) {
+        const auto entry = static_cast<size_t>(diagnostic.fold);
+        if (diagnostic.fold >= 0 && absorbed[entry]) {
+            continue;
+        }
         const auto index = static_cast<size_t>(diagnostic.finding);
         if (into.kept[index] < kShownPerId) {
             ++into.kept[index];
             into.shown.push_back(diagnostic);
+            Diagnostic& shown = into.shown.back();
+            shown.fold = -1;
+            if (diagnostic.fold >= 0 && folded[entry] >= 0) {
+                shown.fold = static_cast<int32_t>(folded[entry]);
+                into.folds[static_cast<size_t>(folded[entry])].shown =
+                    static_cast<int64_t>(into.shown.size() - 1);
+            }
         }
     }
     for (size_t index = 0; index < into.found.size(); ++index) {
-        into.found[index] += from.found[index];
+        into.found[index] += found[index];
     }
 }
 
 void OrderByPlace(Diagnostics& diagnostics) {
+    for (Diagnostic& diagnostic : diagnostics.shown) {
+        if (diagnostic.more > 0) {
+            diagnostic.text += ", and on " + std::to_string(diagnostic.more) + " more ";
+            diagnostic.text += diagnostic.records;
+            diagnostic.text += diagnostic.more > 1 ? "s" : "";
+            diagnostic.more = 0;
+        }
+        diagnostic.fold = -1;
+    }
+    diagnostics.folds.clear();
+    diagnostics.foldIndex.clear();
     std::stable_sort(diagnostics.shown.begin(), diagnostics.shown.end(),
                      [](const Diagnostic& left, const Diagnostic& right) {
                          return PlaceKey(left.place) < PlaceKey(right.place);

@@ -2,8 +2,9 @@
 
 // The diagnostics of glyphview --check: every kind of finding with its stable id and level, one
 // diagnostic record (where, what, and for which engine), and the collection of a font's
-// diagnostics, which keeps the first kShownPerId of each id and counts the rest, leaves out the
-// ids --ignore names, and adds up the errors and warnings.
+// diagnostics, which keeps the first kShownPerId of each id and counts the rest, folds one
+// finding repeated over many records into its first diagnostic, leaves out the ids --ignore
+// names, and adds up the errors and warnings.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "check/engines/Engine.h"
@@ -49,6 +51,7 @@ enum class Finding : uint16_t {
     // Glyphs.
     kGlyphRepeated,
     kGlyphIdRange,
+    kGlyphInvalidChar,
     kGlyphPageMissing,
     kGlyphOutsidePage,
     kGlyphEmpty,
@@ -91,12 +94,18 @@ enum class Finding : uint16_t {
     kGodotChannels,
     kGodotNegativeAdvance,
     kGodotKerningAmount,
+    kGodot3Form,
+    kGodot3Tab,
+    kGodot3Number,
+    kGodot3NegativeAdvance,
+    kGodot3PageImage,
     kRaylibForm,
     kRaylibExtension,
     kRaylibCommonLine,
     kRaylibPageLine,
     kRaylibCountLine,
     kRaylibCharLine,
+    kRaylibCharCount,
     kRaylibLongLine,
     kRaylibPages,
     kRaylibPageSize,
@@ -109,6 +118,7 @@ enum class Finding : uint16_t {
     kLoveCharPage,
     kLovePageImage,
     kLoveGlyphOutside,
+    kLovePageOpaque,
     kPixiExtension,
     kPixiForm,
     kPixiXmlFont,
@@ -119,6 +129,8 @@ enum class Finding : uint16_t {
     kPixiIdAboveFfff,
     kPixiKerningNoGlyph,
     kPixiPageId,
+    kPixiPageOrder,
+    kPixiLetter,
     kPixiPages,
     kPhaserForm,
     kPhaserPages,
@@ -139,6 +151,7 @@ enum class Finding : uint16_t {
     kCocosForm,
     kCocosLinePrefix,
     kCocosCharLine,
+    kCocosKerningLine,
     kCocosLongLine,
     kCocosLastLine,
     kCocosPadding,
@@ -167,6 +180,7 @@ enum class Finding : uint16_t {
     kLoadBmfontPageNames,
     kLoadBmfontPageSize,
     kLoadBmfontPages,
+    kLoadBmfontXmlPages,
     kLoadBmfontIdAboveFfff,
     kLoadBmfontRepeated,
     kCount,
@@ -216,7 +230,24 @@ struct Diagnostic {
     DiagnosticPlace place;
     std::string_view engine;  // The engine whose rule it is; empty for glyphview's own.
     std::string text;
+    // The later records the same finding was folded from ("char line"), and how many.
+    int64_t more = 0;
+    std::string_view records;
+    int32_t fold = -1;  // Its entry among the collection's folds, while it is collected.
 };
+
+// One finding that repeats over records (the same unknown key on every char line): its key,
+// the diagnostic it is shown by (-1: none), and how many records after the first gave it.
+struct FoldedFinding {
+    std::string key;
+    Finding finding = Finding::kCount;
+    int64_t shown = -1;
+    int64_t more = 0;
+    std::string_view records;
+};
+
+// How many different repeated findings a font folds; past them each is a diagnostic of its own.
+inline constexpr size_t kMostFolds = 4096;
 
 // How many diagnostics of one id a font shows; the others are counted in one line.
 inline constexpr int64_t kShownPerId = 100;
@@ -232,6 +263,8 @@ struct Diagnostics {
     std::vector<Diagnostic> shown;
     std::vector<int64_t> found = std::vector<int64_t>(static_cast<size_t>(Finding::kCount), 0);
     std::vector<int64_t> kept = std::vector<int64_t>(static_cast<size_t>(Finding::kCount), 0);
+    std::vector<FoldedFinding> folds;
+    std::unordered_map<std::string, size_t> foldIndex;  // By the key FoldKey makes.
 };
 
 // A collection that leaves out what the filter silences (none when it is null).
@@ -249,12 +282,53 @@ void Report(Diagnostics& diagnostics, Finding finding, Place&& place, MakeText&&
             std::string_view engine = {}) {
     if (Admit(diagnostics, finding)) {
         if constexpr (std::is_invocable_v<Place>) {
-            diagnostics.shown.push_back(Diagnostic{finding, place(), engine, makeText()});
+            diagnostics.shown.push_back(
+                Diagnostic{finding, place(), engine, makeText(), 0, {}, -1});
         } else {
-            diagnostics.shown.push_back(Diagnostic{finding, place, engine, makeText()});
+            diagnostics.shown.push_back(Diagnostic{finding, place, engine, makeText(), 0, {}, -1});
         }
     }
 }
+
+// Where a finding that may repeat goes: folded into an earlier one (nothing more to do), or a
+// diagnostic of its own, with its entry among the folds (-1: no room for more folds).
+struct FoldStep {
+    bool folded = false;
+    int64_t entry = -1;
+};
+
+// Folds the finding of the key into the earlier one of the same kind and key, or makes room
+// for it as the first of its key.
+FoldStep FoldFinding(Diagnostics& diagnostics, Finding finding, std::string_view key,
+                     std::string_view records);
+
+// Reports a finding that may repeat over many records of one kind: the same finding (the same
+// kind and key, such as the keyword and the unknown key's name) is one diagnostic at its first
+// place, which counts the records after it; records names one of them ("char line").
+template <typename Place, typename MakeText>
+void ReportRepeating(Diagnostics& diagnostics, Finding finding, std::string_view key,
+                     std::string_view records, Place&& place, MakeText&& makeText,
+                     std::string_view engine = {}) {
+    const FoldStep step = FoldFinding(diagnostics, finding, key, records);
+    if (step.folded) {
+        return;
+    }
+    const size_t before = diagnostics.shown.size();
+    Report(diagnostics, finding, std::forward<Place>(place), std::forward<MakeText>(makeText),
+           engine);
+    if (diagnostics.shown.size() > before) {
+        Diagnostic& shown = diagnostics.shown.back();
+        shown.records = records;
+        if (step.entry >= 0) {
+            shown.fold = static_cast<int32_t>(step.entry);
+            diagnostics.folds[static_cast<size_t>(step.entry)].shown = static_cast<int64_t>(before);
+        }
+    }
+}
+
+// Folds count more records into the repeated finding of the key, which was reported before;
+// false when it has no entry (no room was left for it), and nothing is counted.
+bool AddRepeats(Diagnostics& diagnostics, Finding finding, std::string_view key, int64_t count);
 
 // Counts findings of the kind that are not shown (their diagnostics were left out before they
 // got here), unless the kind is ignored.
@@ -265,7 +339,8 @@ void CountUnshown(Diagnostics& diagnostics, Finding finding, int64_t count);
 void MergeDiagnostics(Diagnostics& into, const Diagnostics& from);
 
 // Puts the shown diagnostics in the order of their places, those of the whole font first;
-// diagnostics of one place keep the order in which they were reported.
+// diagnostics of one place keep the order in which they were reported. Each that folds later
+// records says how many ("..., and on 857 more char lines"); nothing is folded after it.
 void OrderByPlace(Diagnostics& diagnostics);
 
 // The findings of each level, those not shown included.

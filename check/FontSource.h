@@ -32,6 +32,14 @@ struct PageSource {
     bool grey = false;  // Every pixel has equal red, green and blue.
 };
 
+// The rows of a glyph's rectangle that hold ink (texels of non-zero coverage in its page), as
+// the pages' check measured them.
+struct GlyphInk {
+    bool measured = false;  // Its page was decoded and looked at.
+    int32_t top = 0;        // The first row with ink, from the rectangle's top.
+    int32_t bottom = 0;     // One past the last; top >= bottom: no ink at all.
+};
+
 // Which char records wrote the glyph table.
 struct GlyphIndex {
     // For each entry of the glyph table, the last char record read for its id, or -1.
@@ -63,6 +71,13 @@ struct FontSource {
     int64_t foldedLineFeeds = 0;
     // The pages the descriptor names, in id order, once PageChecks has looked at them.
     std::vector<PageSource> pages;
+    // The text form's kerning lines whose amount is a fraction that reads 0 (the first of
+    // them, rising), and how many there are: number-fraction says those change nothing.
+    std::vector<int64_t> fractionZeroLines;
+    int64_t fractionZeroCount = 0;
+    // The ink of each glyph of glyphIndex.ids, in their order, once PageChecks has looked at
+    // the pages; empty when no page decoded.
+    std::vector<GlyphInk> ink;
     // Which entries of the glyph table a char record wrote, made once the font is read.
     GlyphIndex glyphIndex;
 };

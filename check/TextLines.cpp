@@ -116,9 +116,39 @@ void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> che
         linesBefore += part.lines;
         tally.charLines += part.charLines;
         tally.kerningLines += part.kerningLines;
+        for (const int64_t line : part.fractionZeroAmounts) {
+            if (tally.fractionZeroAmounts.size() < kKeptFractionZeros) {
+                tally.fractionZeroAmounts.push_back(line + linesBefore - part.lines);
+            }
+        }
+        tally.fractionZeroCount += part.fractionZeroCount;
         tally.changed = tally.changed || part.changed;
         if (slice.longLine) {
             break;  // The readers stop before a line they cannot hold: so do the checks.
         }
     }
+}
+
+std::string_view LineNoun(font_internal::Keyword keyword) {
+    switch (keyword) {
+        case font_internal::Keyword::kInfo:
+            return "info line";
+        case font_internal::Keyword::kCommon:
+            return "common line";
+        case font_internal::Keyword::kPage:
+            return "page line";
+        case font_internal::Keyword::kChars:
+            return "chars line";
+        case font_internal::Keyword::kChar:
+            return "char line";
+        case font_internal::Keyword::kKernings:
+            return "kernings line";
+        case font_internal::Keyword::kKerning:
+            return "kerning line";
+        case font_internal::Keyword::kDistanceField:
+            return "distanceField line";
+        case font_internal::Keyword::kNone:
+            break;
+    }
+    return "line";
 }

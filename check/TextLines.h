@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "check/Diagnostics.h"
 #include "check/FontSource.h"
 #include "font/TextLineSplit.h"
+
+// One line of the keyword ("char line"), as the diagnostics that fold many such lines name them.
+std::string_view LineNoun(font_internal::Keyword keyword);
 
 // What the lines' checks count beside their diagnostics, over the lines they are handed.
 struct TextLineTally {
@@ -22,7 +26,21 @@ struct TextLineTally {
     int64_t charLines = 0;
     int64_t kerningLines = 0;
     bool changed = false;  // The file was not what its slices were cut from.
+    // The kerning lines whose amount is a fraction that reads 0, in order (the first
+    // kKeptFractionZeros of them), and how many there were.
+    std::vector<int64_t> fractionZeroAmounts;
+    int64_t fractionZeroCount = 0;
 };
+
+inline constexpr size_t kKeptFractionZeros = size_t{1} << 16;
+
+// Notes a kerning line whose amount is a fraction that reads 0.
+inline void NoteFractionZeroAmount(TextLineTally& tally, int64_t line) {
+    if (tally.fractionZeroAmounts.size() < kKeptFractionZeros) {
+        tally.fractionZeroAmounts.push_back(line);
+    }
+    ++tally.fractionZeroCount;
+}
 
 // What a line check reports into.
 struct LineFindings {

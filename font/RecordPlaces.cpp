@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "RecordStore.h"
+#include "TextFields.h"
+
 void AddPlace(PlaceList& list, int64_t place) {
     if (!list.runs.empty()) {
         PlaceRun& last = list.runs.back();
@@ -173,9 +176,28 @@ void NoteNumber(RecordPlaces& places, RecordKind record, std::string_view key,
     }
     int64_t& count =
         reading == NumberReading::kFraction ? places.fractionCount : places.suffixCount;
-    if (count++ < static_cast<int64_t>(kKeptNumbers)) {
-        places.lenientNumbers.push_back(
-            LenientNumber{places.current, record, reading, std::string(key),
-                          std::string(value.substr(0, kLongestKeptValue))});
+    ++count;
+    if (reading == NumberReading::kFraction && record == RecordKind::kKerning &&
+        font_internal::SameText(key, "amount") && font_internal::ReadInteger(value) == 0) {
+        places.fractionZeroAmounts.push_back(places.current);
+    }
+    // The same key of the same kind of record read the same way before: one more of it. The
+    // latest such number is looked at first, as records repeat their keys in one order.
+    std::vector<LenientNumber>& kept = places.lenientNumbers;
+    size_t ofReading = 0;
+    for (size_t at = kept.size(); at-- > 0;) {
+        LenientNumber& earlier = kept[at];
+        if (earlier.reading != reading) {
+            continue;
+        }
+        ++ofReading;
+        if (earlier.record == record && earlier.key == key) {
+            ++earlier.repeats;
+            return;
+        }
+    }
+    if (ofReading < kKeptNumbers) {
+        kept.push_back(LenientNumber{places.current, record, reading, std::string(key),
+                                     std::string(value.substr(0, kLongestKeptValue))});
     }
 }

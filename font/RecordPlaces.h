@@ -83,6 +83,9 @@ struct LenientNumber {
     NumberReading reading = NumberReading::kFraction;
     std::string key;
     std::string value;  // At most kLongestKeptValue bytes of it.
+    // The later records of the same kind whose same key read the same way (a fraction in the
+    // x of every char), counted here rather than kept.
+    int64_t repeats = 0;
 };
 
 // Where the records stand, in reading order, and what the readers noted on the way.
@@ -99,10 +102,14 @@ struct RecordPlaces {
     std::vector<int32_t> pageIds;
     std::vector<HeaderPlace> headers;
     std::vector<BlockPlace> blocks;  // The binary form's blocks, in file order.
-    // The first kKeptNumbers numbers of each lenient reading, and how many there were in all.
+    // The first kKeptNumbers numbers of each lenient reading, each key of a record kind once
+    // with its repeats, and how many there were in all.
     std::vector<LenientNumber> lenientNumbers;
     int64_t fractionCount = 0;
     int64_t suffixCount = 0;
+    // The places of the kerning records whose amount is a fraction that reads 0 (0.3125), in
+    // reading order: number-fraction says those change nothing, not kerning-zero.
+    std::vector<int64_t> fractionZeroAmounts;
     // The place of the record being read, set by the reader before it stores the record.
     int64_t current = 0;
 };

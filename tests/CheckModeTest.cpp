@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "CheckTestSupport.h"
+#include "check/rules/FontChecks.h"
 #include "font/Descriptor.h"
 #include "font/DescriptorWriter.h"
-#include "check/rules/FontChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +65,15 @@ const PlantedFault kPlantedFaults[] = {
     {"key given twice", {{"id=65 x=2", "id=65 x=3 x=2"}}, {{"text-repeated-key", "warning", 6}}},
     {"missing space", {{"id=65 x=2", "id=65x=2"}}, {{"text-missing-space", "error", 6}}},
     {"unclosed quote", {{"file=\"p.png\"", "file=\"p.png"}}, {{"text-unclosed-quote", "error", 3}}},
+    // Glyph Designer's quote glyph: the quote left open ends the line, which reads as it stands.
+    {"letter of the quote glyph last",
+     {{"xadvance=9 page=0 chnl=15\nchar id=66",
+       "xadvance=9 page=0 chnl=15 letter=\"\"\"\nchar id=66"}},
+     {{"text-unknown-key", "warning", 6}}},
+    {"letter of the quote glyph before another field",
+     {{"xadvance=9 page=0 chnl=15\nchar id=66",
+       "xadvance=9 letter=\"\"\" page=0 chnl=15\nchar id=66"}},
+     {{"text-unclosed-quote", "error", 6}}},
     {"fraction",
      {{"xadvance=9 page=0 chnl=15\nchar id=66",
        "xadvance=9.7 page=0 chnl=15\nchar "
@@ -94,6 +103,9 @@ const PlantedFault kPlantedFaults[] = {
     {"id below 0",
      {{"char id=66", "char id=-5"}, {"second=66", "second=65"}},
      {{"glyph-id-range", "error", 7}}},
+    {"BMFont's invalid-character glyph",
+     {{"char id=66", "char id=-1"}, {"second=66", "second=65"}},
+     {{"glyph-invalid-char", "note", 7}}},
     {"page without a record",
      {{"xadvance=9 page=0 chnl=15\nkernings",
        "xadvance=9 page=3 "
@@ -111,7 +123,10 @@ const PlantedFault kPlantedFaults[] = {
      {{"glyph-empty", "warning", 7}}},
     {"id above 255 without unicode",
      {{"unicode=1", "unicode=0"}, {"char id=66", "char id=300"}, {"second=66", "second=300"}},
-     {{"glyph-above-255", "error", 1}}},
+     {{"glyph-above-255", "warning", 1}}},
+    {"id above 255 without a unicode key",
+     {{" unicode=1", ""}, {"char id=66", "char id=300"}, {"second=66", "second=300"}},
+     {{"glyph-above-255", "warning", 1}}},
     // Kerning.
     {"pair given twice",
      {{"kernings count=1", "kernings count=2"},
@@ -133,6 +148,21 @@ const PlantedFault kPlantedFaults[] = {
      {{"xoffset=0 yoffset=4 xadvance=9 page=0 chnl=15\nchar id=66",
        "xoffset=0 yoffset=14 xadvance=9 page=0 chnl=15\nchar id=66"}},
      {{"glyph-below-line", "warning", 6}}},
+    // The ink, not the padded rectangle, is what reaches above or below the line; a glyph of no
+    // ink reaches nowhere. Without its page the rectangle is all there is to measure.
+    {"padded rectangle above the line, its ink within it",
+     {{"id=65 x=2 y=2 width=8 height=12 xoffset=0 yoffset=4",
+       "id=65 x=2 y=0 width=8 height=14 xoffset=0 yoffset=-2"}},
+     {}},
+    {"padded rectangle above the line, its page absent",
+     {{"id=65 x=2 y=2 width=8 height=12 xoffset=0 yoffset=4",
+       "id=65 x=2 y=0 width=8 height=14 xoffset=0 yoffset=-2"},
+      {"file=\"p.png\"", "file=\"absent.png\""}},
+     {{"page-missing", "error", 3}, {"glyph-above-line", "warning", 6}}},
+    {"glyph without ink far below the line",
+     {{"id=66 x=12 y=2 width=8 height=12 xoffset=0 yoffset=4",
+       "id=66 x=22 y=16 width=8 height=12 xoffset=0 yoffset=30"}},
+     {}},
     // Pages.
     {"page not beside the descriptor",
      {{"file=\"p.png\"", "file=\"absent.png\""}},
@@ -163,7 +193,12 @@ const PlantedFault kPlantedFaults[] = {
      {},
      {{"page-fringe", "warning", 3}},
      PageLook::kBlackFringes},
+    {"black transparent texels around faint glyph edges", {}, {}, PageLook::kFaintFringes},
     {"premultiplied page", {}, {{"page-premultiplied", "warning", 3}}, PageLook::kPremultiplied},
+    {"distance field whose colours fade with it",
+     {{"amount=-1\n", "amount=-1\ndistanceField fieldType=sdf distanceRange=4\n"}},
+     {},
+     PageLook::kPremultiplied},
     // Distance fields.
     {"distance field without pages",
      {{"page id=0 file=\"p.png\"\n", ""},
@@ -202,6 +237,24 @@ TEST(CheckFonts, TheCasesPlantEveryKindOfFinding) {
             continue;
         }
         EXPECT_NE(std::find(planted.begin(), planted.end(), kind.id), planted.end()) << kind.id;
+    }
+}
+
+// glyph-above-255 says whether the font gives unicode=0 or no unicode key at all.
+TEST(CheckFonts, IdsAbove255SayWhetherUnicodeIsZeroOrAbsent) {
+    const std::vector<std::pair<std::string, std::string>> above = {{"char id=66", "char id=300"},
+                                                                    {"second=66", "second=300"}};
+    for (const auto& [edit, said] :
+         {std::pair{std::string("unicode=0"), std::string("unicode is 0, so ids")},
+          std::pair{std::string(""), std::string("unicode is not given, so ids")}}) {
+        SCOPED_TRACE(said);
+        std::vector<std::pair<std::string, std::string>> edits = above;
+        edits.emplace_back(edit.empty() ? " unicode=1" : "unicode=1", edit);
+        TempDir dir;
+        const FontOutcome outcome = CheckFont(dir, Edited(kCleanFont, edits));
+        ASSERT_EQ(outcome.diagnostics.shown.size(), 1u) << TextReport(outcome);
+        EXPECT_TRUE(outcome.diagnostics.shown[0].text.starts_with(said))
+            << outcome.diagnostics.shown[0].text;
     }
 }
 

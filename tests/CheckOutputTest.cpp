@@ -36,6 +36,14 @@ std::string WithZeroPairs(int count) {
                    {"amount=-1\n", "amount=-1\n" + pairs}});
 }
 
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
@@ -77,6 +85,129 @@ TEST(CheckOutput, EachIdShowsAHundredAndCountsTheRest) {
     EXPECT_EQ(lines[101], outcome.file + ": 0 errors, 0 warnings");
     EXPECT_EQ(TotalsOf(outcome.diagnostics).notes, 250);
     EXPECT_FALSE(FontFails(outcome, true));
+}
+
+// The clean font with count more glyphs (ids from 200, lines 8 on), each line ending in tail.
+std::string WithCharLines(int count, const std::string& tail) {
+    std::string chars;
+    for (int at = 0; at < count; ++at) {
+        chars += "char id=" + std::to_string(200 + at) +
+                 " x=2 y=2 width=8 height=12 xoffset=0 yoffset=4 xadvance=9 page=0 chnl=15" + tail +
+                 "\n";
+    }
+    return Edited(kCleanFont, {{"chars count=3", "chars count=" + std::to_string(count + 3)},
+                               {"kernings count=1", chars + "kernings count=1"}});
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// One finding over many records of one kind (Glyph Designer's letter= on every char line, a
+// fraction in one key, a tab) is one diagnostic at its first place that counts the others, in
+// one reading and in slices on threads alike; findings that differ keep a diagnostic each.
+TEST(CheckOutput, OneFindingOverManyRecordsIsOneDiagnostic) {
+    std::string text = WithCharLines(400, " letter=\"x\"");
+    text = Replace(text, "xadvance=9 page=0 chnl=15 letter", "xadvance=9.5 page=0 chnl=15 letter");
+    text = Edited(text, {{"id=300 x=2", "id=300 other=1 x=2"},
+                         {"id=350 x=2", "id=350\tx=2"},
+                         {"id=360 x=2", "id=360\tx=2"}});
+    text += "glyphset a=1\nglyphset b=2\nglyphset c=3\n";
+    TempDir dir;
+    const FontOutcome whole = CheckText(dir, text);
+    const std::string report = TextReport(whole);
+    EXPECT_EQ(CountOf(report, "[text-unknown-key]"), 2u) << report;
+    EXPECT_NE(report.find(":8: warning: letter is no key of a char line; it is skipped, and on 397 "
+                          "more char lines [text-unknown-key]"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(":108: warning: other is no key of a char line; it is skipped "
+                          "[text-unknown-key]"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(":8: warning: xadvance=9.5 has a fraction, which is dropped: it reads 9, "
+                          "and on 397 more char lines [number-fraction]"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(":158: warning: a tab (column 12) is no field separator: the fields "
+                          "around it are read as one, and on 1 more char line [text-tab]"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(":410: warning: a line of the unknown keyword \"glyphset\" is skipped, "
+                          "and on 2 more such lines [text-unknown-line]"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(TotalsOf(whole.diagnostics).warnings, 5);
+    TextReadPlan plan;
+    plan.wholeFileLimit = 1024;
+    plan.sliceBytes = 1024;
+    plan.threads = 4;
+    const FontOutcome sliced = CheckText(dir, text, {}, plan);
+    EXPECT_EQ(TextReport(sliced), report);
+    EXPECT_EQ(TotalsOf(sliced.diagnostics).warnings, 5);
+    // 150 different unknown keys: a hundred shown, the others counted.
+    std::string keys = kCleanFont.data();
+    for (int at = 0; at < 150; ++at) {
+        keys += "char id=" + std::to_string(300 + at) + " key" + std::to_string(at) +
+                "=1 x=2 y=2 width=8 height=12 xoffset=0 yoffset=4 xadvance=9 page=0\n";
+    }
+    const FontOutcome differing = CheckText(dir, keys);
+    const std::string differingReport = TextReport(differing);
+    EXPECT_EQ(
+        CountOf(differingReport, "is no key of a char line; it is skipped [text-unknown-key]"),
+        100u);
+    EXPECT_NE(differingReport.find("warning: 50 more like these not shown [text-unknown-key]"),
+              std::string::npos);
+}
+
+// A kerning amount under 1 reads 0 once its fraction is dropped: number-fraction says so, and
+// kerning-zero, which is for amounts written as 0, says nothing, in the text and the XML form.
+TEST(CheckOutput, AFractionThatLeavesNoKerningIsTheFractionsFindingAlone) {
+    TempDir dir;
+    const FontOutcome text = CheckText(dir, Edited(kCleanFont, {{"amount=-1", "amount=0.3125"}}));
+    ASSERT_EQ(SeenOf(text.diagnostics), (std::vector<Seen>{{"number-fraction", 9, -1}}));
+    EXPECT_EQ(text.diagnostics.shown[0].text,
+              "amount=0.3125 has a fraction, which is dropped: it reads 0, so the pair changes "
+              "nothing");
+    // Many such pairs, and a few of amount 0, in one reading and in slices on threads.
+    std::string many = Replace(WithZeroPairs(300), "amount=0\n", "amount=0.25\n");
+    many = Edited(many, {{"first=210 second=65 amount=0.25", "first=210 second=65 amount=0"},
+                         {"first=450 second=65 amount=0.25", "first=450 second=65 amount=0"}});
+    TextReadPlan plan;
+    plan.wholeFileLimit = 1024;
+    plan.sliceBytes = 1024;
+    plan.threads = 4;
+    for (const TextReadPlan& reading : {TextReadPlan{}, plan}) {
+        const FontOutcome outcome = CheckText(dir, many, {}, reading);
+        EXPECT_EQ(SeenOf(outcome.diagnostics), (std::vector<Seen>{{"number-fraction", 310, -1},
+                                                                  {"kerning-zero", 320, -1},
+                                                                  {"kerning-zero", 560, -1}}))
+            << TextReport(outcome);
+        EXPECT_EQ(TotalsOf(outcome.diagnostics).notes, 2);
+        EXPECT_EQ(TotalsOf(outcome.diagnostics).warnings, 1);
+    }
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<font>\n"
+        "<info face=\"T\" size=\"16\" unicode=\"1\"/>\n"
+        "<common lineHeight=\"20\" base=\"16\" scaleW=\"32\" scaleH=\"32\" pages=\"1\" "
+        "packed=\"0\" alphaChnl=\"0\" redChnl=\"4\" greenChnl=\"4\" blueChnl=\"4\"/>\n"
+        "<pages><page id=\"0\" file=\"p.png\"/></pages>\n<chars count=\"2\">\n"
+        "<char id=\"65\" x=\"2\" y=\"2\" width=\"8\" height=\"12\" xoffset=\"0\" yoffset=\"4\" "
+        "xadvance=\"9\" page=\"0\" chnl=\"15\"/>\n"
+        "<char id=\"66\" x=\"12\" y=\"2\" width=\"8\" height=\"12\" xoffset=\"0\" yoffset=\"4\" "
+        "xadvance=\"9\" page=\"0\" chnl=\"15\"/>\n</chars>\n<kernings count=\"3\">\n"
+        "<kerning first=\"65\" second=\"66\" amount=\"0.3125\"/>\n"
+        "<kerning first=\"66\" second=\"65\" amount=\"0\"/>\n"
+        "<kerning first=\"65\" second=\"65\" amount=\"-0.5\"/>\n</kernings>\n</font>\n";
+    dir.Write("p.png", MakeCleanPage());
+    const FontOutcome fromXml = CheckPath(dir.Write("font.xml", xml).string());
+    EXPECT_EQ(SeenOf(fromXml.diagnostics),
+              (std::vector<Seen>{{"number-fraction", 11, -1}, {"kerning-zero", 12, -1}}))
+        << TextReport(fromXml);
 }
 
 TEST(CheckOutput, IgnoredIdsAreNeitherShownNorCounted) {

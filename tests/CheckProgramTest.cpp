@@ -124,7 +124,8 @@ TEST_F(CheckProgram, JsonIsOneDocumentOfEveryFont) {
 }
 
 #if defined(GLYPHBAKE_BINARY)
-// What glyphbake makes is clean: every form, every page format, and glyphs on several pages.
+// What glyphbake makes is clean: every form, every page format, glyphs on several pages, padded
+// glyphs and distance fields.
 TEST_F(CheckProgram, RebakedFontsGiveNoDiagnostic) {
     const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (ReadFileBytes(face).empty()) {
@@ -147,6 +148,22 @@ TEST_F(CheckProgram, RebakedFontsGiveNoDiagnostic) {
                     "--image", "png"});
     ASSERT_EQ(bake.exitStatus, 0) << bake.standardError;
     fonts.push_back("pages.fnt");
+    // Padded glyphs and distance fields, whose rectangles reach past their ink: the ink is what
+    // is held to the line.
+    const std::vector<std::vector<std::string>> padded = {
+        {"--padding", "6", "--size", "16", "--image", "png"},
+        {"--sdf", "8", "--size", "32", "--chars", "32-126,0xA0-0x17F", "--image", "png"},
+        {"--sdf", "16", "--size", "48", "--image", "tga"},
+        {"--sdf", "8", "--size", "24", "--padding", "4", "--format", "json"},
+    };
+    for (size_t at = 0; at < padded.size(); ++at) {
+        const std::string name = "padded-" + std::to_string(at) + ".fnt";
+        std::vector<std::string> argv = {GLYPHBAKE_BINARY, face, (dir_.path() / name).string()};
+        argv.insert(argv.end(), padded[at].begin(), padded[at].end());
+        const ProcessResult padding = RunProcess(argv);
+        ASSERT_EQ(padding.exitStatus, 0) << padding.standardError;
+        fonts.push_back(name);
+    }
     std::string clean;
     for (const std::string& font : fonts) {
         clean += font + ": 0 errors, 0 warnings\n";

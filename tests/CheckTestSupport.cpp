@@ -32,6 +32,10 @@ std::string MakeCleanPage(PageLook look) {
                 case PageLook::kRgb:
                     colour = ink ? 255 : 0;
                     break;
+                case PageLook::kFaintFringes:
+                    colour = ink ? 255 : 0;
+                    alpha = ink ? 4 : 0;
+                    break;
                 case PageLook::kPremultiplied:
                     // Half-covered glyphs, their colour scaled by their coverage.
                     alpha = ink ? 128 : 0;

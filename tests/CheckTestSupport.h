@@ -35,6 +35,7 @@ enum class PageLook {
     kBlackFringes,   // White glyphs on black fully transparent texels.
     kPremultiplied,  // Grey edges whose colour is their alpha, on black.
     kRgb,            // White glyphs on black, no alpha channel.
+    kFaintFringes,   // White glyphs of alpha 4 on black fully transparent texels.
 };
 
 // A 32x32 PNG page with the glyphs 'A' and 'B' of kCleanFont drawn in it.

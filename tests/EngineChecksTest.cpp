@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "check/Checks.h"
-#include "check/CheckOutput.h"
-#include "font/Descriptor.h"
-#include "font/DescriptorWriter.h"
-#include "check/engines/Engines.h"
 #include "ProcessRunner.h"
 #include "RenderPageWriters.h"
+#include "check/CheckOutput.h"
+#include "check/Checks.h"
+#include "check/engines/Engines.h"
+#include "font/Descriptor.h"
+#include "font/DescriptorWriter.h"
 
 namespace {
 
@@ -223,9 +223,30 @@ std::vector<RuleCase> GodotCases() {
     };
 }
 
+std::vector<RuleCase> Godot3Cases() {
+    const Font text = Text(std::string(kTextFont));
+    return {
+        {"godot3-form", Level::kError, 0, -1, Text(std::string(kXmlFont)), text},
+        {"godot3-form", Level::kError, 0, -1, Text(Binary(kTextFont)), text},
+        {"godot3-tab", Level::kError, 6, -1, Text(Replace(kTextFont, "id=65 x=1", "id=65\tx=1")),
+         text},
+        {"godot3-number", Level::kWarning, 6, -1, Text(Replace(kTextFont, "x=1 y=1", "x=0x1 y=1")),
+         Text(Replace(kTextFont, "x=1 y=1", "x=1px y=1"))},
+        {"godot3-negative-advance", Level::kWarning, 6, -1,
+         Text(Replace(kTextFont, "xadvance=9", "xadvance=-2")), text},
+        {"godot3-negative-advance", Level::kWarning, 6, -1,
+         Text(Replace(kTextFont, " xadvance=9", "")), text},
+        {"godot3-page-image", Level::kError, 3, -1,
+         Font{std::string(kTextFont), "t.fnt", Page::kNone}, text},
+    };
+}
+
 std::vector<RuleCase> RaylibCases() {
     const Font text = Text(std::string(kTextFont));
     const std::string longFace(260, 'a');
+    const std::string twoPages =
+        Replace(Edit(kTextFont, 3, "page id=0 file=\"t_0.tga\"\npage id=1 file=\"t_1.tga\""),
+                "pages=1", "pages=2");
     return {
         {"raylib-form", Level::kError, 0, -1, Text(std::string(kXmlFont)), text},
         {"raylib-extension", Level::kError, 0, -1, Font{std::string(kTextFont), "t.txt"}, text},
@@ -249,11 +270,14 @@ std::vector<RuleCase> RaylibCases() {
          Text(
              Replace(kTextFont, "face=\"T\"", Joined({"face=\"", longFace.substr(0, 100), "\""})))},
         {"raylib-pages", Level::kError, 2, -1, Text(Replace(kTextFont, "pages=1", "pages=9")),
-         Text(Replace(kTextFont, "pages=1", "pages=8"))},
+         text},
+        {"raylib-pages", Level::kError, 2, -1, Text(twoPages), text},
+        {"raylib-char-count", Level::kError, 4, -1,
+         Text(Replace(kTextFont, "chars count=2", "chars count=1")), text},
         {"raylib-octal", Level::kWarning, 6, -1, Text(Replace(kTextFont, "x=1 y=1", "x=010 y=1")),
          Text(Replace(kTextFont, "x=1 y=1", "x=10 y=1"))},
-        {"raylib-page-size", Level::kWarning, 3, -1,
-         Font{std::string(kTextFont), "t.fnt", Page::kSmall}, text},
+        {"raylib-page-size", Level::kWarning, 3, -1, Font{twoPages, "t.fnt", Page::kSmall},
+         Font{std::string(kTextFont), "t.fnt", Page::kSmall}},
         {"raylib-glyph-outside", Level::kError, 6, -1,
          Text(Replace(kTextFont, "x=1 y=1", "x=30 y=1")),
          Text(Replace(kTextFont, "x=1 y=1", "x=24 y=22"))},
@@ -276,6 +300,8 @@ std::vector<RuleCase> LoveCases() {
          Font{std::string(kTextFont), "t.fnt", Page::kNone}, text},
         {"love-glyph-outside", Level::kError, 6, -1,
          Text(Replace(kTextFont, "x=1 y=1", "x=30 y=1")), text},
+        {"love-page-opaque", Level::kWarning, 3, -1,
+         Font{std::string(kTextFont), "t.fnt", Page::kRgb}, text},
     };
 }
 
@@ -294,6 +320,9 @@ std::vector<RuleCase> PixiCases() {
          Text(std::string(kTextFont) + "Extra id=1\n")},
         {"pixi-distance-field", Level::kWarning, 9, -1,
          Text(std::string(kTextFont) + "distanceField fieldType=sdf distanceRange=4\n"), text},
+        {"pixi-value-equals", Level::kWarning, 6, -1,
+         Text(Replace(kTextFont, "id=65 x=1", "id=65 x=1=2")),
+         Text(Replace(kTextFont, "id=65 x=1", "id=65\tx=1"))},
         {"pixi-value-equals", Level::kWarning, 1, -1,
          Text(Replace(kTextFont, "charset=\"\"", "charset=a=b")),
          Text(Replace(kTextFont, "charset=\"\"", "charset=\"a=b\""))},
@@ -304,7 +333,16 @@ std::vector<RuleCase> PixiCases() {
         {"pixi-kerning-no-glyph", Level::kError, 13, -1,
          Text(Replace(kXmlFont, "second=\"65\"", "second=\"66\"")),
          Text(Replace(kTextFont, "second=65", "second=66"))},
-        {"pixi-page-id", Level::kError, 3, -1, Text(Replace(kTextFont, "page id=0", "page id=1")),
+        {"pixi-page-order", Level::kWarning, 3, -1,
+         Text(Replace(kTextFont, "page id=0", "page id=1")), text},
+        {"pixi-letter", Level::kError, 6, -1,
+         Text(Replace(kTextFont, "page=0 chnl=15\nkernings",
+                      "page=0 chnl=15 letter=\"\"\"\nkernings")),
+         Text(Replace(kTextFont, "page=0 chnl=15\nkernings",
+                      "page=0 chnl=15 letter=\"A\"\nkernings"))},
+        {"pixi-letter", Level::kError, 6, -1,
+         Text(Replace(kTextFont, "page=0 chnl=15\nkernings",
+                      "page=0 chnl=15 letter=\"=\"\nkernings")),
          text},
         {"pixi-page-id", Level::kError, 6, -1,
          Text(Replace(kTextFont, "xadvance=9 page=0", "xadvance=9 page=1")), text},
@@ -373,7 +411,15 @@ std::vector<RuleCase> CocosCases() {
         {"cocos2d-x-line-prefix", Level::kError, 8, -1,
          Text(Replace(kTextFont, "first=65 second=65", "second=65 first=65")), text},
         {"cocos2d-x-char-line", Level::kError, 6, -1,
-         Text(Replace(kTextFont, "id=65 x=1", "id=65  x=1")), text},
+         Text(Replace(kTextFont, "id=65 x=1 y=1", "id=65 y=1 x=1")),
+         Text(Replace(kTextFont, "id=65 x=1", "id=65  x=1"))},
+        {"cocos2d-x-char-line", Level::kError, 6, -1, Text(Replace(kTextFont, " xadvance=9", "")),
+         Text(Replace(kTextFont, "id=65 x=1 y=1 width=8", "id=65\tx=1   y=1\twidth=8"))},
+        {"cocos2d-x-char-line", Level::kError, 6, -1,
+         Text(Replace(kTextFont, "width=8 height=10", "width=\"8\" height=10")),
+         Text(Replace(kTextFont, "width=8 height=10", "width=8.0 height=10"))},
+        {"cocos2d-x-kerning-line", Level::kError, 8, -1, Text(Replace(kTextFont, " amount=-1", "")),
+         Text(Replace(kTextFont, "second=65 amount=-1", "second=65   amount=-1"))},
         {"cocos2d-x-long-line", Level::kError, 1, -1,
          Text(Replace(kTextFont, "face=\"T\"", Joined({"face=\"", std::string(500, 'a'), "\""}))),
          Text(Replace(kTextFont, "face=\"T\"", Joined({"face=\"", std::string(300, 'a'), "\""})))},
@@ -409,7 +455,12 @@ std::vector<RuleCase> MonoGameCases() {
         {"monogame-extended-value-equals", Level::kError, 1, -1,
          Text(Replace(kTextFont, "charset=\"\"", "charset=a=b")), text},
         {"monogame-extended-number", Level::kError, 6, -1,
-         Text(Replace(kTextFont, "xadvance=9", "xadvance=9.5")), text},
+         Text(Replace(kTextFont, "xadvance=9", "xadvance=9.5")),
+         Text(Replace(kTextFont, "page=0 chnl=15\nkernings",
+                      "page=0 chnl=15 letter=\"A\"\nkernings"))},
+        {"monogame-extended-value-equals", Level::kError, 6, -1,
+         Text(Replace(kTextFont, "id=65 x=1", "id=65 x=1=2")),
+         Text(Replace(kTextFont, "id=65 x=1", "id=65\tx=1"))},
         {"monogame-extended-number", Level::kError, 6, -1,
          Text(Replace(kTextFont, "x=1 y=1", "x=-1 y=1")), text},
         {"monogame-extended-number", Level::kError, 10, -1,
@@ -452,6 +503,10 @@ std::vector<RuleCase> LoadBmfontCases() {
     const std::string twoPages =
         Replace(Edit(kTextFont, 3, "page id=0 file=\"t_0.tga\"\npage id=1 file=\"t_1.tga\""),
                 "pages=1", "pages=2");
+    const std::string twoXmlPages = Replace(
+        Edit(kXmlFont, 6,
+             "    <page id=\"0\" file=\"t_0.tga\"/>\n    <page id=\"1\" file=\"t_0.tga\"/>"),
+        "pages=\"1\"", "pages=\"2\"");
     return {
         {"load-bmfont-binary-version", Level::kError, 0, 3, Text(WithByte(binary, 3, 4)),
          Text(binary)},
@@ -459,13 +514,20 @@ std::vector<RuleCase> LoadBmfontCases() {
          Text(std::string(kTextFont) + "\n")},
         {"load-bmfont-page-line", Level::kError, 3, -1,
          Text(Replace(kTextFont, "file=\"t_0.tga\"", "file=t_0.tga")), text},
+        {"load-bmfont-page-line", Level::kError, 3, -1,
+         Text(Replace(kTextFont, "page id=0", "page id=x")),
+         Text(Replace(kTextFont, "page id=0", "page id=0x"))},
+        {"load-bmfont-xml-pages", Level::kError, 7, -1, Text(twoXmlPages),
+         Text(std::string(kXmlFont))},
+        {"load-bmfont-xml-pages", Level::kError, 0, -1, Text(Edit(kXmlFont, 6, "")),
+         Text(std::string(kXmlFont))},
         {"load-bmfont-binary-blocks", Level::kError, 0, kBinarySize, Text(sixBlocks), Text(binary)},
         {"load-bmfont-page-names", Level::kError, 0, kBinaryPages + 5 + 8, Text(unequalNames),
          Text(equalNames)},
         {"load-bmfont-page-size", Level::kWarning, 3, -1,
          Font{std::string(kTextFont), "t.fnt", Page::kSmall}, text},
-        {"load-bmfont-pages", Level::kWarning, 4, -1, Text(twoPages), text},
-        {"load-bmfont-id-above-ffff", Level::kError, 6, -1,
+        {"load-bmfont-pages", Level::kWarning, 4, -1, Text(twoPages), Text(twoXmlPages)},
+        {"load-bmfont-id-above-ffff", Level::kWarning, 6, -1,
          Text(Replace(kTextFont, "id=65", "id=128512")), text},
         {"load-bmfont-repeated", Level::kWarning, 9, -1,
          Text(std::string(kTextFont) +
@@ -482,6 +544,7 @@ struct EngineTable {
 
 const EngineTable kEngineTables[] = {
     {Engine::kGodot, GodotCases},
+    {Engine::kGodot3, Godot3Cases},
     {Engine::kRaylib, RaylibCases},
     {Engine::kLove, LoveCases},
     {Engine::kPixi, PixiCases},
@@ -535,8 +598,8 @@ TEST_F(EngineChecksTest, EachRuleBrokenGivesItsDiagnosticAndKeptGivesNone) {
 TEST_F(EngineChecksTest, TheCleanFontsGiveNoEngineDiagnostic) {
     uint32_t readers = 0;
     for (const Engine engine :
-         {Engine::kGodot, Engine::kRaylib, Engine::kLove, Engine::kPixi, Engine::kLibgdx,
-          Engine::kCocos2dx, Engine::kMonoGameExtended, Engine::kLoadBmfont}) {
+         {Engine::kGodot, Engine::kGodot3, Engine::kRaylib, Engine::kLove, Engine::kPixi,
+          Engine::kLibgdx, Engine::kCocos2dx, Engine::kMonoGameExtended, Engine::kLoadBmfont}) {
         readers |= Bit(engine);
     }
     // With CR LF line ends too, which every engine that reads the text form takes.
@@ -555,6 +618,51 @@ TEST_F(EngineChecksTest, TheCleanFontsGiveNoEngineDiagnostic) {
     }
 }
 
+// cocos2d-x finds each key of a char or kerning line with strstr and reads it with sscanf: the
+// aligned columns of cocos2d's own test fonts read fine.
+TEST_F(EngineChecksTest, AlignedColumnsReadFineInCocos2dx) {
+    const std::string aligned =
+        "info face=\"Arial\" size=16 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 "
+        "smooth=1 aa=1 padding=0,0,0,0 spacing=1,1\n"
+        "common lineHeight=16 base=12 scaleW=32 scaleH=32 pages=1 packed=0\n"
+        "page id=0 file=\"t_0.tga\"\n"
+        "chars count=2\n"
+        "char id=32   x=0     y=0     width=0     height=0     xoffset=0     yoffset=0     "
+        "xadvance=4     page=0  chnl=0\n"
+        "char id=65   x=1     y=1     width=8     height=10    xoffset=0     yoffset=2     "
+        "xadvance=9     page=0  chnl=0\n"
+        "kernings count=1\n"
+        "kerning first=65  second=65  amount=-1\n";
+    uint32_t all = 0;
+    for (size_t engine = 0; engine < static_cast<size_t>(Engine::kCount); ++engine) {
+        all |= 1u << engine;
+    }
+    for (const Diagnostic& diagnostic : Check(Text(aligned), all)) {
+        EXPECT_NE(diagnostic.engine, "cocos2d-x")
+            << KindOf(diagnostic.finding).id << ": " << diagnostic.text;
+    }
+}
+
+// A loader's finding on every line of a kind is one diagnostic, at the first, that counts the
+// others; findings of other lines or keys keep their own.
+TEST_F(EngineChecksTest, OneRuleBrokenOnEveryLineIsOneDiagnostic) {
+    std::string font(kTextFont);
+    for (int id = 66; id < 76; ++id) {
+        font += "char id=" + std::to_string(id) +
+                "\tx=1 y=1 width=8 height=10 xoffset=0 yoffset=2 xadvance=9 page=0 chnl=15\n";
+    }
+    font += "kerning\tfirst=65 second=66 amount=-1\n";
+    const std::vector<Diagnostic> diagnostics = Check(Text(font), Bit(Engine::kGodot));
+    const std::vector<const Diagnostic*> tabs = OfId(diagnostics, "godot-tab");
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0]->place.line, 9);
+    EXPECT_EQ(
+        tabs[0]->text,
+        "splits keys on spaces only: the keys after a tab are lost, and on 9 more char lines");
+    EXPECT_EQ(tabs[1]->place.line, 19);
+    EXPECT_EQ(tabs[1]->text, "splits keys on spaces only: the keys after a tab are lost");
+}
+
 TEST_F(EngineChecksTest, TheSampleAgainstEveryEngine) {
     const std::string sample = std::string(GLYPHVIEW_SOURCE_DIR) + "/sample/bmfont_vegur.fnt";
     const ProcessResult result =
@@ -564,11 +672,15 @@ TEST_F(EngineChecksTest, TheSampleAgainstEveryEngine) {
               sample + ": error: phaser: reads only the XML form, not a text descriptor " +
                   "[phaser-form]\n" + sample +
                   ":2: error: godot: packed=0 alphaChnl=4 redChnl=0 greenChnl=0 blueChnl=0: "
-                  "\"Unsupported BMFont texture format\" [godot-channels]\n" +
+                  "Godot 4 says \"Unsupported BMFont texture format\" [godot-channels]\n" +
                   sample +
-                  ":3: error: godot: page 0 has no alpha channel: only RGBA8 images load "
-                  "[godot-page-format]\n" +
-                  sample + ": 3 errors, 0 warnings\n");
+                  ":3: error: godot: page 0 has no alpha channel: Godot 4 loads only RGBA8 "
+                  "images [godot-page-format]\n" +
+                  sample +
+                  ":3: warning: love: draws page 0 (bmfont_vegur_0.bmp) opaque: it has no alpha "
+                  "channel, so each glyph shows as its whole rectangle (the mask colour "
+                  "included) [love-page-opaque]\n" +
+                  sample + ": 3 errors, 1 warning\n");
 }
 
 TEST_F(EngineChecksTest, TheJsonDocumentNamesTheEngine) {
@@ -605,7 +717,7 @@ TEST_F(EngineChecksTest, AnUnknownEngineIsAUsageError) {
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
                   "glyphview: --target: no engine is named \"" + std::string(name) +
-                      "\"; the engines are godot, raylib, love, pixi, phaser, libgdx, "
+                      "\"; the engines are godot, godot3, raylib, love, pixi, phaser, libgdx, "
                       "cocos2d-x, monogame-extended, load-bmfont, all\n"
                       "Try 'glyphview --check --help'.\n");
     }

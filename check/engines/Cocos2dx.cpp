@@ -76,6 +76,59 @@ void CheckCocos2dx(const EngineInput& input, Diagnostics& diagnostics) {
     }
 }
 
+// Whether sscanf's conversion reads a number at the start of the text, after white space: an
+// integer (%u, %hd) or a float (%f).
+bool ScansNumber(std::string_view text, bool fraction) {
+    size_t at = text.find_first_not_of(" \t\n\v\f\r");
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    if (text[at] == '+' || text[at] == '-') {
+        ++at;
+    }
+    if (fraction && at < text.size() && text[at] == '.') {
+        ++at;
+    }
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
+
+// A char line as cocos2d-x reads it: each key found with strstr from the value of the one
+// before, its value read with sscanf, so that any run of blanks between fields reads fine.
+void CheckCharLine(const TextLine& line, Diagnostics& diagnostics) {
+    struct Key {
+        std::string_view name;
+        bool fraction;  // Read with %f; the others with %u or %hd.
+    };
+    constexpr Key kKeys[] = {{"id=", false},      {"x=", true},        {"y=", true},
+                             {"width=", true},    {"height=", true},   {"xoffset=", false},
+                             {"yoffset=", false}, {"xadvance=", false}};
+    const std::string_view text = line.text;
+    size_t at = 0;
+    std::string_view previous;
+    for (const Key& key : kKeys) {
+        const size_t found = text.find(key.name, at);
+        if (found == std::string_view::npos) {
+            FlagRepeating(diagnostics, kCocos, Finding::kCocosCharLine, key.name, line, [&] {
+                return Joined(
+                    {"crashes: it looks for \"", key.name, "\"",
+                     previous.empty() ? std::string() : Joined({" after \"", previous, "\""}),
+                     " with strstr, and this char line has none"});
+            });
+            return;
+        }
+        at = found + key.name.size();
+        if (!ScansNumber(text.substr(at), key.fraction)) {
+            FlagRepeating(diagnostics, kCocos, Finding::kCocosCharLine,
+                          Joined({"value ", key.name}), line, [&] {
+                              return Joined({"reads no number after \"", key.name,
+                                             "\" with sscanf: the glyph's value is left unset"});
+                          });
+            return;
+        }
+        previous = key.name;
+    }
+}
+
 void CheckCocos2dxLine(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
     const DiagnosticPlace place = LineAt(line.number);
@@ -143,21 +196,20 @@ void CheckCocos2dxLine(const TextLine& line, LineFindings& findings) {
         }
     }
     if (line.keyword == Keyword::kChar) {
-        constexpr std::string_view kKeys[] = {"id",     "x",       "y",       "width",
-                                              "height", "xoffset", "yoffset", "xadvance"};
-        bool inOrder = line.fields.size() >= std::size(kKeys) && line.tab == std::string_view::npos;
-        size_t expected = 5;  // After "char ".
-        for (size_t index = 0; inOrder && index < std::size(kKeys); ++index) {
-            const TextField& field = line.fields[index];
-            inOrder = field.key == kKeys[index] && field.column == expected;
-            expected = field.column + field.piece.size() + 1;
-        }
-        if (!inOrder) {
-            Flag(diagnostics, kCocos, Finding::kCocosCharLine, place, [] {
-                return std::string(
-                    "reads id, x, y, width, height, xoffset, yoffset, xadvance in "
-                    "that order, one space apart: this char line is misread");
-            });
+        CheckCharLine(line, diagnostics);
+    }
+    if (line.keyword == Keyword::kKerning) {
+        // After "kerning first", second= and amount= are found with strstr in their order.
+        size_t at = line.text.find("first=");
+        for (const std::string_view key : {"second=", "amount="}) {
+            at = at == std::string_view::npos ? at : line.text.find(key, at);
+            if (at == std::string_view::npos) {
+                FlagRepeating(diagnostics, kCocos, Finding::kCocosKerningLine, key, line, [&] {
+                    return Joined({"crashes: it looks for \"", key,
+                                   "\" with strstr, and this kerning line has none in its place"});
+                });
+                break;
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 
 enum class Engine : uint8_t {
     kGodot,
+    kGodot3,
     kRaylib,
     kLove,
     kPixi,
@@ -20,6 +21,6 @@ enum class Engine : uint8_t {
     kCount,
 };
 
-// The name --target takes for the engine ("godot", "raylib" and so on), which its diagnostics
-// carry.
+// The name --target takes for the engine ("godot", "godot3", "raylib" and so on), which its
+// diagnostics carry.
 std::string_view EngineName(Engine engine);

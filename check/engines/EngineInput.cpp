@@ -138,8 +138,9 @@ std::string_view Unquoted(std::string_view value) {
 }
 
 bool IsNumberKey(std::string_view key) {
-    constexpr std::string_view kTextKeys[] = {"face",    "charset", "padding",
-                                              "spacing", "file",    "fieldType"};
+    // letter: the glyph's character, which Glyph Designer and others write on each char line.
+    constexpr std::string_view kTextKeys[] = {"face", "charset",   "padding", "spacing",
+                                              "file", "fieldType", "letter"};
     return std::find(std::begin(kTextKeys), std::end(kTextKeys), key) == std::end(kTextKeys);
 }
 

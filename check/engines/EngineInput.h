@@ -6,6 +6,7 @@
 // their glyph, several pages, pages of another size); and the row each engine gives the table of
 // engines.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,6 +61,23 @@ void Flag(Diagnostics& diagnostics, Engine engine, Finding finding, Place&& plac
           MakeText&& makeText) {
     Report(diagnostics, finding, std::forward<Place>(place), std::forward<MakeText>(makeText),
            EngineName(engine));
+}
+
+// The line's type as a loader that splits on spaces or tabs sees it: its bytes up to the first.
+inline std::string_view LineType(const TextLine& line) {
+    const std::string_view text = line.text;
+    const size_t start = std::min(text.find_first_not_of(' '), text.size());
+    const size_t end = text.find_first_of(" \t", start);
+    return text.substr(start, end == std::string_view::npos ? end : end - start);
+}
+
+// Reports a finding of the engine's rule that may repeat over many lines of one kind: one
+// diagnostic for each key, at its first line, that counts the others (ReportRepeating).
+template <typename MakeText>
+void FlagRepeating(Diagnostics& diagnostics, Engine engine, Finding finding, std::string_view key,
+                   const TextLine& line, MakeText&& makeText) {
+    ReportRepeating(diagnostics, finding, key, LineNoun(line.keyword), LineAt(line.number),
+                    std::forward<MakeText>(makeText), EngineName(engine));
 }
 
 // Where a record stands, as a diagnostic's place.
@@ -145,6 +163,7 @@ struct EngineRules {
 };
 
 extern const EngineRules kGodotRules;
+extern const EngineRules kGodot3Rules;
 extern const EngineRules kRaylibRules;
 extern const EngineRules kLoveRules;
 extern const EngineRules kPixiRules;

@@ -9,9 +9,10 @@ namespace {
 
 // The one table of engines, in Engine's order: each row comes from the engine's own file.
 constexpr const EngineRules* kEngines[] = {
-    &kGodotRules,    &kRaylibRules,           &kLoveRules,
-    &kPixiRules,     &kPhaserRules,           &kLibgdxRules,
-    &kCocos2dxRules, &kMonoGameExtendedRules, &kLoadBmfontRules,
+    &kGodotRules,      &kGodot3Rules,   &kRaylibRules,
+    &kLoveRules,       &kPixiRules,     &kPhaserRules,
+    &kLibgdxRules,     &kCocos2dxRules, &kMonoGameExtendedRules,
+    &kLoadBmfontRules,
 };
 static_assert(std::size(kEngines) == static_cast<size_t>(Engine::kCount),
               "every engine has its row");

@@ -18,25 +18,6 @@ bool ReadsForm(const EngineInput& input) {
 
 using font_internal::Keyword;
 
-// What Godot makes of a number: its digits one after the other up to a ".", whatever stands
-// between them; -1 when that is what glyphview reads too.
-int64_t GodotReading(std::string_view value) {
-    value = Unquoted(value);
-    size_t at = value.starts_with('-') ? 1 : 0;
-    bool apart = false;  // A digit came after something else.
-    bool other = false;
-    int64_t number = 0;
-    for (; at < value.size() && value[at] != '.'; ++at) {
-        if (value[at] >= '0' && value[at] <= '9') {
-            apart = apart || other;
-            number = std::min<int64_t>(number * 10 + (value[at] - '0'), int64_t{1} << 40);
-        } else {
-            other = true;
-        }
-    }
-    return apart ? number : -1;
-}
-
 // The channel setups Godot draws: packed pages hold the glyph in each channel with alpha 0 (2
 // with an outline); unpacked pages are RGBA colour (all 0) or white glyphs in alpha (0, 4, 4, 4).
 bool GodotDrawsChannels(const BitmapFont& font) {
@@ -100,8 +81,8 @@ void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
     const BitmapFont& font = source.font;
     if (!ReadsForm(input)) {
         Flag(diagnostics, kGodot, Finding::kGodotForm, DiagnosticPlace{}, [&] {
-            return Joined({"reads only the text and binary forms: ", FormPhrase(source.form),
-                           " loads as an empty font"});
+            return Joined({"Godot 4 reads only the text and binary forms: ",
+                           FormPhrase(source.form), " loads as an empty font"});
         });
         return;
     }
@@ -115,8 +96,8 @@ void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
         Flag(diagnostics, kGodot, Finding::kGodotNotUnicode, HeaderAt(source, RecordKind::kInfo),
              [] {
                  return std::string(
-                     "unicode=0 is refused by versions that say \"Non-unicode version of BMFont "
-                     "is not supported\"");
+                     "Godot 4 refuses unicode=0 where it says \"Non-unicode version of BMFont "
+                     "is not supported\" (Godot 3 loads it: --target godot3)");
              });
         const std::vector<int32_t>& records = source.glyphIndex.lastRecord;
         for (int32_t id = 0x80; id <= 0xFF && id < static_cast<int32_t>(records.size()); ++id) {
@@ -139,8 +120,8 @@ void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
     for (const PageSource& page : source.pages) {
         if (page.decoded && page.rule == DrawRule::kMaskColor) {
             Flag(diagnostics, kGodot, Finding::kGodotPageFormat, PageAt(source, page.id), [&] {
-                return Joined(
-                    {"page ", Decimal(page.id), " has no alpha channel: only RGBA8 images load"});
+                return Joined({"page ", Decimal(page.id),
+                               " has no alpha channel: Godot 4 loads only RGBA8 images"});
             });
         }
     }
@@ -151,7 +132,7 @@ void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
                      {"packed=", Decimal(font.packed), " alphaChnl=", Decimal(font.alphaChnl),
                       " redChnl=", Decimal(font.redChnl), " greenChnl=", Decimal(font.greenChnl),
                       " blueChnl=", Decimal(font.blueChnl),
-                      ": \"Unsupported BMFont texture format\""});
+                      ": Godot 4 says \"Unsupported BMFont texture format\""});
              });
     }
     ForEachGlyph(source, [&](const GlyphInfo& glyph) {
@@ -168,7 +149,7 @@ void CheckGodot(const EngineInput& input, Diagnostics& diagnostics) {
 void CheckGodotLine(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
     if (line.tab != std::string_view::npos) {
-        Flag(diagnostics, kGodot, Finding::kGodotTab, LineAt(line.number), [] {
+        FlagRepeating(diagnostics, kGodot, Finding::kGodotTab, LineType(line), line, [] {
             return std::string("splits keys on spaces only: the keys after a tab are lost");
         });
     }
@@ -179,9 +160,9 @@ void CheckGodotLine(const TextLine& line, LineFindings& findings) {
         if (!IsNumberKey(field.key)) {
             continue;
         }
-        const int64_t reading = GodotReading(field.value);
+        const int64_t reading = GodotDigitsReading(Unquoted(field.value));
         if (reading >= 0) {
-            Flag(diagnostics, kGodot, Finding::kGodotNumber, LineAt(line.number), [&] {
+            FlagRepeating(diagnostics, kGodot, Finding::kGodotNumber, field.key, line, [&] {
                 return Joined({ShownValue(field.key), "=", ShownValue(field.value), " reads ",
                                Decimal(reading), ": every digit counts, up to a \".\""});
             });

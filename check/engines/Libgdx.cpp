@@ -256,7 +256,7 @@ void CheckLibgdxLine(const TextLine& line, LineFindings& findings) {
         good = IsStrictInteger(tokens[index]);
     }
     if (!good) {
-        Flag(findings.diagnostics, kLibgdx, Finding::kLibgdxCharLine, LineAt(line.number), [] {
+        FlagRepeating(findings.diagnostics, kLibgdx, Finding::kLibgdxCharLine, "", line, [] {
             return std::string(
                 "reads the values of a char line by their place, each a whole "
                 "decimal number: it refuses this one");

@@ -58,8 +58,20 @@ void CheckLoadBmfont(const EngineInput& input, Diagnostics& diagnostics) {
     }
     FlagPageSizes(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontPageSize,
                   "three-bmfont-text takes the UVs from scaleW and scaleH");
-    FlagSeveralPages(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontPages,
-                     "three-bmfont-text draws several pages only with its multipage option");
+    if (source.form == DescriptorForm::kXml && source.places.pages.count == 0) {
+        Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontXmlPages, DiagnosticPlace{},
+             [] { return std::string("throws on an XML font without a <page>"); });
+    } else if (source.form == DescriptorForm::kXml && source.places.pages.count > 1) {
+        // parse-bmfont-xml walks the <pages> elements, and takes the first <page> of each.
+        const int64_t lost = source.places.pages.count - 1;
+        Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontXmlPages, PageRecordAt(source, 1), [&] {
+            return Joined({"keeps only the first <page> of an XML font: ",
+                           Counted(lost, "page is", "pages are"), " lost, with their glyphs"});
+        });
+    } else {
+        FlagSeveralPages(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontPages,
+                         "three-bmfont-text draws several pages only with its multipage option");
+    }
     FlagIdsAbove(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontIdAboveFfff, 0xFFFF,
                  "is never matched by layout-bmfont-text, which looks up charCodeAt");
     FlagRepeatedIds(source, diagnostics, kLoadBmfont, Finding::kLoadBmfontRepeated,
@@ -78,20 +90,29 @@ void CheckLoadBmfontLine(const TextLine& line, LineFindings& findings) {
     if (line.keyword != Keyword::kPage) {
         return;
     }
-    bool numericId = false;
-    bool quotedFile = false;
-    for (const TextField& field : line.fields) {
-        if (field.key == "id") {
-            numericId = !field.value.empty() &&
-                        field.value.find_first_not_of("0123456789") == std::string_view::npos;
-        } else if (field.key == "file") {
-            quotedFile =
-                field.value.size() >= 2 && field.value.front() == '"' && field.value.back() == '"';
-        }
-    }
-    if (!numericId || !quotedFile) {
+    const TextField* id = FieldOf(line, "id");
+    const TextField* file = FieldOf(line, "file");
+    const bool quotedFile = file != nullptr && file->value.size() >= 2 &&
+                            file->value.front() == '"' && file->value.back() == '"';
+    const bool idThrows = id == nullptr || id->value.starts_with('"') ||
+                          id->value.find(',') != std::string_view::npos;
+    if (idThrows || !quotedFile) {
         Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontPageLine, place, [] {
-            return std::string("needs a page line of a numeric id and a file in double quotes");
+            return std::string(
+                "throws on a page line without an unquoted id of one number and a file in "
+                "double quotes");
+        });
+        return;
+    }
+    // parseInt: blanks, a sign, then a digit; anything else is NaN, and the page is stored
+    // under "NaN", where no char finds it.
+    const std::string_view value = id->value;
+    size_t at = value.find_first_not_of(" \t");
+    at = at != std::string_view::npos && (value[at] == '+' || value[at] == '-') ? at + 1 : at;
+    if (at == std::string_view::npos || at >= value.size() || value[at] < '0' || value[at] > '9') {
+        Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontPageLine, place, [&] {
+            return Joined(
+                {"reads id=", ShownValue(value), " as NaN: the font loads without this page"});
         });
     }
 }

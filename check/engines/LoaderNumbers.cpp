@@ -96,3 +96,19 @@ bool IsStrictInteger(std::string_view text) {
     const int64_t limit = text[0] == '-' ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
     return magnitude <= limit;
 }
+
+int64_t GodotDigitsReading(std::string_view value) {
+    size_t at = value.starts_with('-') ? 1 : 0;
+    bool apart = false;  // A digit came after something else.
+    bool other = false;
+    int64_t number = 0;
+    for (; at < value.size() && value[at] != '.'; ++at) {
+        if (value[at] >= '0' && value[at] <= '9') {
+            apart = apart || other;
+            number = std::min<int64_t>(number * 10 + (value[at] - '0'), int64_t{1} << 40);
+        } else {
+            other = true;
+        }
+    }
+    return apart ? number : -1;
+}

@@ -15,3 +15,8 @@ int ScanIntegers(std::string_view text, std::string_view pattern, std::vector<in
 // Whether the text is an integer as strict readers take it (Java's parseInt, .NET's
 // Convert.ToInt32): a sign, then only decimal digits, within 32 bits.
 bool IsStrictInteger(std::string_view text);
+
+// What Godot's readers (to_int in Godot 3, the BMFont loader of Godot 4) make of a number: its
+// digits one after the other up to a ".", whatever stands between them; -1 when that is what
+// glyphview reads too.
+int64_t GodotDigitsReading(std::string_view value);

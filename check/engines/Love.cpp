@@ -59,6 +59,18 @@ void CheckLove(const EngineInput& input, Diagnostics& diagnostics) {
         }
     });
     for (const PageSource& page : source.pages) {
+        if (page.decoded &&
+            (page.rule == DrawRule::kMaskColor || page.rule == DrawRule::kGreyCoverage)) {
+            // LÖVE keys out no mask colour and takes no grey value for coverage.
+            Flag(diagnostics, kLove, Finding::kLovePageOpaque, PageAt(source, page.id), [&] {
+                return Joined({"draws page ", Decimal(page.id), " (", ShownValue(page.file),
+                               ") opaque: it has no alpha channel, so each glyph shows as its "
+                               "whole rectangle",
+                               page.rule == DrawRule::kMaskColor
+                                   ? " (the mask colour included)"
+                                   : " (its grey drawn as colour, black around the glyph)"});
+            });
+        }
         if (!page.found || !page.decoded) {
             Flag(diagnostics, kLove, Finding::kLovePageImage, PageAt(source, page.id), [&] {
                 return Joined({"refuses the font: page ", Decimal(page.id), " (",
@@ -71,8 +83,9 @@ void CheckLove(const EngineInput& input, Diagnostics& diagnostics) {
 
 void CheckLoveLine(const TextLine& line, LineFindings& findings) {
     if (line.tab != std::string_view::npos) {
-        Flag(findings.diagnostics, kLove, Finding::kLoveTab, LineAt(line.number),
-             [] { return std::string("takes no tab as a separator: the keys after it are lost"); });
+        FlagRepeating(findings.diagnostics, kLove, Finding::kLoveTab, LineType(line), line, [] {
+            return std::string("takes no tab as a separator: the keys after it are lost");
+        });
     }
 }
 

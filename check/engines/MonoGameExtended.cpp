@@ -121,22 +121,26 @@ void CheckMonoGameExtended(const EngineInput& input, Diagnostics& diagnostics) {
 
 void CheckMonoGameExtendedLine(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
-    const DiagnosticPlace place = LineAt(line.number);
     if (line.tab != std::string_view::npos) {
-        Flag(diagnostics, kMonoGame, Finding::kMonoGameTab, place,
-             [] { return std::string("splits on spaces only: the keys after a tab are lost"); });
+        FlagRepeating(diagnostics, kMonoGame, Finding::kMonoGameTab, LineType(line), line, [] {
+            return std::string("splits on spaces only: the keys after a tab are lost");
+        });
     }
     if (line.keyword == Keyword::kNone) {
         return;
     }
     for (const TextField& field : line.fields) {
+        if (field.pieces > 2 && field.piece.find('\t') != std::string_view::npos) {
+            continue;  // Fields run together by a tab: monogame-extended-tab says so.
+        }
         if (field.pieces > 2) {
-            Flag(diagnostics, kMonoGame, Finding::kMonoGameValueEquals, place, [&] {
-                return Joined({"skips ", ShownValue(field.piece), ": its value holds \"=\""});
-            });
+            FlagRepeating(
+                diagnostics, kMonoGame, Finding::kMonoGameValueEquals, field.key, line, [&] {
+                    return Joined({"skips ", ShownValue(field.piece), ": its value holds \"=\""});
+                });
         } else if (field.pieces == 2 && IsNumberKey(field.key) &&
                    !IsStrictInteger(Unquoted(field.value))) {
-            Flag(diagnostics, kMonoGame, Finding::kMonoGameNumber, place, [&] {
+            FlagRepeating(diagnostics, kMonoGame, Finding::kMonoGameNumber, field.key, line, [&] {
                 return Joined({ShownValue(field.key), "=", ShownValue(field.value),
                                " is no whole number: Convert throws"});
             });

@@ -90,11 +90,14 @@ void CheckPixi(const EngineInput& input, Diagnostics& diagnostics) {
     const std::vector<int32_t>& pageIds = source.places.pageIds;
     for (size_t record = 0; record < pageIds.size(); ++record) {
         if (pageIds[record] != static_cast<int32_t>(record)) {
-            Flag(diagnostics, kPixi, Finding::kPixiPageId,
+            // The textures are kept in line order and looked up by the chars' page: the font
+            // loads, and the glyphs of page id N draw from the Nth page line's texture.
+            Flag(diagnostics, kPixi, Finding::kPixiPageOrder,
                  PageRecordAt(source, static_cast<int64_t>(record)), [&] {
-                     return Joined({"crashes: page record ", Decimal(static_cast<int64_t>(record)),
-                                    " has id ", Decimal(pageIds[record]),
-                                    ", and the textures are looked up by id"});
+                     return Joined({"takes page line ", Decimal(static_cast<int64_t>(record)),
+                                    " (id ", Decimal(pageIds[record]), ") as page ",
+                                    Decimal(static_cast<int64_t>(record)),
+                                    ": glyphs draw from the wrong page"});
                  });
         }
     }
@@ -128,9 +131,12 @@ void CheckPixiLine(const TextLine& line, LineFindings& findings) {
                                           "char", "kernings", "kerning"};
     const std::string_view tag = text.substr(0, tagEnd);
     if (taken && std::find(std::begin(kTags), std::end(kTags), tag) == std::end(kTags)) {
-        Flag(diagnostics, kPixi, Finding::kPixiUnknownLine, place, [&] {
-            return Joined({"throws on a line of the unknown tag ", ShownValue(tag)});
-        });
+        ReportRepeating(
+            diagnostics, Finding::kPixiUnknownLine, tag, "such line", place,
+            [&] {
+                return Joined({"throws on a line of the unknown tag ", ShownValue(tag)});
+            },
+            EngineName(kPixi));
     }
     if (line.keyword == Keyword::kDistanceField) {
         Flag(diagnostics, kPixi, Finding::kPixiDistanceField, place, [] {
@@ -139,8 +145,19 @@ void CheckPixiLine(const TextLine& line, LineFindings& findings) {
         });
     }
     for (const TextField& field : line.fields) {
-        if (field.pieces > 2) {
-            Flag(diagnostics, kPixi, Finding::kPixiValueEquals, place, [&] {
+        if (line.keyword == Keyword::kChar && field.key == "letter" &&
+            (field.value == "\"\"\"" || field.value.find('=') != std::string_view::npos)) {
+            // The text parser reads letter=""" as an empty letter and cuts letter="=" at its
+            // "=": the glyph is keyed by what is left, and lost.
+            Flag(diagnostics, kPixi, Finding::kPixiLetter, place, [&] {
+                return Joined({"reads letter=", ShownValue(field.value),
+                               " as another letter: the glyph is lost"});
+            });
+            continue;
+        }
+        // PixiJS splits the attributes on any white space, tabs too.
+        if (field.pieces > 2 && field.piece.find('\t') == std::string_view::npos) {
+            FlagRepeating(diagnostics, kPixi, Finding::kPixiValueEquals, field.key, line, [&] {
                 return Joined({"cuts the value of ", ShownValue(field.piece), " at its \"=\""});
             });
         }

@@ -84,6 +84,22 @@ void CheckRaylibLines(const EngineInput& input, Diagnostics& diagnostics) {
     }
     ScanIntegers(countLine.text.substr(countAt), "count=%i", values);
     const int64_t count = values.empty() ? 0 : std::max<int64_t>(values[0], 0);
+    const int64_t charLines = source.places.chars.count;
+    if (count < charLines) {
+        // The char lines after the count are never read: their glyphs are lost.
+        Flag(diagnostics, kRaylib, Finding::kRaylibCharCount, LineAt(countLine.number), [&] {
+            const std::vector<int32_t>& ids = source.places.charIds;
+            const int32_t firstLost =
+                static_cast<size_t>(count) < ids.size() ? ids[static_cast<size_t>(count)] : -1;
+            return Joined({"reads exactly count=", Decimal(count), " char lines, and ",
+                           Decimal(charLines), " follow: ",
+                           charLines - count == 1
+                               ? std::string("the last glyph is")
+                               : Joined({"the last ", Decimal(charLines - count), " glyphs are"}),
+                           " lost, from ", CodePointName(firstLost), " at line ",
+                           Decimal(PlaceOf(source.places.chars, count))});
+        });
+    }
     // The count lines after it are read as char lines, whatever they are.
     int64_t expected = countLine.number + 1;
     int64_t covered = 0;
@@ -132,24 +148,34 @@ void CheckRaylib(const EngineInput& input, Diagnostics& diagnostics) {
         return;
     }
     CheckRaylibLines(input, diagnostics);
-    if (std::max<int64_t>(font.pages, source.places.pages.count) > 8) {
-        Flag(diagnostics, kRaylib, Finding::kRaylibPages, HeaderAt(source, RecordKind::kCommon),
-             [&] {
-                 return Joined({"loads at most 8 pages, not ",
-                                Decimal(std::max<int64_t>(font.pages, source.places.pages.count)),
-                                ": the glyphs of the others are lost"});
-             });
+    const int64_t pages = std::max<int64_t>(font.pages, source.places.pages.count);
+    if (pages > 1) {
+        // Each page after the first is freed before it is drawn into the atlas.
+        Flag(
+            diagnostics, kRaylib, Finding::kRaylibPages, HeaderAt(source, RecordKind::kCommon),
+            [&] {
+                return Joined({"crashes on a font of ", Decimal(pages),
+                               " pages: raylib 5.5 to 6.1 free each page after the first before "
+                               "they draw it into the font's atlas",
+                               pages > 8 ? "; at most 8 are loaded, the others' glyphs lost" : ""});
+            });
+        FlagPageSizes(source, diagnostics, kRaylib, Finding::kRaylibPageSize,
+                      "the pages are stacked into one image of scaleW x (scaleH x pages)");
     }
-    FlagPageSizes(source, diagnostics, kRaylib, Finding::kRaylibPageSize,
-                  "the pages are stacked into one image of scaleW x (scaleH x pages)");
+    // One page is used as it is; several are stacked, scaleW x scaleH each.
     const int64_t stacked = std::clamp<int64_t>(font.pages, 1, 8);
+    const PageSource* only = pages <= 1 ? PageOf(source, 0) : nullptr;
+    const bool asDecoded = only != nullptr && only->decoded;
+    const int64_t atlasWidth = asDecoded ? only->width : font.scaleW;
+    const int64_t atlasHeight = asDecoded ? only->height : stacked * font.scaleH;
     ForEachGlyph(source, [&](const GlyphInfo& glyph) {
         GlyphInfo inAtlas = glyph;
         const int64_t top = int64_t{glyph.y} + int64_t{glyph.page} * font.scaleH;
         inAtlas.y = static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX));
-        FlagGlyphsOutside(source, diagnostics, kRaylib, Finding::kRaylibGlyphOutside, inAtlas,
-                          font.scaleW, stacked * font.scaleH,
-                          "the pages' stacked image: an empty glyph");
+        FlagGlyphsOutside(
+            source, diagnostics, kRaylib, Finding::kRaylibGlyphOutside, inAtlas, atlasWidth,
+            atlasHeight,
+            pages <= 1 ? "an empty glyph" : "the pages are stacked into it: an empty glyph");
     });
 }
 
@@ -179,7 +205,7 @@ void CheckRaylibLine(const TextLine& line, LineFindings& findings) {
                 digits.find_first_not_of("01234567") == std::string_view::npos) {
                 std::vector<int64_t> octal;
                 ScanIntegers(field.value, "%i", octal);
-                Flag(diagnostics, kRaylib, Finding::kRaylibOctal, LineAt(line.number), [&] {
+                FlagRepeating(diagnostics, kRaylib, Finding::kRaylibOctal, field.key, line, [&] {
                     return Joined({ShownValue(field.key), "=", ShownValue(field.value),
                                    " is read as octal: ", Decimal(octal.empty() ? 0 : octal[0])});
                 });
@@ -193,7 +219,7 @@ void CheckRaylibLine(const TextLine& line, LineFindings& findings) {
             "char id=%i x=%i y=%i width=%i height=%i xoffset=%i yoffset=%i xadvance=%i page=%i",
             values);
         if (read < 9) {
-            Flag(diagnostics, kRaylib, Finding::kRaylibCharLine, LineAt(line.number), [&] {
+            FlagRepeating(diagnostics, kRaylib, Finding::kRaylibCharLine, Decimal(read), line, [&] {
                 return Joined({"reads ", Decimal(read),
                                " of id, x, y, width, height, xoffset, yoffset, xadvance, page in "
                                "that order: a black glyph with an unset rectangle"});

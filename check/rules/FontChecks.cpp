@@ -72,6 +72,32 @@ uint64_t PairKey(const KerningPair& pair) {
     return uint64_t{static_cast<uint32_t>(pair.first)} << 32 | static_cast<uint32_t>(pair.second);
 }
 
+// Whether the info record gives the unicode key (a binary descriptor always does): a font
+// without it reads as unicode=0 too, and the message says which it is.
+bool UnicodeKeyGiven(const FontSource& source) {
+    if (source.form == DescriptorForm::kBinary) {
+        return true;
+    }
+    const int64_t info = PlaceOfHeader(source, RecordKind::kInfo);
+    std::string start(static_cast<size_t>(std::min<int64_t>(source.size, int64_t{1} << 16)), '\0');
+    start.resize(font_internal::ReadAt(source.bytes, 0, start.data(), start.size()));
+    if (source.form == DescriptorForm::kJson) {
+        return start.find("\"unicode\"") != std::string::npos;
+    }
+    // The info record's line, among the first lines.
+    size_t at = 0;
+    for (int64_t line = 1 + source.foldedLineFeeds; line < info && at != std::string::npos;
+         ++line) {
+        at = start.find('\n', at);
+        at = at == std::string::npos ? at : at + 1;
+    }
+    if (at == std::string::npos || info <= 0) {
+        return true;  // Not at hand: "unicode is 0" is true either way.
+    }
+    const std::string_view line = std::string_view(start).substr(at, start.find('\n', at) - at);
+    return line.find("unicode=") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string PlaceText(const FontSource& source, int64_t place) {
@@ -120,6 +146,14 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
     for (size_t record = 0; record < places.charIds.size(); ++record) {
         const int32_t id = places.charIds[record];
         const int64_t place = PlaceOf(places.chars, static_cast<int64_t>(record));
+        if (id == -1) {
+            Report(diagnostics, Finding::kGlyphInvalidChar, PlaceOfRecord(source, place), [] {
+                return std::string(
+                    "glyph id -1 is the glyph BMFont writes for characters the font lacks, when "
+                    "asked to: glyphview and other readers drop it");
+            });
+            continue;
+        }
         if (id < 0 || id > kMaxGlyphId) {
             Report(diagnostics, Finding::kGlyphIdRange, PlaceOfRecord(source, place), [&] {
                 return Joined({"glyph id ", Number(id),
@@ -197,7 +231,8 @@ void CheckGlyphs(FontSource& source, const CheckSettings&, Diagnostics& diagnost
     if (above255 > 0 && PlaceOfHeader(source, RecordKind::kInfo) >= 0) {
         Report(diagnostics, Finding::kGlyphAbove255,
                HeaderDiagnosticPlace(source, RecordKind::kInfo), [&] {
-                   return Joined({"unicode is 0, so ids are bytes of the charset, but ",
+                   return Joined({UnicodeKeyGiven(source) ? "unicode is 0" : "unicode is not given",
+                                  ", so ids are bytes of the charset, but ",
                                   Counted(above255, "glyph has an id", "glyphs have ids"),
                                   " above 255 (the first ", CodePointName(firstAbove255), " at ",
                                   PlaceText(source, GlyphPlace(source, firstAbove255)), ")"});
@@ -340,12 +375,6 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                             return Joined({pairName(pair), ": ", missing, ", so it never applies"});
                         });
                     }
-                    if (pair.amount == 0) {
-                        Report(partFound, Finding::kKerningZero, place, [&] {
-                            return Joined(
-                                {pairName(pair), " has an amount of 0: it changes nothing"});
-                        });
-                    }
                 }
             })) {
         throw std::bad_alloc();
@@ -363,8 +392,52 @@ void CheckKerning(FontSource& source, const CheckSettings&, Diagnostics& diagnos
             [&] {
                 return Joined({pairName(pairs[at]), " is given again (first at ",
                                PlaceText(source, PlaceOf(places, static_cast<int64_t>(earlier))),
-                               "); glyphview applies the first, other readers the last"});
+                               "); engines apply the last, as --render and --show do; the "
+                               "demo window applies the first"});
             });
+    }
+}
+
+void CheckZeroKerning(const FontSource& source, Diagnostics& diagnostics) {
+    const std::vector<KerningPair>& pairs = source.font.kernings;
+    const PlaceList& places = source.places.kernings;
+    // A pair whose amount is a fraction that reads 0 is number-fraction's: the XML and JSON
+    // readers note their places, the check of the text form's lines their lines.
+    const std::vector<int64_t>& fractionZeros = source.form == DescriptorForm::kText
+                                                    ? source.fractionZeroLines
+                                                    : source.places.fractionZeroAmounts;
+    // A part of the list at a time side by side, as CheckKerning goes through it.
+    const size_t parts = PartsOf(pairs.size());
+    std::vector<Diagnostics> found(parts, MakeDiagnostics(diagnostics.filter));
+    if (!font_internal::ForEachInParallel(
+            parts, font_internal::ReadThreads(source.plan), [] { return 0; },
+            [&](size_t part, int&) {
+                for (size_t at = part * kPairsPerPart;
+                     at < std::min(pairs.size(), (part + 1) * kPairsPerPart); ++at) {
+                    const KerningPair& pair = pairs[at];
+                    if (pair.amount != 0) {
+                        continue;
+                    }
+                    // The place of most pairs is wanted only when their diagnostic is shown.
+                    const auto placeOf = [&] { return PlaceOf(places, static_cast<int64_t>(at)); };
+                    if (!fractionZeros.empty() &&
+                        std::binary_search(fractionZeros.begin(), fractionZeros.end(), placeOf())) {
+                        continue;
+                    }
+                    Report(
+                        found[part], Finding::kKerningZero,
+                        [&] { return PlaceOfRecord(source, placeOf()); },
+                        [&] {
+                            return Joined({"kerning pair ", CodePointName(pair.first), ", ",
+                                           CodePointName(pair.second),
+                                           " has an amount of 0: it changes nothing"});
+                        });
+                }
+            })) {
+        throw std::bad_alloc();
+    }
+    for (const Diagnostics& part : found) {
+        MergeDiagnostics(diagnostics, part);
     }
 }
 
@@ -395,18 +468,38 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
                                   "on, and readers take its magnitude"});
                });
     }
-    // The glyph that reaches furthest above the line, and below it into the ink of the line
-    // below (whose glyphs start no higher than the smallest yoffset): a glyph a little below
-    // lineHeight, as the underscore of many fonts is, touches nothing. One pixel into it is
-    // what rounding the metrics to pixels leaves (a baker's underscore and bar), and shows as
-    // no overlap under the anti-aliased edges of both.
-    // With no glyph of any height there is no ink to reach: the line's top is taken.
+    // The glyph whose ink reaches furthest above the line, and below it into the ink of the
+    // line below (which starts no higher than the highest ink): a glyph a little below
+    // lineHeight, as the underscore of many fonts is, touches nothing. One pixel past either is
+    // what rounding the metrics to pixels leaves (a baker's underscore and bar, the breve of a
+    // capital), and shows as no overlap under the anti-aliased edges. The ink is the texels of
+    // non-zero coverage where the page was there to look at, else the glyph's whole rectangle; a
+    // glyph without ink reaches nowhere. With no ink at all the line's top is taken.
+    const std::vector<int32_t>& ids = source.glyphIndex.ids;
+    const auto inkOf = [&](size_t at, int64_t& inkTop, int64_t& inkBottom) {
+        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(ids[at])];
+        if (glyph.height <= 0 || glyph.width <= 0) {
+            return false;
+        }
+        inkTop = glyph.yoffset;
+        inkBottom = int64_t{glyph.yoffset} + glyph.height;
+        if (at < source.ink.size() && source.ink[at].measured) {
+            const GlyphInk& ink = source.ink[at];
+            if (ink.top >= ink.bottom) {
+                return false;
+            }
+            inkTop = int64_t{glyph.yoffset} + ink.top;
+            inkBottom = int64_t{glyph.yoffset} + ink.bottom;
+        }
+        return true;
+    };
     int64_t top = 0;
     bool inked = false;
-    for (const int32_t id : source.glyphIndex.ids) {
-        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
-        if (glyph.height > 0) {
-            top = inked ? std::min<int64_t>(top, glyph.yoffset) : glyph.yoffset;
+    for (size_t at = 0; at < ids.size(); ++at) {
+        int64_t inkTop = 0;
+        int64_t inkBottom = 0;
+        if (inkOf(at, inkTop, inkBottom)) {
+            top = inked ? std::min(top, inkTop) : inkTop;
             inked = true;
         }
     }
@@ -417,25 +510,26 @@ void CheckMetrics(FontSource& source, const CheckSettings&, Diagnostics& diagnos
     int32_t lowest = -1;
     int64_t highestBy = 0;
     int64_t lowestBy = 0;
-    for (const int32_t id : source.glyphIndex.ids) {
-        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
-        if (glyph.height <= 0) {
+    for (size_t at = 0; at < ids.size(); ++at) {
+        int64_t inkTop = 0;
+        int64_t inkBottom = 0;
+        if (!inkOf(at, inkTop, inkBottom)) {
             continue;
         }
-        if (glyph.yoffset < 0) {
+        const int32_t id = ids[at];
+        if (inkTop < -kRoundingPixels) {
             ++above;
-            if (-int64_t{glyph.yoffset} > highestBy) {
-                highestBy = -int64_t{glyph.yoffset};
-                highest = glyph.id;
+            if (-inkTop > highestBy) {
+                highestBy = -inkTop;
+                highest = id;
             }
         }
-        const int64_t past = int64_t{glyph.yoffset} + glyph.height - font.lineHeight;
-        if (font.lineHeight > 0 &&
-            int64_t{glyph.yoffset} + glyph.height > nextLineInk + kRoundingPixels) {
+        const int64_t past = inkBottom - font.lineHeight;
+        if (font.lineHeight > 0 && inkBottom > nextLineInk + kRoundingPixels) {
             ++below;
             if (past > lowestBy) {
                 lowestBy = past;
-                lowest = glyph.id;
+                lowest = id;
             }
         }
     }

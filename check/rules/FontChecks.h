@@ -14,6 +14,10 @@
 void CheckCounts(FontSource& source, const CheckSettings& settings, Diagnostics& diagnostics);
 void CheckGlyphs(FontSource& source, const CheckSettings& settings, Diagnostics& diagnostics);
 void CheckKerning(FontSource& source, const CheckSettings& settings, Diagnostics& diagnostics);
+// Each kerning pair of amount 0, but those whose amount is a fraction that reads 0, which
+// number-fraction gives: once the check of the text form's lines, which finds those, has run.
+void CheckZeroKerning(const FontSource& source, Diagnostics& diagnostics);
+
 void CheckMetrics(FontSource& source, const CheckSettings& settings, Diagnostics& diagnostics);
 void CheckDistanceField(FontSource& source, const CheckSettings& settings,
                         Diagnostics& diagnostics);

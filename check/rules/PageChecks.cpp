@@ -12,10 +12,18 @@
 
 namespace {
 
+// A distance-field font: the font says so.
+bool IsDistanceField(const FontSource& source) {
+    return !source.font.fieldType.empty() || PlaceOfHeader(source, RecordKind::kDistanceField) >= 0;
+}
+
 // How far apart two colours' channels must be for a transparent texel to carry "another"
 // colour than its neighbour: an eighth of the range, which linear filtering shows at the
 // glyph's edge.
 constexpr uint32_t kFringeDifference = 32;
+// A glyph texel shows the colour of a transparent neighbour only when it is itself this opaque:
+// fainter edges (alpha 1 to 31) blend too little of it to be seen.
+constexpr uint32_t kFringeNeighbourAlpha = 32;
 // A page looks premultiplied only with this many partly covered texels to judge by, nearly all
 // of them coloured (black glyphs look the same either way).
 constexpr int64_t kFewestPartialTexels = 16;
@@ -69,6 +77,71 @@ DecodedPage DecodeWhole(const std::string& path, const BitmapFont& font) {
         decoded = ReadPageFile(path, decoded.pictureWidth, decoded.pictureHeight);
     }
     return decoded;
+}
+
+// Whether the texel holds ink for a glyph of the channels chnl names (packed fonts; 0 for any):
+// coverage above 0 as the page's rule reads it, or inside the edge of a distance field.
+bool IsInk(uint32_t pixel, DrawRule rule, bool distanceField, int32_t chnl) {
+    const uint32_t alpha = pixel >> 24;
+    const uint32_t red = (pixel >> 16) & 0xFFu;
+    const uint32_t green = (pixel >> 8) & 0xFFu;
+    const uint32_t blue = pixel & 0xFFu;
+    const bool opaque = rule == DrawRule::kMaskColor || rule == DrawRule::kGreyCoverage;
+    if (distanceField) {
+        // The distance is min(median(r, g, b), a); the edge lies at half of it.
+        const uint32_t median =
+            std::max(std::min(red, green), std::min(std::max(red, green), blue));
+        return std::min(median, opaque ? 255u : alpha) >= 128;
+    }
+    if (chnl != 0 && chnl != 15) {
+        return ((chnl & 1) != 0 && blue > 0) || ((chnl & 2) != 0 && green > 0) ||
+               ((chnl & 4) != 0 && red > 0) || ((chnl & 8) != 0 && alpha > 0);
+    }
+    switch (rule) {
+        case DrawRule::kAlphaBlend:
+        case DrawRule::kDistanceField:
+            return alpha > 0;
+        case DrawRule::kGreyCoverage:
+            return blue > 0;
+        case DrawRule::kMaskColor:
+            break;
+    }
+    return (pixel & 0xFFFFFFu) != kMaskRgb && (pixel & 0xFFFFFFu) != 0;
+}
+
+// The rows of the glyph's rectangle, within the image, that hold ink.
+GlyphInk MeasureInk(const Image& image, const GlyphInfo& glyph, bool distanceField, bool packed) {
+    GlyphInk ink;
+    ink.measured = true;
+    const int64_t left = std::max<int64_t>(glyph.x, 0);
+    const int64_t right = std::min<int64_t>(int64_t{glyph.x} + glyph.width, image.width);
+    const int64_t top = std::max<int64_t>(glyph.y, 0);
+    const int64_t bottom = std::min<int64_t>(int64_t{glyph.y} + glyph.height, image.height);
+    const int32_t chnl = packed ? glyph.chnl : 0;
+    const auto rowHasInk = [&](int64_t y) {
+        const int64_t covered =
+            image.coveredColumns.empty()
+                ? right
+                : std::min<int64_t>(right, image.coveredColumns[static_cast<size_t>(y)]);
+        const uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * image.width;
+        for (int64_t x = left; x < covered; ++x) {
+            if (IsInk(row[x], image.rule, distanceField, chnl)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int64_t first = top;
+    while (first < bottom && !rowHasInk(first)) {
+        ++first;
+    }
+    int64_t last = bottom;
+    while (last > first && !rowHasInk(last - 1)) {
+        --last;
+    }
+    ink.top = static_cast<int32_t>(first - glyph.y);
+    ink.bottom = static_cast<int32_t>(first < last ? last - glyph.y : first - glyph.y);
+    return ink;
 }
 
 bool HoldsData(int32_t channel) {
@@ -128,8 +201,25 @@ void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticP
 }
 
 // Looks the page up beside the descriptor and checks what it holds.
-PageSource CheckPage(const FontSource& source, int32_t id, const std::string& file,
-                     Diagnostics& diagnostics) {
+// The glyphs of each page, by their place among the glyph index's ids; a glyph of a page with
+// no record has no page to measure. Made when a first page decodes: a font without its pages
+// spends nothing on it.
+std::vector<std::vector<uint32_t>> GlyphsOfPages(const FontSource& source) {
+    const BitmapFont& font = source.font;
+    std::vector<std::vector<uint32_t>> glyphsOfPage(font.pageFiles.size());
+    const std::vector<int32_t>& ids = source.glyphIndex.ids;
+    for (size_t at = 0; at < ids.size(); ++at) {
+        const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(ids[at])];
+        if (glyph.page >= 0 && static_cast<size_t>(glyph.page) < glyphsOfPage.size() &&
+            glyph.width > 0 && glyph.height > 0) {
+            glyphsOfPage[static_cast<size_t>(glyph.page)].push_back(static_cast<uint32_t>(at));
+        }
+    }
+    return glyphsOfPage;
+}
+
+PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
+                     std::vector<std::vector<uint32_t>>& glyphsOfPage, Diagnostics& diagnostics) {
     const BitmapFont& font = source.font;
     PageSource page;
     page.id = id;
@@ -172,6 +262,20 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
     page.height = decoded.pictureHeight;
     page.rule = decoded.image->rule;
     const bool alpha = page.rule == DrawRule::kAlphaBlend;
+    const bool distanceField = IsDistanceField(source);
+    // The ink of the glyphs on this page, while its picture is at hand.
+    if (glyphsOfPage.empty()) {
+        glyphsOfPage = GlyphsOfPages(source);
+    }
+    const std::vector<uint32_t>& glyphs = glyphsOfPage[static_cast<size_t>(id)];
+    if (!glyphs.empty() && source.ink.empty()) {
+        source.ink.resize(source.glyphIndex.ids.size());
+    }
+    for (const uint32_t at : glyphs) {
+        const GlyphInfo& glyph =
+            font.glyphs[static_cast<size_t>(source.glyphIndex.ids[static_cast<size_t>(at)])];
+        source.ink[at] = MeasureInk(*decoded.image, glyph, distanceField, font.packed != 0);
+    }
     const TexelFindings texels = LookAtTexels(*decoded.image);
     page.grey = page.rule == DrawRule::kGreyCoverage || texels.grey;
     if (page.width != font.scaleW || page.height != font.scaleH) {
@@ -182,14 +286,16 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
         });
     }
     CheckChannels(source, page, place, diagnostics);
-    if (alpha && texels.premultiplied) {
+    // A distance field's colours fade with the distance, and are drawn as a tint, not as they
+    // are: neither a premultiplied look nor a fringe's colour means anything there.
+    if (alpha && texels.premultiplied && !distanceField) {
         Report(diagnostics, Finding::kPagePremultiplied, place, [&] {
             return Joined({PageName(page),
                            " looks premultiplied (no colour exceeds its alpha, and the colours "
                            "fade with it): readers that blend straight alpha draw its glyph "
                            "edges too dark"});
         });
-    } else if (alpha && texels.fringes > 0) {
+    } else if (alpha && texels.fringes > 0 && !distanceField) {
         Report(diagnostics, Finding::kPageFringe, place, [&] {
             return Joined(
                 {PageName(page), ": ",
@@ -245,7 +351,8 @@ TexelFindings LookAtTexels(const Image& image) {
                     continue;
                 }
                 const uint32_t other = at(nx, ny);
-                if (Alpha(other) > 0 && ChannelDifference(pixel, other) > kFringeDifference) {
+                if (Alpha(other) >= kFringeNeighbourAlpha &&
+                    ChannelDifference(pixel, other) > kFringeDifference) {
                     if (found.fringes++ == 0) {
                         found.fringeX = x;
                         found.fringeY = y;
@@ -265,6 +372,8 @@ TexelFindings LookAtTexels(const Image& image) {
 void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
     const BitmapFont& font = source.font;
     source.pages.clear();
+    source.ink.clear();
+    std::vector<std::vector<uint32_t>> glyphsOfPage;  // Made when a page decodes.
     size_t shortest = SIZE_MAX;
     size_t longest = 0;
     for (size_t id = 0; id < font.pageFiles.size(); ++id) {
@@ -275,7 +384,8 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         shortest = std::min(shortest, file.file.size());
         longest = std::max(longest, file.file.size());
         // One page at a time: its image goes before the next is decoded.
-        source.pages.push_back(CheckPage(source, static_cast<int32_t>(id), file.file, diagnostics));
+        source.pages.push_back(
+            CheckPage(source, static_cast<int32_t>(id), file.file, glyphsOfPage, diagnostics));
     }
     if (!source.pages.empty() && shortest != longest) {
         Report(diagnostics, Finding::kPageNameLengths, DiagnosticPlace{}, [&] {

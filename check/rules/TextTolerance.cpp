@@ -98,6 +98,29 @@ std::string_view KeywordName(Keyword keyword) {
     return "";
 }
 
+// One record of the kind, for the numbers of the XML and JSON forms.
+std::string_view RecordNoun(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::kInfo:
+            return "info record";
+        case RecordKind::kCommon:
+            return "common record";
+        case RecordKind::kPage:
+            return "page record";
+        case RecordKind::kChars:
+            return "chars record";
+        case RecordKind::kChar:
+            return "char record";
+        case RecordKind::kKernings:
+            return "kernings record";
+        case RecordKind::kKerning:
+            return "kerning record";
+        case RecordKind::kDistanceField:
+            return "distanceField record";
+    }
+    return "record";
+}
+
 // Whether the value's first byte after blanks and a sign is a digit.
 bool StartsWithDigit(std::string_view value) {
     size_t index = value.find_first_not_of(" \t\n\v\f\r");
@@ -112,7 +135,10 @@ std::string NumberReadingText(std::string_view key, std::string_view value, Numb
     const std::string written = Joined({ShownValue(key), separator, ShownValue(value)});
     const std::string reads = std::to_string(font_internal::ReadInteger(value));
     if (reading == NumberReading::kFraction) {
-        return Joined({written, " has a fraction, which is dropped: it reads ", reads});
+        // A kerning amount under 1 is no kerning at all once its fraction goes.
+        const bool noKerning = font_internal::SameText(key, "amount") && reads == "0";
+        return Joined({written, " has a fraction, which is dropped: it reads ", reads,
+                       noKerning ? ", so the pair changes nothing" : ""});
     }
     if (reads != "0" || StartsWithDigit(value)) {
         return Joined({written, " reads ", reads, ": what follows the number is dropped"});
@@ -121,9 +147,12 @@ std::string NumberReadingText(std::string_view key, std::string_view value, Numb
 }
 
 // The fields of a line of a known keyword.
-void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
+void CheckFields(const TextLine& line, LineFindings& findings) {
+    Diagnostics& diagnostics = findings.diagnostics;
     const std::vector<LineKey>& keys = KeysOf(line.keyword);
     const DiagnosticPlace place{line.number, -1};
+    const std::string_view keyword = KeywordName(line.keyword);
+    const std::string_view noun = LineNoun(line.keyword);
     uint32_t seen = 0;  // The keys given so far, by their index.
     for (size_t position = 0; position < line.fields.size(); ++position) {
         const TextField& field = line.fields[position];
@@ -132,18 +161,21 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
         }
         const int index = IndexOfKey(keys, field.key, position);
         if (index < 0) {
-            Report(diagnostics, Finding::kTextUnknownKey, place, [&] {
-                return Joined({ShownValue(field.key), " is no key of a ", KeywordName(line.keyword),
-                               " line; it is skipped"});
-            });
+            ReportRepeating(diagnostics, Finding::kTextUnknownKey,
+                            Joined({keyword, " ", field.key}), noun, place, [&] {
+                                return Joined({ShownValue(field.key), " is no key of a ",
+                                               KeywordName(line.keyword), " line; it is skipped"});
+                            });
             continue;
         }
         const uint32_t bit = uint32_t{1} << index;
         if ((seen & bit) != 0) {
-            Report(diagnostics, Finding::kTextRepeatedKey, place, [&] {
-                return Joined({ShownValue(field.key), " is given twice; the later value ",
-                               ShownValue(field.value), " is kept"});
-            });
+            ReportRepeating(
+                diagnostics, Finding::kTextRepeatedKey, Joined({keyword, " ", field.key}), noun,
+                place, [&] {
+                    return Joined({ShownValue(field.key), " is given twice; the later value ",
+                                   ShownValue(field.value), " is kept"});
+                });
         }
         seen |= bit;
         const LineKey& key = keys[static_cast<size_t>(index)];
@@ -153,20 +185,25 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
         if (field.pieces > 2) {
             const std::string_view joined = JoinedKey(keys, field.value);
             if (!joined.empty()) {
-                Report(diagnostics, Finding::kTextMissingSpace, place, [&] {
-                    return Joined({"no space before \"", joined, "=\": \"", ShownValue(field.piece),
-                                   "\" sets ", ShownValue(field.key), " to ",
-                                   std::to_string(font_internal::ReadInteger(field.value)),
-                                   " and leaves ", joined, " unset"});
-                });
+                ReportRepeating(
+                    diagnostics, Finding::kTextMissingSpace,
+                    Joined({keyword, " ", field.key, " ", joined}), noun, place, [&] {
+                        return Joined({"no space before \"", joined, "=\": \"",
+                                       ShownValue(field.piece), "\" sets ", ShownValue(field.key),
+                                       " to ",
+                                       std::to_string(font_internal::ReadInteger(field.value)),
+                                       " and leaves ", joined, " unset"});
+                    });
                 continue;
             }
             if (key.number) {
-                Report(diagnostics, Finding::kNumberSuffix, place, [&] {
-                    return Joined({ShownValue(field.piece), " reads ",
-                                   std::to_string(font_internal::ReadInteger(field.value)),
-                                   ": what follows its second \"=\" is dropped"});
-                });
+                ReportRepeating(
+                    diagnostics, Finding::kNumberSuffix, Joined({keyword, " ", field.key, " ="}),
+                    noun, place, [&] {
+                        return Joined({ShownValue(field.piece), " reads ",
+                                       std::to_string(font_internal::ReadInteger(field.value)),
+                                       ": what follows its second \"=\" is dropped"});
+                    });
             }
             continue;
         }
@@ -177,8 +214,17 @@ void CheckFields(const TextLine& line, Diagnostics& diagnostics) {
         if (reading != NumberReading::kWhole) {
             const Finding finding = reading == NumberReading::kFraction ? Finding::kNumberFraction
                                                                         : Finding::kNumberSuffix;
-            Report(diagnostics, finding, place,
-                   [&] { return NumberReadingText(field.key, field.value, reading, "="); });
+            // Amounts that a fraction leaves 0 say so: they fold apart from the others.
+            const bool noKerning = reading == NumberReading::kFraction &&
+                                   font_internal::SameText(field.key, "amount") &&
+                                   font_internal::ReadInteger(field.value) == 0;
+            if (noKerning && line.keyword == Keyword::kKerning) {
+                NoteFractionZeroAmount(findings.tally, line.number);
+            }
+            ReportRepeating(
+                diagnostics, finding, Joined({keyword, " ", field.key, noKerning ? " 0" : ""}),
+                noun, place,
+                [&] { return NumberReadingText(field.key, field.value, reading, "="); });
         }
     }
 }
@@ -203,19 +249,27 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
     // A tab or an unclosed quote changes how the whole line splits: what else looks wrong in
     // it follows from them.
     if (const size_t tab = line.tab; tab != std::string_view::npos) {
-        Report(diagnostics, Finding::kTextTab, place, [&] {
-            const bool inKeyword =
-                tab < line.keywordPiece.size() +
-                          static_cast<size_t>(line.keywordPiece.data() - line.text.data());
-            return Joined({"a tab (column ", std::to_string(tab + 1), ") is no field separator: ",
-                           inKeyword ? Joined({"\"", ShownValue(line.keywordPiece),
-                                               "\" is read as the line's keyword, and the line "
-                                               "is skipped"})
-                                     : std::string("the fields around it are read as one")});
-        });
+        const bool inKeyword =
+            tab < line.keywordPiece.size() +
+                      static_cast<size_t>(line.keywordPiece.data() - line.text.data());
+        const std::string_view keyword =
+            inKeyword ? std::string_view("a keyword") : KeywordName(line.keyword);
+        ReportRepeating(
+            diagnostics, Finding::kTextTab, keyword, LineNoun(line.keyword), place, [&] {
+                return Joined({"a tab (column ", std::to_string(tab + 1),
+                               ") is no field separator: ",
+                               inKeyword ? Joined({"\"", ShownValue(line.keywordPiece),
+                                                   "\" is read as the line's keyword, and the line "
+                                                   "is skipped"})
+                                         : std::string("the fields around it are read as one")});
+            });
         return;
     }
-    if (const size_t quote = line.unclosedQuote; quote != std::string_view::npos) {
+    // A quote left open by the line's last byte (Glyph Designer's letter=""" for the quote
+    // glyph) takes nothing with it: the line reads as it stands.
+    const size_t quote = line.unclosedQuote;
+    const size_t last = line.text.find_last_not_of(' ');
+    if (quote != std::string_view::npos && quote != last) {
         Report(diagnostics, Finding::kTextUnclosedQuote, place, [&] {
             return Joined({"the double quote at column ", std::to_string(quote + 1),
                            " is not closed: the rest of the line is read as one field"});
@@ -223,13 +277,14 @@ void CheckToleratedLine(const TextLine& line, LineFindings& findings) {
         return;
     }
     if (line.keyword == Keyword::kNone) {
-        Report(diagnostics, Finding::kTextUnknownLine, place, [&] {
-            return Joined({"a line of the unknown keyword \"", ShownValue(line.keywordPiece),
-                           "\" is skipped"});
-        });
+        ReportRepeating(diagnostics, Finding::kTextUnknownLine, line.keywordPiece, "such line",
+                        place, [&] {
+                            return Joined({"a line of the unknown keyword \"",
+                                           ShownValue(line.keywordPiece), "\" is skipped"});
+                        });
         return;
     }
-    CheckFields(line, diagnostics);
+    CheckFields(line, findings);
 }
 
 void CheckFault(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
@@ -265,6 +320,9 @@ void CheckTextForm(FontSource& source, const CheckSettings&, Diagnostics& diagno
     }
     TextLineTally tally;
     CheckTextLines(source, kTextLineChecks, diagnostics, tally);
+    // Read by CheckZeroKerning once this group has run: no group beside it looks at them.
+    source.fractionZeroLines = std::move(tally.fractionZeroAmounts);
+    source.fractionZeroCount = tally.fractionZeroCount;
     if (tally.crlfLines > 0) {
         Report(diagnostics, Finding::kTextCrLf, DiagnosticPlace{tally.firstCrlfLine, -1}, [&] {
             return Joined({std::to_string(tally.crlfLines), " of ", std::to_string(tally.lines),
@@ -285,12 +343,27 @@ void CheckLenientNumbers(FontSource& source, const CheckSettings&, Diagnostics& 
         const Finding finding = number.reading == NumberReading::kFraction
                                     ? Finding::kNumberFraction
                                     : Finding::kNumberSuffix;
-        Report(diagnostics, finding, PlaceAt(number.place, places.bytes),
-               [&] { return NumberReadingText(number.key, number.value, number.reading, " "); });
+        const bool noKerning = number.reading == NumberReading::kFraction &&
+                               font_internal::SameText(number.key, "amount") &&
+                               font_internal::ReadInteger(number.value) == 0;
+        const std::string key = Joined({std::to_string(static_cast<int>(number.record)), " ",
+                                        number.key, noKerning ? " 0" : ""});
+        const std::string_view noun = RecordNoun(number.record);
+        ReportRepeating(diagnostics, finding, key, noun, PlaceAt(number.place, places.bytes), [&] {
+            return NumberReadingText(number.key, number.value, number.reading, " ");
+        });
+        // The later records that gave the same key a number of the same reading.
+        if (number.repeats > 0 && !AddRepeats(diagnostics, finding, key, number.repeats)) {
+            CountUnshown(diagnostics, finding, number.repeats);
+        }
     }
-    const auto unshown = [](int64_t count) {
-        return std::max<int64_t>(count - static_cast<int64_t>(kKeptNumbers), 0);
-    };
-    CountUnshown(diagnostics, Finding::kNumberFraction, unshown(places.fractionCount));
-    CountUnshown(diagnostics, Finding::kNumberSuffix, unshown(places.suffixCount));
+    // The numbers neither kept nor counted as repeats of a kept one.
+    int64_t listed[2] = {0, 0};
+    for (const LenientNumber& number : places.lenientNumbers) {
+        listed[number.reading == NumberReading::kFraction ? 0 : 1] += 1 + number.repeats;
+    }
+    CountUnshown(diagnostics, Finding::kNumberFraction,
+                 std::max<int64_t>(places.fractionCount - listed[0], 0));
+    CountUnshown(diagnostics, Finding::kNumberSuffix,
+                 std::max<int64_t>(places.suffixCount - listed[1], 0));
 }
