@@ -84,7 +84,7 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kRaylibGlyphOutside, "raylib-glyph-outside", Level::kError, Engine::kRaylib},
     {Finding::kRaylibOctal, "raylib-octal", Level::kWarning, Engine::kRaylib},
     {Finding::kLoveStart, "love-start", Level::kError, Engine::kLove},
-    {Finding::kLoveTab, "love-tab", Level::kError, Engine::kLove},
+    {Finding::kLoveTab, "love-tab", Level::kNote, Engine::kLove},
     {Finding::kLoveNoChars, "love-no-chars", Level::kError, Engine::kLove},
     {Finding::kLoveNotUnicode, "love-not-unicode", Level::kError, Engine::kLove},
     {Finding::kLoveCharPage, "love-char-page", Level::kError, Engine::kLove},
@@ -99,11 +99,13 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kPixiValueEquals, "pixi-value-equals", Level::kWarning, Engine::kPixi},
     {Finding::kPixiMissingHeader, "pixi-missing-header", Level::kError, Engine::kPixi},
     {Finding::kPixiIdAboveFfff, "pixi-id-above-ffff", Level::kWarning, Engine::kPixi},
-    {Finding::kPixiKerningNoGlyph, "pixi-kerning-no-glyph", Level::kError, Engine::kPixi},
+    {Finding::kPixiKerningNoGlyph, "pixi-kerning-no-glyph", Level::kWarning, Engine::kPixi},
     {Finding::kPixiPageId, "pixi-page-id", Level::kError, Engine::kPixi},
     {Finding::kPixiPageOrder, "pixi-page-order", Level::kWarning, Engine::kPixi},
     {Finding::kPixiLetter, "pixi-letter", Level::kError, Engine::kPixi},
     {Finding::kPixiPages, "pixi-pages", Level::kWarning, Engine::kPixi},
+    {Finding::kPixiTab, "pixi-tab", Level::kWarning, Engine::kPixi},
+    {Finding::kPixiAdvanceMissing, "pixi-advance-missing", Level::kWarning, Engine::kPixi},
     {Finding::kPhaserForm, "phaser-form", Level::kError, Engine::kPhaser},
     {Finding::kPhaserPages, "phaser-pages", Level::kWarning, Engine::kPhaser},
     {Finding::kPhaserMissingHeader, "phaser-missing-header", Level::kError, Engine::kPhaser},
@@ -167,6 +169,7 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kLoadBmfontIdAboveFfff, "load-bmfont-id-above-ffff", Level::kWarning,
      Engine::kLoadBmfont},
     {Finding::kLoadBmfontRepeated, "load-bmfont-repeated", Level::kWarning, Engine::kLoadBmfont},
+    {Finding::kLoadBmfontTab, "load-bmfont-tab", Level::kWarning, Engine::kLoadBmfont},
 };
 
 constexpr bool KindsInOrder() {

@@ -132,6 +132,8 @@ enum class Finding : uint16_t {
     kPixiPageOrder,
     kPixiLetter,
     kPixiPages,
+    kPixiTab,
+    kPixiAdvanceMissing,
     kPhaserForm,
     kPhaserPages,
     kPhaserMissingHeader,
@@ -183,6 +185,7 @@ enum class Finding : uint16_t {
     kLoadBmfontXmlPages,
     kLoadBmfontIdAboveFfff,
     kLoadBmfontRepeated,
+    kLoadBmfontTab,
     kCount,
 };
 

@@ -288,7 +288,7 @@ std::vector<RuleCase> LoveCases() {
     const Font text = Text(std::string(kTextFont));
     return {
         {"love-start", Level::kError, 0, -1, Text(Joined({"\xEF\xBB\xBF", kTextFont})), text},
-        {"love-tab", Level::kError, 6, -1, Text(Replace(kTextFont, "id=65 x=1", "id=65\tx=1")),
+        {"love-tab", Level::kNote, 6, -1, Text(Replace(kTextFont, "id=65 x=1", "id=65\tx=1")),
          text},
         {"love-no-chars", Level::kError, 0, -1, Text(Edit(Edit(kTextFont, 6, ""), 5, "")), text},
         {"love-not-unicode", Level::kError, 6, -1,
@@ -330,7 +330,7 @@ std::vector<RuleCase> PixiCases() {
         {"pixi-id-above-ffff", Level::kWarning, 6, -1,
          Text(Replace(kTextFont, "id=65", "id=128512")),
          Text(Replace(kTextFont, "id=65", "id=65535"))},
-        {"pixi-kerning-no-glyph", Level::kError, 13, -1,
+        {"pixi-kerning-no-glyph", Level::kWarning, 13, -1,
          Text(Replace(kXmlFont, "second=\"65\"", "second=\"66\"")),
          Text(Replace(kTextFont, "second=65", "second=66"))},
         {"pixi-page-order", Level::kWarning, 3, -1,
@@ -347,6 +347,10 @@ std::vector<RuleCase> PixiCases() {
         {"pixi-page-id", Level::kError, 6, -1,
          Text(Replace(kTextFont, "xadvance=9 page=0", "xadvance=9 page=1")), text},
         {"pixi-pages", Level::kWarning, 4, -1, Text(twoPages), text},
+        {"pixi-tab", Level::kWarning, 6, -1, Text(Replace(kTextFont, "id=65 x=1", "id=65\tx=1")),
+         text},
+        {"pixi-advance-missing", Level::kWarning, 6, -1,
+         Text(Replace(kTextFont, "yoffset=2 xadvance=9 ", "yoffset=2 ")), text},
     };
 }
 
@@ -534,6 +538,8 @@ std::vector<RuleCase> LoadBmfontCases() {
               "char id=65 x=1 y=1 width=8 height=10 xoffset=0 yoffset=2 xadvance=9 page=0 "
               "chnl=15\n"),
          text},
+        {"load-bmfont-tab", Level::kWarning, 6, -1,
+         Text(Replace(kTextFont, "id=65 x=1", "id=65\tx=1")), text},
     };
 }
 

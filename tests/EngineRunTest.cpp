@@ -17,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -370,3 +371,37 @@ TEST(EngineDrawing, LovePlacesEveryGlyphWhereRenderDoes) {
 }
 
 }  // namespace
+
+// `glyphview --check --target ENGINE` names the engine exactly where the engine refuses a font,
+// crashes on it, or holds another glyph table than glyphview reads (or loses pages), and nowhere
+// else: over every rule fixture, the sample and the bakes. Its warnings, which say how an engine
+// draws a font it holds whole, may stand beside a font the engine loads whole.
+TEST(EngineVerdicts, CheckNamesTheEngineExactlyWhereTheEngineFails) {
+    ASSERT_EQ(gRuns->setupProblem, "");
+    int compared = 0;
+    for (const Engine engine : kEngines) {
+        if (gRuns->missing.count(engine) != 0) {
+            continue;
+        }
+        for (const FixtureFont& font : gRuns->fonts) {
+            const EngineFontResult* result = ResultOn(engine, font.path.filename().string());
+            if (result == nullptr) {
+                continue;
+            }
+            const CheckVerdict verdict =
+                CheckForEngine(GLYPHVIEW_BINARY, EngineName(engine), font.path);
+            if (!verdict.ran) {
+                ADD_FAILURE() << EngineName(engine) << " on " << font.path.filename().string()
+                              << ": " << verdict.problem;
+                continue;
+            }
+            EXPECT_EQ(VerdictDisagreement(verdict, *result, font.path), "")
+                << EngineName(engine) << " on " << font.path.filename().string() << " ("
+                << result->status << ": " << result->error << ")";
+            ++compared;
+        }
+    }
+    if (compared == 0) {
+        GTEST_SKIP() << "no engine could run here";
+    }
+}

@@ -418,13 +418,15 @@ std::string VerdictDisagreement(const CheckVerdict& verdict, const EngineFontRes
             named += (named.empty() ? "" : ", ") + id + " (error)";
         }
     }
+    // A warning says how the engine draws a font it holds: beside a font it loads whole it is
+    // no disagreement, and where it loses something it names the engine.
+    if (trouble.empty() && !named.empty()) {
+        return "names " + named + " where the engine loads the font whole";
+    }
     for (const std::string& id : verdict.warnings) {
         if (drawingFindings.count(id) == 0) {
             named += (named.empty() ? "" : ", ") + id + " (warning)";
         }
-    }
-    if (trouble.empty() && !named.empty()) {
-        return "names " + named + " where the engine loads the font whole";
     }
     if (!trouble.empty() && named.empty()) {
         return "names nothing where the engine " + trouble;

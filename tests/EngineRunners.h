@@ -106,11 +106,11 @@ int64_t GlyphviewPageCount(const std::filesystem::path& font);
 std::string EngineLosses(const EngineFontResult& engine, const std::vector<EngineGlyph>& glyphview,
                          int64_t glyphviewPages);
 
-// Whether a check verdict names an engine problem where the engine loaded the font whole (or
-// misses one where it refused, crashed or lost something): empty when they agree, else what
-// differs, in words. The ids of drawingFindings (what the engine draws wrongly from a font it
-// holds whole, such as a warning about several pages) are left out of the verdict. This is
-// what a test of `--check` against the engine asserts.
+// Whether a check verdict names an engine problem where the engine loaded the font whole (an
+// error of the engine's: its warnings say how it draws a font it holds, and may stand there),
+// or names nothing (no error nor warning of the engine's) where it refused, crashed or lost
+// something: empty when they agree, else what differs, in words. The ids of drawingFindings are
+// left out of the verdict. This is what a test of `--check` against the engine asserts.
 std::string VerdictDisagreement(const CheckVerdict& verdict, const EngineFontResult& engine,
                                 const std::filesystem::path& font,
                                 const std::set<std::string>& drawingFindings = {});

@@ -38,6 +38,9 @@ bool ReadsNumber(Keyword keyword, std::string_view key) {
 void CheckGodot3(const EngineInput& input, Diagnostics& diagnostics) {
     const FontSource& source = input.source;
     if (!ReadsForm(input)) {
+        if (source.places.chars.count == 0) {
+            return;  // No glyph to lose.
+        }
         Flag(diagnostics, kGodot3, Finding::kGodot3Form, DiagnosticPlace{}, [&] {
             return Joined({"Godot 3 reads every file as the text form: ", FormPhrase(source.form),
                            " opens as an empty font, with no glyphs"});
@@ -68,9 +71,15 @@ void CheckGodot3(const EngineInput& input, Diagnostics& diagnostics) {
 
 void CheckGodot3Line(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
-    if (line.tab != std::string_view::npos) {
+    // A tab in the line's type word makes the line one Godot 3 skips, as glyphview does; one
+    // among the fields joins two of them into one whose number takes every digit of both.
+    const size_t keywordEnd =
+        static_cast<size_t>(line.keywordPiece.data() - line.text.data()) + line.keywordPiece.size();
+    if (line.tab != std::string_view::npos && line.tab >= keywordEnd) {
         FlagRepeating(diagnostics, kGodot3, Finding::kGodot3Tab, LineType(line), line, [] {
-            return std::string("splits keys on spaces only: the keys after a tab are lost");
+            return std::string(
+                "splits keys on spaces only: the fields around a tab are read as one, its "
+                "number taking the digits of both (id=66<tab>x=10 reads 6610)");
         });
     }
     if (line.keyword == Keyword::kChar && FieldOf(line, "xadvance") == nullptr) {

@@ -82,6 +82,13 @@ void CheckLoadBmfontLine(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
     const DiagnosticPlace place = LineAt(line.number);
     const std::string_view text = line.text;
+    if (line.tab != std::string_view::npos) {
+        FlagRepeating(diagnostics, kLoadBmfont, Finding::kLoadBmfontTab, LineType(line), line, [] {
+            return std::string(
+                "reads a tab as a space: it holds the keys after it, which glyphview and most "
+                "engines do not");
+        });
+    }
     const bool blank = text.find_first_not_of(" \t\r") == std::string_view::npos;
     if (!blank && text.find_first_of(" \t") == std::string_view::npos) {
         Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontLineSpace, place,
@@ -92,15 +99,19 @@ void CheckLoadBmfontLine(const TextLine& line, LineFindings& findings) {
     }
     const TextField* id = FieldOf(line, "id");
     const TextField* file = FieldOf(line, "file");
-    const bool quotedFile = file != nullptr && file->value.size() >= 2 &&
-                            file->value.front() == '"' && file->value.back() == '"';
+    // parse-bmfont-ascii takes the file between double or single quotes.
+    const auto quotedIn = [&](char quote) {
+        return file != nullptr && file->value.size() >= 2 && file->value.front() == quote &&
+               file->value.back() == quote;
+    };
+    const bool quotedFile = quotedIn('"') || quotedIn('\'');
     const bool idThrows = id == nullptr || id->value.starts_with('"') ||
                           id->value.find(',') != std::string_view::npos;
     if (idThrows || !quotedFile) {
         Flag(diagnostics, kLoadBmfont, Finding::kLoadBmfontPageLine, place, [] {
             return std::string(
                 "throws on a page line without an unquoted id of one number and a file in "
-                "double quotes");
+                "quotes");
         });
         return;
     }

@@ -84,7 +84,9 @@ void CheckLove(const EngineInput& input, Diagnostics& diagnostics) {
 void CheckLoveLine(const TextLine& line, LineFindings& findings) {
     if (line.tab != std::string_view::npos) {
         FlagRepeating(findings.diagnostics, kLove, Finding::kLoveTab, LineType(line), line, [] {
-            return std::string("takes no tab as a separator: the keys after it are lost");
+            return std::string(
+                "takes no tab as a separator, as glyphview: the key after it runs into the "
+                "value before it");
         });
     }
 }

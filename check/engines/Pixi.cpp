@@ -82,7 +82,8 @@ void CheckPixi(const EngineInput& input, Diagnostics& diagnostics) {
             });
         }
         FlagKerningWithoutSecond(source, diagnostics, kPixi, Finding::kPixiKerningNoGlyph,
-                                 "the XML parser crashes");
+                                 "the XML parser of PixiJS before 8.x's fix (pixijs#11595) "
+                                 "crashes; later ones skip the pair");
     }
     FlagMissingHeaders(source, diagnostics, kPixi, Finding::kPixiMissingHeader, "it crashes");
     FlagIdsAbove(source, diagnostics, kPixi, Finding::kPixiIdAboveFfff, 0xFFFF,
@@ -137,6 +138,20 @@ void CheckPixiLine(const TextLine& line, LineFindings& findings) {
                 return Joined({"throws on a line of the unknown tag ", ShownValue(tag)});
             },
             EngineName(kPixi));
+    }
+    if (line.tab != std::string_view::npos) {
+        FlagRepeating(diagnostics, kPixi, Finding::kPixiTab, LineType(line), line, [] {
+            return std::string(
+                "splits on any white space, tabs too: it holds the keys after a tab, which "
+                "glyphview and most engines do not");
+        });
+    }
+    if (line.keyword == Keyword::kChar && FieldOf(line, "xadvance") == nullptr) {
+        FlagRepeating(diagnostics, kPixi, Finding::kPixiAdvanceMissing, "", line, [] {
+            return std::string(
+                "a char line without xadvance: PixiJS reads its advance as NaN (parseInt of "
+                "nothing), and the text after the glyph is laid out wrongly");
+        });
     }
     if (line.keyword == Keyword::kDistanceField) {
         Flag(diagnostics, kPixi, Finding::kPixiDistanceField, place, [] {
