@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,14 +140,20 @@ std::vector<std::string> LargeBake(const fs::path& directory) {
             "1024x1024"};
 }
 
-// Waits until a file whose name starts with the prefix is in the folder; false once the bake
-// has put its descriptor in place.
-bool WaitForName(const fs::path& directory, const std::string& prefix) {
+// Waits until the bake holds this many files without a name in the folder (their entries in
+// /proc read "FOLDER/#INODE (deleted)"); false once it has put its descriptor in place.
+bool WaitForFilesWithoutName(int pid, const fs::path& directory, size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string prefix = (directory / "#").string();
+    const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
     while (std::chrono::steady_clock::now() < deadline && !fs::exists(directory / "k.fnt")) {
-        const std::vector<std::string> names = DirectoryNames(directory);
-        if (std::any_of(names.begin(), names.end(),
-                        [&](const std::string& name) { return name.starts_with(prefix); })) {
+        size_t open = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+            const std::string target = fs::read_symlink(entry.path(), error).string();
+            open += target.starts_with(prefix) && target.ends_with(" (deleted)") ? 1 : 0;
+        }
+        if (open >= count) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -168,17 +175,17 @@ TEST(GlyphBakeCommandLine, InterruptedBakeLeavesNoFileAndEndsByTheSignal) {
     ASSERT_EQ(complete, (std::vector<std::string>{"k.fnt", "k_0.bmp", "k_1.bmp", "k_2.bmp",
                                                   "k_3.bmp", "k_4.bmp"}));
 
-    // Killed while its temporary files are written: the first page's, then a later one's with
-    // the earlier ones beside it.
+    // Killed while its files are written, without a name yet: the first page, then a later one
+    // with the earlier ones beside it; even SIGKILL leaves nothing.
     const struct {
-        const char* prefix;
+        size_t files;
         int signalNumber;
-    } stages[] = {{".k_0.bmp.tmp", SIGINT}, {".k_2.bmp.tmp", SIGHUP}, {".k_4.bmp.tmp", SIGTERM}};
+    } stages[] = {{1, SIGINT}, {3, SIGHUP}, {5, SIGTERM}, {2, SIGUSR1}, {4, SIGKILL}};
     for (const auto& stage : stages) {
-        SCOPED_TRACE(std::string(stage.prefix) + " " + strsignal(stage.signalNumber));
+        SCOPED_TRACE(std::to_string(stage.files) + " " + strsignal(stage.signalNumber));
         TempDir directory;
         BackgroundProcess process = StartProcess(LargeBake(directory.path()));
-        ASSERT_TRUE(WaitForName(directory.path(), stage.prefix));
+        ASSERT_TRUE(WaitForFilesWithoutName(process.pid, directory.path(), stage.files));
         kill(process.pid, stage.signalNumber);
         const ProcessResult result = WaitProcess(process, 60);
         EXPECT_EQ(result.signal, stage.signalNumber);
@@ -212,6 +219,62 @@ TEST(GlyphBakeCommandLine, InterruptedBakeLeavesNoFileAndEndsByTheSignal) {
         }
     }
     EXPECT_GE(interrupted, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> FolderContents(const fs::path& directory) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : DirectoryNames(directory)) {
+        contents[name] = ReadFileBytes(directory / name);
+    }
+    return contents;
+}
+
+// A bake over an earlier one, given a signal by strace at its k-th rename (the moment its
+// files start to replace the earlier ones), leaves one bake whole: the earlier one or, since
+// the signals wait until every file is in place, the new one. Never a mix of the two.
+TEST(GlyphBakeCommandLine, SignalWhileFilesGoIntoPlaceLeavesOneWholeBake) {
+    if (!fs::exists(kFont)) {
+        GTEST_SKIP() << kFont << " is not installed (fonts-dejavu-core)";
+    }
+    if (!fs::exists("/usr/bin/strace")) {
+        GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
+    }
+    // The earlier bake (five pages) and the new one (six pages, other glyph places).
+    std::vector<std::string> newer = LargeBake("");
+    newer.insert(newer.end(), {"--padding", "2"});
+    TempDir earlierFolder;
+    TempDir newerFolder;
+    std::vector<std::string> earlier = LargeBake(earlierFolder.path());
+    ASSERT_EQ(RunProcess(earlier).exitStatus, 0);
+    newer[2] = (newerFolder.path() / "k.fnt").string();
+    ASSERT_EQ(RunProcess(newer).exitStatus, 0);
+    const auto earlierFiles = FolderContents(earlierFolder.path());
+    const auto newerFiles = FolderContents(newerFolder.path());
+    ASSERT_EQ(earlierFiles.size(), 6u);
+    ASSERT_EQ(newerFiles.size(), 7u);
+
+    for (const int when : {1, 3, 5, 7}) {
+        SCOPED_TRACE("SIGTERM at rename " + std::to_string(when));
+        TempDir directory;
+        earlier[2] = (directory.path() / "k.fnt").string();
+        ASSERT_EQ(RunProcess(earlier).exitStatus, 0);
+        std::vector<std::string> traced = {
+            "/usr/bin/strace", "-f", "-o", "/dev/null",
+            "-e", "inject=rename,renameat,renameat2:signal=SIGTERM:when=" + std::to_string(when)};
+        newer[2] = earlier[2];
+        traced.insert(traced.end(), newer.begin(), newer.end());
+        const ProcessResult result = RunProcess(traced);
+        // strace ends by the signal that ended the bake.
+        EXPECT_TRUE(result.signal == SIGTERM || result.exitStatus == 128 + SIGTERM)
+            << result.exitStatus << " " << result.standardError;
+        const auto left = FolderContents(directory.path());
+        EXPECT_TRUE(left == newerFiles || left == earlierFiles) << left.size() << " files left";
+    }
 }
 
 }  // namespace

@@ -34,11 +34,9 @@ TEST(SafeOutput, FileAppearsWholeOnlyOnceItIsPlaced) {
     ASSERT_TRUE(BeginPendingFile(file, out, {}, failure)) << DescribeOutputFailure(failure);
     ASSERT_TRUE(WritePendingFile(file, "first ", failure));
     ASSERT_TRUE(WritePendingFile(file, "second", failure));
-    // Meanwhile only the temporary is there, hidden, beside the output.
-    const std::vector<std::string> during = DirectoryNames(directory.path());
-    ASSERT_EQ(during.size(), 1u);
-    EXPECT_TRUE(during[0].starts_with(".out.fnt.tmp")) << during[0];
-    EXPECT_EQ(fs::path(file.temporaryPath).parent_path(), directory.path());
+    // Meanwhile the file has no name at all: nothing is in the folder, nothing can be left.
+    EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{});
+    EXPECT_TRUE(file.anonymous);
 
     ASSERT_TRUE(PlacePendingFile(file, failure)) << DescribeOutputFailure(failure);
     EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{"out.fnt"});
