@@ -140,27 +140,6 @@ std::vector<std::string> LargeBake(const fs::path& directory) {
             "1024x1024"};
 }
 
-// Waits until the bake holds this many files without a name in the folder (their entries in
-// /proc read "FOLDER/#INODE (deleted)"); false once it has put its descriptor in place.
-bool WaitForFilesWithoutName(int pid, const fs::path& directory, size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const std::string prefix = (directory / "#").string();
-    const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
-    while (std::chrono::steady_clock::now() < deadline && !fs::exists(directory / "k.fnt")) {
-        size_t open = 0;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(descriptors, error)) {
-            const std::string target = fs::read_symlink(entry.path(), error).string();
-            open += target.starts_with(prefix) && target.ends_with(" (deleted)") ? 1 : 0;
-        }
-        if (open >= count) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 TEST(GlyphBakeCommandLine, InterruptedBakeLeavesNoFileAndEndsByTheSignal) {
     if (!fs::exists(kFont)) {
         GTEST_SKIP() << kFont << " is not installed (fonts-dejavu-core)";
@@ -185,7 +164,8 @@ TEST(GlyphBakeCommandLine, InterruptedBakeLeavesNoFileAndEndsByTheSignal) {
         SCOPED_TRACE(std::to_string(stage.files) + " " + strsignal(stage.signalNumber));
         TempDir directory;
         BackgroundProcess process = StartProcess(LargeBake(directory.path()));
-        ASSERT_TRUE(WaitForFilesWithoutName(process.pid, directory.path(), stage.files));
+        ASSERT_TRUE(WaitForFilesWithoutName(process.pid, directory.path(), stage.files,
+                                            directory.path() / "k.fnt"));
         kill(process.pid, stage.signalNumber);
         const ProcessResult result = WaitProcess(process, 60);
         EXPECT_EQ(result.signal, stage.signalNumber);

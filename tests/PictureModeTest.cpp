@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -275,6 +277,60 @@ TEST_F(PictureMode, RefusesOutputsItMayNotWrite) {
     const ProcessResult forced = Run({"--render", "tiny.fnt", "old.png", "--force"});
     EXPECT_EQ(forced.exitStatus, 0) << forced.standardError;
     EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("old.png"))).width, 640);
+}
+
+// A file-size limit is a failed write in every mode, as a full disk is: its reason, exit status
+// 1, nothing left; the kernel's SIGXFSZ never ends the process in the middle of a file.
+TEST_F(PictureMode, FileSizeLimitIsAFailedWriteThatLeavesNothing) {
+    const struct {
+        std::string command;
+        std::string message;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"ulimit -f 200; exec \"$0\" --render \"$1\" pic.png --atlas --scale 16",
+         "glyphview: pic.png: cannot write: File too large\n", {}},
+        {"ulimit -f 20; exec \"$0\" \"$1\" --dump > report.txt",
+         "glyphview: write error: File too large\n", {"report.txt"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.command);
+        TempDir directory;
+        RunOptions options;
+        options.workingDirectory = directory.path();
+        const ProcessResult result = RunProcess(
+            {"/bin/sh", "-c", testCase.command, GLYPHVIEW_BINARY, kSample.string()}, options);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError, testCase.message);
+        EXPECT_EQ(DirectoryNames(directory.path()), testCase.left);
+    }
+}
+
+// A picture being written has no name until it is complete, and every signal that ends the
+// process is handled as SIGTERM is: killed at that moment by any of them, SIGKILL too, the
+// run leaves nothing (and, without core files, SIGQUIT neither).
+TEST_F(PictureMode, SignalWhileThePictureIsWrittenLeavesNothing) {
+    for (const int signalNumber : {SIGKILL, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        TempDir directory;
+        RunOptions options;
+        options.workingDirectory = directory.path();
+        BackgroundProcess process = StartProcess(
+            {"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" --render \"$1\" pic.png --atlas "
+                              "--scale 16 --size 6000x6000",
+             GLYPHVIEW_BINARY, kSample.string()},
+            options);
+        const bool writing = WaitForFilesWithoutName(process.pid, directory.path(), 1,
+                                                     directory.path() / "pic.png");
+        kill(process.pid, signalNumber);
+        const ProcessResult result = WaitProcess(process, 60);
+        if (writing) {
+            EXPECT_EQ(result.signal, signalNumber);
+            EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{});
+        } else {
+            ADD_FAILURE() << "the picture was never seen being written";
+        }
+    }
 }
 
 // Without a display the window cannot open: the picture is made, the window is not.
