@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -255,6 +256,38 @@ TEST(GlyphBakeCommandLine, SignalWhileFilesGoIntoPlaceLeavesOneWholeBake) {
         const auto left = FolderContents(directory.path());
         EXPECT_TRUE(left == newerFiles || left == earlierFiles) << left.size() << " files left";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A descriptor output that is no file of a folder (a device, a pipe, "-", or a link to one) is
+// refused before anything is made: its pages would be named after it, outside any output.
+TEST(GlyphBakeCommandLine, DescriptorOutputThatIsNoFileIsRefused) {
+    if (!fs::exists(kFont)) {
+        GTEST_SKIP() << kFont << " is not installed (fonts-dejavu-core)";
+    }
+    TempDir directory;
+    fs::create_symlink("/dev/null", directory.path() / "device.fnt");
+    ASSERT_EQ(mkfifo((directory.path() / "pipe.fnt").c_str(), 0600), 0);
+    const std::vector<std::string> before = DirectoryNames(directory.path());
+    for (const std::string output : {"-", "device.fnt", "pipe.fnt", "/dev/null"}) {
+        SCOPED_TRACE(output);
+        RunOptions options;
+        options.workingDirectory = directory.path();
+        options.timeoutSeconds = 20;
+        const ProcessResult result =
+            RunProcess({GLYPHBAKE_BINARY, kFont, output, "--chars", "65"}, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError,
+                  "glyphbake: " + output +
+                      ": is a device, a pipe or \"-\", not a file that pages can be named after; "
+                      "nothing written\n");
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(DirectoryNames(directory.path()), before);
+    }
+    EXPECT_FALSE(fs::exists("/dev/null_0.bmp"));
 }
 
 }  // namespace

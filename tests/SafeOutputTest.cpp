@@ -98,6 +98,47 @@ TEST(SafeOutput, ExistingFileIsReplacedOnlyWhenAllowed) {
     EXPECT_EQ(failure.fault, OutputFault::kExists);
 }
 
+// Replacing keeps what the old file was: its permissions (as a copy over an existing file keeps
+// them), and a symbolic link stays a link, its target written. A link that leads nowhere is
+// refused, since there is no file to write through to.
+TEST(SafeOutput, ReplacedFileKeepsItsPermissionsAndLinksAreWrittenThrough) {
+    TempDir directory;
+    for (const mode_t mode : {0444, 0600, 0640, 0755}) {
+        SCOPED_TRACE(mode);
+        const std::string out = directory.Write("out.fnt", "old").string();
+        ASSERT_EQ(chmod(out.c_str(), mode), 0);
+        OutputFailure failure;
+        ASSERT_TRUE(WriteOutputFile(out, "new", kForce, failure)) << DescribeOutputFailure(failure);
+        EXPECT_EQ(ReadFileBytes(out), "new");
+        struct stat status {};
+        ASSERT_EQ(stat(out.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        fs::remove(out);
+    }
+
+    const fs::path target = directory.Write("real/target.fnt", "old");
+    const std::string link = Path(directory, "link.fnt");
+    fs::create_symlink(target, link);
+    OutputFailure failure;
+    EXPECT_FALSE(WriteOutputFile(link, "new", {}, failure));
+    EXPECT_EQ(failure.fault, OutputFault::kExists);
+    ASSERT_TRUE(WriteOutputFile(link, "new", kForce, failure)) << DescribeOutputFailure(failure);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(DirectoryNames(directory.path()), (std::vector<std::string>{"link.fnt", "real"}));
+    EXPECT_EQ(DirectoryNames(target.parent_path()), std::vector<std::string>{"target.fnt"});
+
+    const std::string dangling = Path(directory, "dangling.fnt");
+    fs::create_symlink(directory.path() / "nowhere", dangling);
+    EXPECT_FALSE(WriteOutputFile(dangling, "new", kForce, failure));
+    EXPECT_EQ(failure.fault, OutputFault::kDanglingLink);
+    EXPECT_EQ(DescribeOutputFailure(failure),
+              dangling + ": is a symbolic link to a file that does not exist; nothing written");
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(directory.path() / "nowhere"));
+}
+
 TEST(SafeOutput, FileThatAppearsMeanwhileIsNotReplacedWithoutLeave) {
     TempDir directory;
     const std::string out = Path(directory, "out.fnt");
