@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "CheckOutput.h"
@@ -56,19 +57,44 @@ DiagnosticPlace PageRecordPlace(const FontSource& source, int32_t id) {
     return DiagnosticPlace{};
 }
 
-// The page's picture, decoded whole: at scaleW x scaleH first, and again at its own size when
-// that differs.
-DecodedPage DecodeWhole(const std::string& path, const BitmapFont& font) {
-    const int32_t width = font.scaleW > 0 && font.scaleH > 0 ? font.scaleW : 1;
-    const int32_t height = font.scaleW > 0 && font.scaleH > 0 ? font.scaleH : 1;
-    DecodedPage decoded = ReadPageFile(path, width, height);
-    if (decoded.image != nullptr &&
-        (decoded.pictureWidth != width || decoded.pictureHeight != height) &&
-        decoded.pictureWidth > 0 && decoded.pictureHeight > 0) {
+// What the decoding of one page file gave, kept for every page line that names the file, so
+// that it is decoded once.
+struct PageLook {
+    DecodeStatus status = DecodeStatus::kRefused;
+    std::string reason;
+    bool decoded = false;  // A decoder took it (whole, or a BMP cut short).
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+    DrawRule rule = DrawRule::kMaskColor;
+    TexelFindings texels;
+};
+
+// The page's picture, decoded into an image no larger than the part of scaleW x scaleH that the
+// file fills (what glyphs can use), so that the time and memory follow the picture's real
+// pixels, not the font's claim. A font without a page size has its pictures looked at whole.
+PageLook LookAtPageFile(const std::string& path, const BitmapFont& font) {
+    const bool sized = font.scaleW > 0 && font.scaleH > 0 &&
+                       int64_t{font.scaleW} * font.scaleH <= kMaxImagePixels;
+    const PageFit fit{true, kMaxImagePixels};
+    DecodedPage decoded = ReadPageFile(path, sized ? font.scaleW : 1, sized ? font.scaleH : 1,
+                                       nullptr, fit);
+    if (!sized && decoded.image != nullptr && decoded.pictureWidth > 0 &&
+        decoded.pictureHeight > 0 &&
+        int64_t{decoded.pictureWidth} * decoded.pictureHeight <= kMaxImagePixels) {
         decoded.image.reset();
-        decoded = ReadPageFile(path, decoded.pictureWidth, decoded.pictureHeight);
+        decoded = ReadPageFile(path, decoded.pictureWidth, decoded.pictureHeight, nullptr, fit);
     }
-    return decoded;
+    PageLook look;
+    look.status = decoded.status;
+    look.reason = decoded.reason;
+    look.pictureWidth = decoded.pictureWidth;
+    look.pictureHeight = decoded.pictureHeight;
+    if (decoded.image != nullptr) {
+        look.decoded = true;
+        look.rule = decoded.image->rule;
+        look.texels = LookAtTexels(*decoded.image);
+    }
+    return look;
 }
 
 bool HoldsData(int32_t channel) {
@@ -129,7 +155,7 @@ void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticP
 
 // Looks the page up beside the descriptor and checks what it holds.
 PageSource CheckPage(const FontSource& source, int32_t id, const std::string& file,
-                     Diagnostics& diagnostics) {
+                     std::map<std::string, PageLook>& looks, Diagnostics& diagnostics) {
     const BitmapFont& font = source.font;
     PageSource page;
     page.id = id;
@@ -142,7 +168,11 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
         });
         return page;
     }
-    const DecodedPage decoded = DecodeWhole(page.path, font);
+    auto known = looks.find(page.path);
+    if (known == looks.end()) {
+        known = looks.emplace(page.path, LookAtPageFile(page.path, font)).first;
+    }
+    const PageLook& decoded = known->second;
     if (decoded.status == DecodeStatus::kCannotOpen) {
         page.reason = decoded.reason;
         Report(diagnostics, Finding::kPageMissing, place, [&] {
@@ -158,21 +188,21 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
         return page;
     }
     page.found = true;
-    if (decoded.image == nullptr || decoded.status == DecodeStatus::kEndedEarly) {
+    if (!decoded.decoded || decoded.status == DecodeStatus::kEndedEarly) {
         page.reason = decoded.reason;
         Report(diagnostics, Finding::kPageUndecodable, place, [&] {
             return Joined({PageName(page), " does not decode: ", ShownValue(decoded.reason, 200)});
         });
-        if (decoded.image == nullptr) {
+        if (!decoded.decoded) {
             return page;
         }
     }
     page.decoded = true;
     page.width = decoded.pictureWidth;
     page.height = decoded.pictureHeight;
-    page.rule = decoded.image->rule;
+    page.rule = decoded.rule;
     const bool alpha = page.rule == DrawRule::kAlphaBlend;
-    const TexelFindings texels = LookAtTexels(*decoded.image);
+    const TexelFindings& texels = decoded.texels;
     page.grey = page.rule == DrawRule::kGreyCoverage || texels.grey;
     if (page.width != font.scaleW || page.height != font.scaleH) {
         Report(diagnostics, Finding::kPageSize, place, [&] {
@@ -267,6 +297,7 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
     source.pages.clear();
     size_t shortest = SIZE_MAX;
     size_t longest = 0;
+    std::map<std::string, PageLook> looks;
     for (size_t id = 0; id < font.pageFiles.size(); ++id) {
         const PageFile& file = font.pageFiles[id];
         if (!file.named) {
@@ -274,8 +305,9 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         }
         shortest = std::min(shortest, file.file.size());
         longest = std::max(longest, file.file.size());
-        // One page at a time: its image goes before the next is decoded.
-        source.pages.push_back(CheckPage(source, static_cast<int32_t>(id), file.file, diagnostics));
+        // One page at a time: its image goes before the next is decoded, what it showed stays.
+        source.pages.push_back(
+            CheckPage(source, static_cast<int32_t>(id), file.file, looks, diagnostics));
     }
     if (!source.pages.empty() && shortest != longest) {
         Report(diagnostics, Finding::kPageNameLengths, DiagnosticPlace{}, [&] {

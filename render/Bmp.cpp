@@ -353,6 +353,23 @@ bool CopyRows(ByteStream& stream, uint64_t start, const BmpHeader& header,
     return complete;
 }
 
+// How many rows of the picture, from its top, an image needs for every row the file holds:
+// top-down, the rows stored; bottom-up, all of them where any stored row lands within the
+// image's height, or one where none does (a file cut short holds its bottom rows).
+int64_t RowsTheFileFills(const ByteStream& stream, uint64_t start, const BmpHeader& header,
+                         int64_t imageHeight) {
+    const int64_t stride = (header.width * header.bits + 31) / 32 * 4;
+    const int64_t rowCount = header.height < 0 ? -header.height : header.height;
+    const uint64_t dataStart = start + static_cast<uint64_t>(header.pixelOffset);
+    const int64_t dataSize =
+        stream.size > dataStart ? static_cast<int64_t>(stream.size - dataStart) : 0;
+    const int64_t storedRows = std::min(rowCount, dataSize == 0 ? 0 : (dataSize - 1) / stride + 1);
+    if (header.height < 0) {
+        return storedRows;
+    }
+    return rowCount - storedRows >= imageHeight ? 1 : rowCount;
+}
+
 DecodeResult Refused(std::string reason) {
     return DecodeResult{DecodeStatus::kRefused, std::move(reason)};
 }
@@ -379,6 +396,10 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
         }
         if (!MakePixelFormat(cursor, header, &format)) {
             return Refused("the BMP ends inside its palette");
+        }
+        if (!FitImageToPicture(*image, header.width,
+                               RowsTheFileFills(stream, start, header, image->height))) {
+            return Refused(kOverPagePixelsReason);
         }
         // Everything the rows need is made before the image is touched: a file's rows are read
         // into one buffer (bytes in memory are read where they lie).

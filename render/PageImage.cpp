@@ -45,7 +45,7 @@ std::string UnloadedPageLine(const std::string& path) {
 std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& descriptorPath,
                                 int32_t width, int32_t height, const std::string& pageLabel,
                                 std::string& messages, std::vector<std::string>& pathsRead,
-                                const std::atomic<bool>* stop) {
+                                const std::atomic<bool>* stop, PageFit fit) {
     const size_t slash = descriptorPath.rfind('/');
     std::string failures;
     const auto noteFailure = [&failures](const std::string& path, const std::string& reason) {
@@ -63,7 +63,15 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             places.push_back(descriptorPath.substr(0, slash + 1) + name);
         }
         for (const std::string& path : places) {
-            DecodedPage page = ReadPageFile(path, width, height, stop);
+            DecodedPage page = ReadPageFile(path, width, height, stop, fit);
+            if (page.reason == kOverPagePixelsReason) {
+                pathsRead.push_back(path);
+                const size_t idAt = pageLabel.rfind(' ');
+                messages += "glyphview: page" +
+                            (idAt == std::string::npos ? "" : pageLabel.substr(idAt)) +
+                            " is not made: " + kOverPagePixelsReason + "\n";
+                return nullptr;
+            }
             if (page.status == DecodeStatus::kCannotOpen) {
                 noteFailure(path, page.reason);
                 continue;
@@ -100,9 +108,29 @@ constexpr unsigned kMostDecodeThreads = 16;
 // Decodes the pages of the jobs that are to be made, side by side on up to one thread per
 // processor, this one among them; every thread ends before this returns.
 void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
-                 std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop) {
+                 std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop,
+                 PageFit fit, bool inSeries) {
     const size_t toMake = static_cast<size_t>(
         std::count_if(jobs.begin(), jobs.end(), [](const PageJob& job) { return job.make; }));
+    if (inSeries) {
+        // Pages sized by their pictures, too many to be sure of at their scale: in id order,
+        // each within the pixels the ones before it left.
+        for (PageJob& job : jobs) {
+            if (!job.make || (stop != nullptr && stop->load(std::memory_order_relaxed))) {
+                continue;
+            }
+            job.image = LoadPage(font.pageFiles[job.id].file, descriptorPath, font.scaleW,
+                                 font.scaleH, " of page " + std::to_string(job.id), job.messages,
+                                 job.pathsRead, stop, fit);
+            if (job.image != nullptr) {
+                fit.mostPixels -= int64_t{job.image->width} * job.image->height;
+                if (IsDistanceFieldFont(font)) {
+                    MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
+                }
+            }
+        }
+        return;
+    }
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t index = next.fetch_add(1); index < jobs.size(); index = next.fetch_add(1)) {
@@ -113,7 +141,7 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
             const std::string& file = severalPages ? font.pageFiles[job.id].file : font.pageFile;
             const std::string label = severalPages ? " of page " + std::to_string(job.id) : "";
             job.image = LoadPage(file, descriptorPath, font.scaleW, font.scaleH, label,
-                                 job.messages, job.pathsRead, stop);
+                                 job.messages, job.pathsRead, stop, fit);
             // A distance-field page is made ready for drawing here too, off the window's thread.
             if (job.image != nullptr && IsDistanceFieldFont(font)) {
                 MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
@@ -141,6 +169,12 @@ bool HandOverPages(BitmapFont& font, DecodedPages& decoded) {
         font.pageImages.assign(font.pageFiles.size(), nullptr);
         for (size_t id = 0; id < decoded.pages.size() && id < font.pageImages.size(); ++id) {
             font.pageImages[id] = KeepImage(std::move(decoded.pages[id]));
+        }
+        // Page lines that name one file share its image.
+        for (size_t id = 0; id < decoded.sharedWith.size() && id < font.pageImages.size(); ++id) {
+            if (decoded.sharedWith[id] < id) {
+                font.pageImages[id] = font.pageImages[decoded.sharedWith[id]];
+            }
         }
         return decoded.anyPage;
     }
@@ -177,14 +211,44 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
 }
 
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
-                              const std::atomic<bool>* stop) {
+                              const std::atomic<bool>* stop, PageSizing sizing) {
     DecodedPages decoded;
     if (!PageSizeCause(font).empty()) {
         return decoded;  // No page of this size can be made at all.
     }
+    const bool byPicture = sizing == PageSizing::kPicture;
+    const PageFit fit{byPicture, kMaxImagePixels};
+    bool inSeries = false;
     const bool severalPages = font.pagesCountReal >= 2;
     std::vector<PageJob> jobs;
-    if (severalPages) {
+    if (severalPages && byPicture) {
+        // Each file once, whatever number of page lines name it; at their scale the pages would
+        // fit together, or else they are made one after the other within what is left.
+        decoded.sharedWith.assign(font.pageFiles.size(), SIZE_MAX);
+        std::vector<size_t> firstIds;
+        for (size_t id = 0; id < font.pageFiles.size(); ++id) {
+            if (!font.pageFiles[id].named) {
+                continue;
+            }
+            for (const size_t first : firstIds) {
+                if (font.pageFiles[first].file == font.pageFiles[id].file) {
+                    decoded.sharedWith[id] = first;
+                    break;
+                }
+            }
+            if (decoded.sharedWith[id] != SIZE_MAX) {
+                continue;
+            }
+            firstIds.push_back(id);
+            PageJob job;
+            job.id = id;
+            job.make = true;
+            jobs.push_back(std::move(job));
+        }
+        decoded.anyPage = !jobs.empty();
+        const int64_t pagePixels = int64_t{font.scaleW} * font.scaleH;
+        inSeries = static_cast<int64_t>(jobs.size()) > kMaxImagePixels / pagePixels;
+    } else if (severalPages) {
         const std::vector<size_t> made = PageIdsToMake(font);
         decoded.anyPage = !made.empty();
         for (size_t id = 0; id < font.pageFiles.size(); ++id) {
@@ -207,7 +271,7 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
         job.make = true;
         jobs.push_back(std::move(job));
     }
-    RunPageJobs(font, descriptorPath, jobs, severalPages, stop);
+    RunPageJobs(font, descriptorPath, jobs, severalPages, stop, fit, inSeries);
     if (severalPages) {
         decoded.pages.resize(font.pageFiles.size());
     }
@@ -247,7 +311,7 @@ bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
     if (!PageSizeCause(font).empty()) {
         return false;
     }
-    DecodedPages decoded = DecodePageImages(font, descriptorPath);
+    DecodedPages decoded = DecodePageImages(font, descriptorPath, nullptr, PageSizing::kPicture);
     if (pathsRead != nullptr) {
         pathsRead->insert(pathsRead->end(), decoded.pathsRead.begin(), decoded.pathsRead.end());
     }
@@ -309,6 +373,10 @@ bool LoadPageImageFromBmp(BitmapFont& font, const std::string& bmpPath) {
 void FreePageImage(BitmapFont& font) {
     DestroyImage(font.pageImage);
     font.pageImage = nullptr;
+    // Page lines that name one file share its image: each image goes once.
+    std::sort(font.pageImages.begin(), font.pageImages.end());
+    font.pageImages.erase(std::unique(font.pageImages.begin(), font.pageImages.end()),
+                          font.pageImages.end());
     for (Image* page : font.pageImages) {
         DestroyImage(page);
     }
