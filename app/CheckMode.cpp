@@ -66,9 +66,10 @@ bool ReadIgnored(const ParsedCommand& parsed, FindingFilter& filter, std::string
     return true;
 }
 
-// Reads the text of --text and --text-file into the settings; false with the reason when a
-// file cannot be read or a text is no UTF-8.
-bool ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string& error) {
+// Reads the text of --text and --text-file into the settings. Returns 0, or with the reason 2
+// for a --text that is no UTF-8 (a wrong command line) and 1 for a file that cannot be read, is
+// longer than 256 MiB or is no UTF-8 (input that failed, as for --render).
+int ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string& error) {
     for (const GivenOption& option : parsed.options) {
         std::string text;
         std::string from;
@@ -82,7 +83,7 @@ bool ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string&
                 error = errorNumber != 0
                             ? MessageText({option.value}, "cannot read the text", errorNumber)
                             : MessageText({option.value}, "a text longer than 256 MiB");
-                return false;
+                return 1;
             }
             from = option.value;
         } else {
@@ -91,10 +92,10 @@ bool ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string&
         int64_t badByte = 0;
         if (!AddTextCodePoints(text, settings.text, badByte)) {
             error = MessageText({from, 0, badByte}, "the text is not UTF-8");
-            return false;
+            return option.name == "text" ? 2 : 1;
         }
     }
-    return true;
+    return 0;
 }
 
 // Checks the font at path into its outcome; a font that cannot be read gets its message on
@@ -237,8 +238,14 @@ int RunCheck(const std::vector<std::string>& arguments) {
         std::any_of(parsed.operands.begin(), parsed.operands.end(), isStandardInput)) {
         return ReportUsageError(kCheckCommand, "standard input cannot be both a font and the text");
     }
-    if (!ReadText(parsed, settings, error)) {
+    // A text file that cannot be read is input that failed, as for --render: not a usage error.
+    const int textStatus = ReadText(parsed, settings, error);
+    if (textStatus == 2) {
         return ReportUsageError(kCheckCommand, error);
+    }
+    if (textStatus != 0) {
+        PrintMessage(kProgram, {}, error);
+        return 1;
     }
     bool failed = false;
     std::vector<FontOutcome> outcomes;

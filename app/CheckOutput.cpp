@@ -17,7 +17,8 @@ std::string PlacePrefix(std::string_view file, const DiagnosticPlace& place) {
     if (place.line > 0) {
         prefix += ':' + std::to_string(place.line);
     } else if (place.byte >= 0) {
-        prefix += ": byte " + std::to_string(place.byte);
+        // Bytes are counted from 1, as columns are (and as cmp counts them).
+        prefix += ": byte " + std::to_string(place.byte + 1);
     }
     prefix += ": ";
     return prefix;
@@ -50,7 +51,7 @@ Json FontDocument(const FontOutcome& outcome) {
         if (diagnostic.place.line > 0) {
             item["line"] = diagnostic.place.line;
         } else if (diagnostic.place.byte >= 0) {
-            item["byte"] = diagnostic.place.byte;
+            item["byte"] = diagnostic.place.byte + 1;  // From 1, as in the lines.
         }
         item["level"] = LevelName(kind.level);
         item["id"] = kind.id;

@@ -57,7 +57,7 @@ TEST(CheckOutput, LinesAreWrittenAsCompilersWriteThem) {
            [] { return std::string("a block"); });
     EXPECT_EQ(TextReport(outcome),
               "dir/a.fnt:3: warning: a tab [text-tab]\n"
-              "dir/a.fnt: byte 40: error: outside [glyph-outside-page]\n"
+              "dir/a.fnt: byte 41: error: outside [glyph-outside-page]\n"
               "dir/a.fnt: note: a block [coverage]\n"
               "dir/a.fnt: 1 error, 1 warning\n");
     EXPECT_TRUE(FontFails(outcome, false));
@@ -177,7 +177,8 @@ TEST(CheckOutput, BinaryPlacesAreBytesInJson) {
     const std::string json = JsonReport({outcome});
     document.Parse(json.c_str(), json.size());
     const auto& diagnostic = document["fonts"][0]["diagnostics"][0];
-    EXPECT_EQ(diagnostic["byte"].GetInt64(), 0);
+    // Counted from 1, as the text lines count it: the byte at offset 0 is byte 1.
+    EXPECT_EQ(diagnostic["byte"].GetInt64(), 1);
     EXPECT_FALSE(diagnostic.HasMember("line"));
     EXPECT_EQ(std::string(document["fonts"][0]["form"].GetString()), "binary");
 }

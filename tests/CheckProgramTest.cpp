@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,9 @@ TEST_F(CheckProgram, UsageErrorsEndWithStatusTwoAndAHint) {
         {{"--bogus", "clean.fnt"}, "unknown option --bogus"},
         {{"--ignore", "no-such-id", "clean.fnt"},
          "--ignore: no diagnostic has the id \"no-such-id\""},
-        {{"--text", "\xC3", "clean.fnt"}, "--text: byte 0: the text is not UTF-8"},
-        {{"--text-file", "bad.txt", "clean.fnt"}, "bad.txt: byte 0: the text is not UTF-8"},
-        {{"--text-file", "none.txt", "clean.fnt"},
-         "none.txt: cannot read the text: No such file or directory"},
+        {{"--text", "\xC3", "clean.fnt"}, "--text: byte 1: the text is not UTF-8"},
+        {{"--text-file", "", "clean.fnt"}, "--text-file: an empty value names no file"},
+        {{"clean.fnt", ""}, "an empty operand names no file"},
         {{"--text-file", "-", "-"}, "standard input cannot be both a font and the text"},
     };
     for (const auto& testCase : cases) {
@@ -89,6 +89,30 @@ TEST_F(CheckProgram, UsageErrorsEndWithStatusTwoAndAHint) {
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
                   "glyphview: " + testCase.message + "\nTry 'glyphview --check --help'.\n");
+    }
+}
+
+// A text file is input: one that cannot be read, is no UTF-8 or is longer than 256 MiB ends the
+// run with 1 and its reason, as --render's text files do, not as a wrong command line.
+TEST_F(CheckProgram, TextFilesThatCannotBeReadEndWithOne) {
+    dir_.Write("bad.txt", "AB\xFF");
+    std::filesystem::create_directory(dir_.path() / "folder.txt");
+    std::filesystem::resize_file(dir_.Write("huge.txt", ""), (uintmax_t{256} << 20) + 1);
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"bad.txt", "bad.txt: byte 3: the text is not UTF-8"},
+        {"none.txt", "none.txt: cannot read the text: No such file or directory"},
+        {"folder.txt", "folder.txt: cannot read the text: Is a directory"},
+        {"huge.txt", "huge.txt: a text longer than 256 MiB"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.file);
+        const ProcessResult result = Run({"--text-file", testCase.file, "clean.fnt"});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, "glyphview: " + testCase.message + "\n");
     }
 }
 

@@ -160,9 +160,9 @@ TEST_F(GlyphBakeSdf, RefusesWhatADistanceFieldCannotHave) {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{"--sdf", "7"}, "bad value \"7\" for --sdf"},
-        {{"--sdf", "2"}, "bad value \"2\" for --sdf"},
-        {{"--sdf", "66"}, "bad value \"66\" for --sdf"},
+        {{"--sdf", "7"}, "bad value \"7\" for --sdf: an even number from 4 to 64"},
+        {{"--sdf", "2"}, "bad value \"2\" for --sdf: an even number from 4 to 64"},
+        {{"--sdf", "66"}, "bad value \"66\" for --sdf: an even number from 4 to 64"},
         {{"--sdf", "8", "--format", "binary"},
          "the binary form cannot carry a distance field: use --format text, xml or json"},
         {{"--sdf", "8", "--foreground", "FF0000"},

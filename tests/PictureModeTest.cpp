@@ -160,19 +160,19 @@ TEST_F(PictureMode, WrongCommandLinesEndWithTwoAndSayWhy) {
         {{"--render", "--colour=FFFFFF", "tiny.fnt", "a.png"}, "unknown option --colour"},
         {{"--render", "--s=2", "tiny.fnt", "a.png"},
          "option --s is ambiguous (--size, --scale, --sdf)"},
-        {{"--render", "tiny.fnt", "a.png", "--scale", "0"}, "bad value \"0\" for --scale"},
-        {{"--render", "tiny.fnt", "a.png", "--scale", "17"}, "bad value \"17\" for --scale"},
-        {{"--render", "tiny.fnt", "a.png", "--scale", "nan"}, "bad value \"nan\" for --scale"},
+        {{"--render", "tiny.fnt", "a.png", "--scale", "0"}, "bad value \"0\" for --scale: a number from 0.25 to 16 (whole for a bitmap font)"},
+        {{"--render", "tiny.fnt", "a.png", "--scale", "17"}, "bad value \"17\" for --scale: a number from 0.25 to 16 (whole for a bitmap font)"},
+        {{"--render", "tiny.fnt", "a.png", "--scale", "nan"}, "bad value \"nan\" for --scale: a number from 0.25 to 16 (whole for a bitmap font)"},
         {{"--render", "tiny.fnt", "a.png", "--scale", "2.5"},
          "bad value \"2.5\" for --scale: a bitmap font scales by whole numbers from 1 to 16"},
-        {{"--render", "tiny.fnt", "a.png", "--margin", "-1"}, "bad value \"-1\" for --margin"},
-        {{"--render", "tiny.fnt", "a.png", "--size", "20000x20000"},
-         "bad value \"20000x20000\" for --size"},
+        {{"--render", "tiny.fnt", "a.png", "--margin", "-1"}, "bad value \"-1\" for --margin: a whole number from 0 to 4096"},
+        {{"--render", "tiny.fnt", "a.png", "--size", "20000x"},
+         "bad value \"20000x\" for --size: WxH, each a whole number from 1 up"},
         {{"--render", "tiny.fnt", "a.png", "--background", "2850A"},
-         "bad value \"2850A\" for --background"},
-        {{"--render", "tiny.fnt", "a.png", "--color", "none"}, "bad value \"none\" for --color"},
-        {{"--render", "tiny.fnt", "a.png", "--kerning", "yes"}, "bad value \"yes\" for --kerning"},
-        {{"--render", "tiny.fnt", "a.png", "--sdf", "0"}, "bad value \"0\" for --sdf"},
+         "bad value \"2850A\" for --background: RRGGBB, RRGGBBAA or none"},
+        {{"--render", "tiny.fnt", "a.png", "--color", "none"}, "bad value \"none\" for --color: RRGGBB, six hexadecimal digits"},
+        {{"--render", "tiny.fnt", "a.png", "--kerning", "yes"}, "bad value \"yes\" for --kerning: on or off"},
+        {{"--render", "tiny.fnt", "a.png", "--sdf", "0"}, "bad value \"0\" for --sdf: a whole number from 1 to 1024"},
         {{"--render", "tiny.fnt", "a.png", "--text", "A", "--text-file", "t"},
          "--text and --text-file cannot be given together"},
         {{"--render", "tiny.fnt", "a.png", "--atlas", "--text", "A"},
@@ -182,6 +182,11 @@ TEST_F(PictureMode, WrongCommandLinesEndWithTwoAndSayWhy) {
         {{"--show", "tiny.fnt", "--sdf", "4", "--msdf", "4"},
          "--sdf and --msdf cannot be given together"},
         {{"--show", "tiny.fnt", "--force"}, "unknown option --force"},
+        {{"--render", "tiny.fnt", "a.png", "--text-file", ""},
+         "--text-file: an empty value names no file"},
+        {{"--show", "tiny.fnt", "--text-file="}, "--text-file: an empty value names no file"},
+        {{"--render", "", "a.png"}, "an empty operand names no file"},
+        {{"--render", "tiny.fnt", ""}, "an empty operand names no file"},
     };
     for (const auto& testCase : cases) {
         const ProcessResult result = Run(testCase.arguments);
@@ -203,6 +208,16 @@ TEST_F(PictureMode, FontsAndTextsThatCannotBeReadEndWithOne) {
     EXPECT_EQ(text.exitStatus, 1);
     EXPECT_EQ(text.standardError,
               "glyphview: no.txt: cannot open the text: No such file or directory\n");
+    // A picture larger than 2^28 pixels is one that cannot be made, not a wrong command line.
+    for (const char* size : {"100000x100000", "20000x20000", "1x268435457"}) {
+        SCOPED_TRACE(size);
+        const ProcessResult large =
+            Run({"--render", "tiny.fnt", "a.png", "--text", "A", "--size", size});
+        EXPECT_EQ(large.exitStatus, 1);
+        EXPECT_EQ(large.standardError, "glyphview: tiny.fnt: the picture would be " +
+                                           std::string(size) +
+                                           " pixels; it must have 1 to 2^28 of them\n");
+    }
     const ProcessResult folder = Run({"--show", "tiny.fnt", "--text-file", "."});
     EXPECT_EQ(folder.exitStatus, 1);
     EXPECT_EQ(folder.standardError, "glyphview: .: cannot read the text: Is a directory\n");
