@@ -1,6 +1,8 @@
 #include "CheckMode.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -98,6 +100,21 @@ int ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string& 
     return 0;
 }
 
+// What a font that is no regular file is, in a message's words: "a device" (/dev/zero), "a
+// pipe" or "a socket".
+std::string StreamKind(const std::string& path) {
+    struct stat status {};
+    const bool known = path == "-" ? fstat(STDIN_FILENO, &status) == 0
+                                   : stat(path.c_str(), &status) == 0;
+    if (known && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+        return "a device";
+    }
+    if (known && S_ISSOCK(status.st_mode)) {
+        return "a socket";
+    }
+    return "a pipe";
+}
+
 // Checks the font at path into its outcome; a font that cannot be read gets its message on
 // standard error.
 FontOutcome CheckOneFont(const std::string& path, const CheckSettings& settings) {
@@ -113,9 +130,8 @@ FontOutcome CheckOneFont(const std::string& path, const CheckSettings& settings)
         return outcome;
     }
     if (status == SourceStatus::kInputTooLong) {
-        outcome.unchecked =
-            "more than 256 MiB through a pipe, which is not held to be checked; "
-            "check the file itself";
+        outcome.unchecked = "more than 256 MiB from " + StreamKind(path) +
+                            ", which is not held to be checked; check a file of it instead";
         PrintMessage(kProgram, {outcome.file}, outcome.unchecked);
         return outcome;
     }

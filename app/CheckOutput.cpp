@@ -86,8 +86,10 @@ bool FontFails(const FontOutcome& outcome, bool strict) {
 }
 
 std::string TextReport(const FontOutcome& outcome) {
+    // A font that could not be checked has its last line too, so that no font goes unmentioned.
     if (!outcome.unchecked.empty()) {
-        return "";
+        return PlacePrefix(outcome.file, {}) + "not checked: " +
+               EscapeControlBytes(outcome.unchecked) + "\n";
     }
     const Diagnostics& diagnostics = outcome.diagnostics;
     std::string text;

@@ -62,9 +62,33 @@ TEST_F(CheckProgram, EachFontHasItsLinesAndALastLine) {
               "warning.fnt:2: warning: base 21 is more than lineHeight 20: the baseline lies "
               "below the line [base-above-line]\n"
               "warning.fnt: 0 errors, 1 warning\n"
-              "clean.fnt: 0 errors, 0 warnings\n");
+              "clean.fnt: 0 errors, 0 warnings\n"
+              "missing.fnt: not checked: cannot open: No such file or directory\n");
     EXPECT_EQ(result.standardError,
               "glyphview: missing.fnt: cannot open: No such file or directory\n");
+}
+
+// More than 256 MiB that is not a file is not held to be checked: the reason says what it came
+// from (a device, a pipe), on standard error, as the font's last line and in the JSON.
+TEST_F(CheckProgram, EndlessInputThatIsNoFileIsNamedForWhatItIs) {
+    const std::string reason = "more than 256 MiB from a device, which is not held to be "
+                               "checked; check a file of it instead";
+    const ProcessResult text = Run({"/dev/zero"});
+    EXPECT_EQ(text.exitStatus, 1);
+    EXPECT_EQ(text.standardOutput, "/dev/zero: not checked: " + reason + "\n");
+    EXPECT_EQ(text.standardError, "glyphview: /dev/zero: " + reason + "\n");
+    const ProcessResult json = Run({"--json", "/dev/zero"});
+    rapidjson::Document document;
+    document.Parse(json.standardOutput.c_str(), json.standardOutput.size());
+    ASSERT_FALSE(document.HasParseError()) << json.standardOutput;
+    EXPECT_EQ(std::string(document["fonts"][0]["unchecked"].GetString()), reason);
+    const ProcessResult piped =
+        RunProcess({"/bin/sh", "-c", "head -c 300000000 /dev/zero | \"$0\" --check -",
+                    GLYPHVIEW_BINARY});
+    EXPECT_EQ(piped.exitStatus, 1);
+    EXPECT_EQ(piped.standardError,
+              "glyphview: <stdin>: more than 256 MiB from a pipe, which is not held to be "
+              "checked; check a file of it instead\n");
 }
 
 TEST_F(CheckProgram, UsageErrorsEndWithStatusTwoAndAHint) {
