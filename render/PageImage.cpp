@@ -17,6 +17,7 @@
 #include "DistanceField.h"
 #include "GraphicsScreen.h"
 #include "Image.h"
+#include "Messages.h"
 #include "PageDecoders.h"
 
 namespace {
@@ -31,9 +32,17 @@ int32_t ReadInt32(const unsigned char* data, size_t size, size_t offset) {
     return static_cast<int32_t>(value);
 }
 
+// "glyphview: FONT: ", the start of every line about a font's pages; "glyphview: " where no
+// font is named.
+std::string PageLineStart(const std::string& descriptorPath) {
+    return "glyphview: " +
+           (descriptorPath.empty() ? std::string() : EscapeControlBytes(descriptorPath) + ": ");
+}
+
 // The line of a BMP that ends early: what it held is shown.
-std::string UnloadedPageLine(const std::string& path) {
-    return "glyphview: cannot load the page image " + path + "\n";
+std::string UnloadedPageLine(const std::string& descriptorPath, const std::string& path) {
+    return PageLineStart(descriptorPath) + "cannot load the page image " +
+           EscapeControlBytes(path) + "\n";
 }
 
 // One page of width x height: its derived BMP name first, then, where that cannot be opened or
@@ -67,7 +76,7 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             if (page.reason == kOverPagePixelsReason) {
                 pathsRead.push_back(path);
                 const size_t idAt = pageLabel.rfind(' ');
-                messages += "glyphview: page" +
+                messages += PageLineStart(descriptorPath) + "page" +
                             (idAt == std::string::npos ? "" : pageLabel.substr(idAt)) +
                             " is not made: " + kOverPagePixelsReason + "\n";
                 return nullptr;
@@ -78,7 +87,7 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             }
             pathsRead.push_back(path);
             if (page.status == DecodeStatus::kEndedEarly) {
-                messages += UnloadedPageLine(path);
+                messages += UnloadedPageLine(descriptorPath, path);
             }
             if (page.image != nullptr) {
                 return std::move(page.image);
@@ -87,8 +96,8 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             break;
         }
     }
-    messages += "glyphview: cannot load the page image" + pageLabel + ": " +
-                (failures.empty() ? "no file named" : failures) + "\n";
+    messages += PageLineStart(descriptorPath) + "cannot load the page image" + pageLabel + ": " +
+                (failures.empty() ? "no file named" : EscapeControlBytes(failures)) + "\n";
     return nullptr;
 }
 
@@ -259,7 +268,7 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
             job.id = id;
             job.make = std::find(made.begin(), made.end(), id) != made.end();
             if (!job.make) {
-                job.messages = "glyphview: page " + std::to_string(id) +
+                job.messages = PageLineStart(descriptorPath) + "page " + std::to_string(id) +
                                " is not made: with it the pages would hold more than 2^28 "
                                "pixels\n";
             }
@@ -328,7 +337,11 @@ std::string PageImageCause(const BitmapFont& font) {
 std::string PageSizeCause(const BitmapFont& font) {
     const std::string size = std::to_string(font.scaleW) + "x" + std::to_string(font.scaleH);
     if (font.scaleW < 1 || font.scaleH < 1) {
-        return "its size is " + size + "; a common line must give scaleW and scaleH of at least 1";
+        // The numbers as read: a value above 2147483647 has wrapped round (4294967295 reads -1).
+        return "scaleW " + std::to_string(font.scaleW) + " and scaleH " +
+               std::to_string(font.scaleH) +
+               " as read; a common line must give both of at least 1 (values above 2147483647 "
+               "wrap round)";
     }
     if (int64_t{font.scaleW} * font.scaleH > kMaxImagePixels) {
         return "its size " + size + " is more than 2^28 pixels";
@@ -365,7 +378,7 @@ bool LoadPageImageFromBmp(BitmapFont& font, const std::string& bmpPath) {
         return false;
     }
     if (!LoadBmp(bmpPath, font.pageImage)) {
-        WriteAllBytes(STDERR_FILENO, UnloadedPageLine(bmpPath));
+        WriteAllBytes(STDERR_FILENO, UnloadedPageLine("", bmpPath));
     }
     return true;
 }

@@ -42,11 +42,13 @@ struct ManyPages {
             const std::string file = base + (id % 3 == 2 ? ".tga" : ".png");
             text += "page id=" + std::to_string(id) + " file=\"" + file + "\"\n";
             if (id % 5 == 4) {
-                messages += "glyphview: cannot load the page image of page " + std::to_string(id) +
+                messages += "glyphview: " + Descriptor() + ": cannot load the page image of page " +
+                            std::to_string(id) +
                             ": " + base + ".bmp (" + none + "), " + file + " (" + none + ")\n";
             } else if (id == 7) {
                 dir.Write(name + ".bmp", SolidBmp(ColourOf(id)).substr(0, 54 + 6));
-                messages += "glyphview: cannot load the page image " + base + ".bmp\n";
+                messages += "glyphview: " + Descriptor() + ": cannot load the page image " + base +
+                            ".bmp\n";
             } else if (id % 3 == 0) {
                 dir.Write(name + ".bmp", SolidBmp(ColourOf(id)));
             } else if (id % 3 == 1) {
@@ -55,9 +57,11 @@ struct ManyPages {
                 dir.Write(name + ".tga", SolidTga(0xFF000000u | ColourOf(id)));
             }
         }
-        descriptor = (dir.path() / "many.fnt").string();
+        descriptor = Descriptor();
         ReadDescriptorText(font, text);
     }
+
+    std::string Descriptor() const { return (dir.path() / "many.fnt").string(); }
 };
 
 TEST(PageDecoding, SeveralPagesSideBySideComeAsOneAtATimeWouldMakeThem) {
@@ -106,13 +110,15 @@ TEST(PageDecoding, PagesPastThePixelsOfOneImageHaveTheirLineInPlace) {
     for (const char* name : {"a", "b", "c", "d"}) {
         const std::string id = std::to_string(name[0] - 'a');
         const std::string beside = (dir.path() / name).string();
-        expected += "glyphview: cannot load the page image of page " + id + ": " + name + ".bmp (" +
+        expected += "glyphview: " + (dir.path() / "x.fnt").string() +
+                    ": cannot load the page image of page " + id + ": " + name + ".bmp (" +
                     none + "), " + beside + ".bmp (" + none + "), " + name + ".png (" + none +
                     "), " + beside + ".png (" + none + ")\n";
     }
-    expected +=
-        "glyphview: page 4 is not made: with it the pages would hold more than 2^28 pixels\n"
-        "glyphview: page 5 is not made: with it the pages would hold more than 2^28 pixels\n";
+    for (const char* id : {"4", "5"}) {
+        expected += "glyphview: " + (dir.path() / "x.fnt").string() + ": page " + id +
+                    " is not made: with it the pages would hold more than 2^28 pixels\n";
+    }
     EXPECT_EQ(decoded.messages, expected);
     EXPECT_TRUE(decoded.anyPage);
 }

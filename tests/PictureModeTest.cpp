@@ -232,7 +232,7 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     EXPECT_EQ(broken.exitStatus, 1);
     EXPECT_NE(broken.standardError.find("glyphview: broken.fnt:1: "), std::string::npos)
         << broken.standardError;
-    EXPECT_NE(broken.standardError.find("cannot make the page image: its size is 0x0"),
+    EXPECT_NE(broken.standardError.find("cannot make the page image: scaleW 0 and scaleH 0"),
               std::string::npos)
         << broken.standardError;
     EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("broken.png"))).width, 20);
@@ -243,7 +243,8 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     const ProcessResult noPage = Run({"--render", "nopage.fnt", "nopage.png"});
     EXPECT_EQ(noPage.exitStatus, 0);
     EXPECT_EQ(noPage.standardError,
-              "glyphview: cannot load the page image: gone.bmp (No such file or directory), "
+              "glyphview: nopage.fnt: cannot load the page image: gone.bmp (No such file or "
+              "directory), "
               "gone.png (No such file or directory)\n");
     EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("nopage.png"))).width, 640);
 

@@ -342,10 +342,10 @@ TEST(ProgramBounds, PagesTakeTheMemoryOfWhatTheirFilesHold) {
         {"\"$0\" --render many.fnt many.png --text A", 0, ""},
         {"\"$0\" --check claim.fnt", 1, ""},
         {"\"$0\" --render claim.fnt claim.png --text A", 0,
-         "glyphview: cannot load the page image claim.bmp"},
+         "glyphview: claim.fnt: cannot load the page image claim.bmp"},
         {"\"$0\" --check claim-top-down.fnt", 1, ""},
         {"\"$0\" --render claim-top-down.fnt claim-top-down.png --text A", 0,
-         "glyphview: cannot load the page image claim-top-down.bmp"},
+         "glyphview: claim-top-down.fnt: cannot load the page image claim-top-down.bmp"},
         {"\"$0\" --render large.fnt atlas.png --atlas --scale 16", 1,
          "glyphview: large.fnt: the picture would be 262164x262164 pixels"},
     };
