@@ -140,6 +140,37 @@ TEST_F(CheckProgram, TextFilesThatCannotBeReadEndWithOne) {
     }
 }
 
+// A name that is no UTF-8 or holds control bytes is shown with \xNN in the JSON, as in the
+// lines; file_bytes then gives its bytes, so that it names the file it is and not the file whose
+// name is those four characters.
+TEST_F(CheckProgram, JsonNamesThatAreNoUtf8KeepTheirBytes) {
+    const std::string raw = "a\xFF\x01" "b.fnt";
+    const std::string literal = "a\\xFF\\x01b.fnt";
+    dir_.Write(raw, std::string(kCleanFont));
+    dir_.Write(literal, Edited(kCleanFont, {{"lineHeight=20", "lineHeight=0"}}));
+    const ProcessResult result = Run({"--json", raw, literal});
+    rapidjson::Document document;
+    document.Parse(result.standardOutput.c_str(), result.standardOutput.size());
+    ASSERT_FALSE(document.HasParseError()) << result.standardOutput;
+    const auto& fonts = document["fonts"].GetArray();
+    ASSERT_EQ(fonts.Size(), 2u);
+    for (const auto& font : fonts) {
+        EXPECT_EQ(std::string(font["file"].GetString()), literal);
+    }
+    ASSERT_TRUE(fonts[0].HasMember("file_bytes"));
+    std::string named;
+    for (const auto& byte : fonts[0]["file_bytes"].GetArray()) {
+        named += static_cast<char>(byte.GetInt());
+    }
+    EXPECT_EQ(named, raw);
+    EXPECT_EQ(fonts[0]["errors"].GetInt64(), 0);
+    EXPECT_FALSE(fonts[1].HasMember("file_bytes"));
+    EXPECT_EQ(fonts[1]["errors"].GetInt64(), 1);
+    for (const auto& diagnostic : fonts[1]["diagnostics"].GetArray()) {
+        EXPECT_FALSE(diagnostic.HasMember("file_bytes"));
+    }
+}
+
 // Standard input is a font named <stdin>, or the text asked for.
 TEST_F(CheckProgram, StandardInputIsAFontOrTheText) {
     RunOptions options;
