@@ -184,13 +184,14 @@ TEST(CheckOutput, BinaryPlacesAreBytesInJson) {
 }
 
 // Each code point of the text without a glyph once, with its uses, in the order of first use;
-// controls are not looked up, and a text that is no UTF-8 is refused at its first bad byte.
+// line ends and tabs are not looked up (the layout moves for them), other controls are, and a
+// text that is no UTF-8 is refused at its first bad byte.
 TEST(CheckOutput, TheTextAskedForNamesEachMissingCodePointOnce) {
     CheckSettings settings;
     int64_t badByte = -1;
     ASSERT_TRUE(
         AddTextCodePoints("AB\xC3\xBC\xC3\xBC\n\xF0\x9F\x98\x80 C", settings.text, badByte));
-    ASSERT_TRUE(AddTextCodePoints("C\t", settings.text, badByte));
+    ASSERT_TRUE(AddTextCodePoints("C\t\r\x01\x7F", settings.text, badByte));
     TempDir dir;
     const FontOutcome outcome = CheckText(dir, std::string(kCleanFont), settings);
     std::vector<std::string> texts;
@@ -201,7 +202,9 @@ TEST(CheckOutput, TheTextAskedForNamesEachMissingCodePointOnce) {
     EXPECT_EQ(texts,
               (std::vector<std::string>{"U+00FC '\xC3\xBC' has no glyph, used 2 times",
                                         "U+1F600 '\xF0\x9F\x98\x80' has no glyph, used 1 time",
-                                        "U+0043 'C' has no glyph, used 2 times"}));
+                                        "U+0043 'C' has no glyph, used 2 times",
+                                        "U+0001 has no glyph, used 1 time",
+                                        "U+007F has no glyph, used 1 time"}));
     std::vector<TextCodePoint> codePoints;
     EXPECT_FALSE(AddTextCodePoints("ok\xC3", codePoints, badByte));
     EXPECT_EQ(badByte, 2);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,27 @@ TEST_F(PictureMode, SignalWhileThePictureIsWrittenLeavesNothing) {
             ADD_FAILURE() << "the picture was never seen being written";
         }
     }
+}
+
+// --check --text and --render name the same code points as having no glyph: every one but the
+// line ends and the tab, controls among them.
+TEST_F(PictureMode, CheckAndRenderNameTheSameCodePointsWithoutAGlyph) {
+    const std::string text = "A\x01" "B\tA\r\nA\x7F\xC2\x85\x1B";
+    const ProcessResult render = Run({"--render", "tiny.fnt", "t.png", "--text", text});
+    EXPECT_EQ(render.exitStatus, 0);
+    EXPECT_EQ(render.standardError,
+              "glyphview: tiny.fnt: no glyph for U+0001, U+0042, U+007F, U+0085, U+001B\n");
+    const ProcessResult check = Run({"--check", "--text", text, "tiny.fnt"});
+    // "tiny.fnt: error: U+0001 has no glyph, used 1 time [missing-glyph]", one a code point.
+    std::vector<std::string> named;
+    std::istringstream lines(check.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with("[missing-glyph]")) {
+            named.push_back(line.substr(line.find("U+"), 6));
+        }
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"U+0001", "U+0042", "U+007F", "U+0085", "U+001B"}))
+        << check.standardOutput;
 }
 
 // Without a display the window cannot open: the picture is made, the window is not.
