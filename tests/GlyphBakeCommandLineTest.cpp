@@ -272,6 +272,7 @@ TEST(GlyphBakeCommandLine, DescriptorOutputThatIsNoFileIsRefused) {
     fs::create_symlink("/dev/null", directory.path() / "device.fnt");
     ASSERT_EQ(mkfifo((directory.path() / "pipe.fnt").c_str(), 0600), 0);
     const std::vector<std::string> before = DirectoryNames(directory.path());
+    const bool nullPageThere = fs::exists("/dev/null_0.bmp");
     for (const std::string output : {"-", "device.fnt", "pipe.fnt", "/dev/null"}) {
         SCOPED_TRACE(output);
         RunOptions options;
@@ -287,7 +288,7 @@ TEST(GlyphBakeCommandLine, DescriptorOutputThatIsNoFileIsRefused) {
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(DirectoryNames(directory.path()), before);
     }
-    EXPECT_FALSE(fs::exists("/dev/null_0.bmp"));
+    EXPECT_EQ(fs::exists("/dev/null_0.bmp"), nullPageThere);
 }
 
 }  // namespace
