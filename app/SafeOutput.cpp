@@ -384,8 +384,9 @@ bool PlacePendingFile(PendingFile& file, OutputFailure& failure) {
             file.descriptor = -1;
             if (closed != 0) {
                 const int closeReason = errno;
+                const std::string shown = ShownPath(file);
                 DiscardPendingFile(file);
-                return Fail(failure, OutputFault::kCannotWrite, ShownPath(file), closeReason);
+                return Fail(failure, OutputFault::kCannotWrite, shown, closeReason);
             }
             return true;
         }
