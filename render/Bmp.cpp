@@ -387,6 +387,7 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
     std::vector<uint8_t> rowBuffer;
     std::vector<int32_t> covered;
     std::string reason;
+    int64_t rowsWanted = 0;
     try {
         const size_t headerSize = ViewBytes(stream, kHeaderReadSize, headerBuffer, &headerBytes);
         HeaderFields cursor{headerBytes, headerSize, false};
@@ -397,6 +398,10 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
         if (!MakePixelFormat(cursor, header, &format)) {
             return Refused("the BMP ends inside its palette");
         }
+        // Rows cut off by fitting the image to the file are rows the file lacks: the BMP still
+        // ends early.
+        rowsWanted = std::min<int64_t>(image->height, header.height < 0 ? -header.height
+                                                                        : header.height);
         if (!FitImageToPicture(*image, header.width,
                                RowsTheFileFills(stream, start, header, image->height))) {
             return Refused(kOverPagePixelsReason);
@@ -414,7 +419,8 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
         return Refused("out of memory");
     }
     image->rule = DrawRule::kMaskColor;
-    const bool complete = CopyRows(stream, start, header, format, image, rowBuffer, covered);
+    const bool complete = CopyRows(stream, start, header, format, image, rowBuffer, covered) &&
+                          image->height >= rowsWanted;
     image->coveredColumns.swap(covered);
     // The header's sizes are within the largest image, so they fit 32 bits.
     const auto width = static_cast<int32_t>(header.width);

@@ -123,6 +123,45 @@ TEST(PageDecoding, PagesPastThePixelsOfOneImageHaveTheirLineInPlace) {
     EXPECT_TRUE(decoded.anyPage);
 }
 
+// Sized by their pictures, pages of a font that claims more than 2^28 pixels for them all are
+// made one after another, each only as large as its file; page lines that name one file share
+// its image, which the font frees once.
+TEST(PageDecoding, PagesSizedByTheirPicturesShareTheFilesThatPageLinesShare) {
+    TempDir dir;
+    dir.Write("a.bmp", SolidBmp(0x112233));
+    dir.Write("b.bmp", SolidBmp(0x445566));
+    BitmapFont font;
+    ReadDescriptorText(font,
+                       "common scaleW=16384 scaleH=16384 pages=4\n"
+                       "page id=0 file=\"a.bmp\"\npage id=1 file=\"b.bmp\"\n"
+                       "page id=2 file=\"a.bmp\"\npage id=3 file=\"none.bmp\"\n");
+    const std::string descriptor = (dir.path() / "x.fnt").string();
+    DecodedPages decoded = DecodePageImages(font, descriptor, nullptr, PageSizing::kPicture);
+    ASSERT_EQ(decoded.pages.size(), 4u);
+    ASSERT_NE(decoded.pages[0], nullptr);
+    ASSERT_NE(decoded.pages[1], nullptr);
+    EXPECT_EQ(decoded.pages[2], nullptr);  // Shares page 0's.
+    EXPECT_EQ(decoded.sharedWith, (std::vector<size_t>{SIZE_MAX, SIZE_MAX, 0, SIZE_MAX}));
+    EXPECT_EQ(decoded.pages[0]->width, 2);
+    EXPECT_EQ(decoded.pages[0]->height, 2);
+    EXPECT_EQ(decoded.pages[1]->pixels.front() & 0xFFFFFFu, 0x445566u);
+    EXPECT_NE(decoded.messages.find("cannot load the page image of page 3"), std::string::npos)
+        << decoded.messages;
+
+    BitmapFont loaded;
+    ReadDescriptorText(loaded,
+                       "common scaleW=16384 scaleH=16384 pages=3\n"
+                       "page id=0 file=\"a.bmp\"\npage id=1 file=\"b.bmp\"\n"
+                       "page id=2 file=\"a.bmp\"\n");
+    ASSERT_TRUE(LoadFontPages(loaded, descriptor));
+    ASSERT_EQ(loaded.pageImages.size(), 3u);
+    EXPECT_NE(loaded.pageImages[0], nullptr);
+    EXPECT_EQ(loaded.pageImages[2], loaded.pageImages[0]);
+    EXPECT_NE(loaded.pageImages[1], loaded.pageImages[0]);
+    FreePageImage(loaded);  // Each image once: a second free would be caught by the sanitizers.
+    EXPECT_TRUE(loaded.pageImages.empty());
+}
+
 // Given up before it starts, the decoding reads no page; a size no page can have makes none.
 TEST(PageDecoding, NothingIsMadeOfPagesGivenUpOrOfNoSize) {
     const ManyPages many;
