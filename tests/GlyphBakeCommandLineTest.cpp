@@ -175,9 +175,10 @@ TEST(GlyphBakeCommandLine, InterruptedBakeLeavesNoFileAndEndsByTheSignal) {
 
     // Killed after a while, wherever it is then: the run either ends by the signal and leaves
     // nothing, or had put every file in place and leaves them all, whether the signal still
-    // ended it or it exited first. How many are cut short depends on the machine's load, so only
-    // the earliest delay must be.
-    const double fractions[] = {0.2, 0.5, 0.65, 0.8, 0.95};
+    // ended it or it exited first. How many are cut short depends on the machine's load (the
+    // whole bake that set the delays may have run slower than these), so only one must be, and
+    // the earliest delay is a twentieth of that bake.
+    const double fractions[] = {0.05, 0.2, 0.5, 0.65, 0.8, 0.95};
     const int signals[] = {SIGTERM, SIGINT, SIGHUP};
     int interrupted = 0;
     for (size_t index = 0; index < std::size(fractions); ++index) {
