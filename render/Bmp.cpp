@@ -353,9 +353,12 @@ bool CopyRows(ByteStream& stream, uint64_t start, const BmpHeader& header,
     return complete;
 }
 
-// How many rows of the picture, from its top, an image needs for every row the file holds:
-// top-down, the rows stored; bottom-up, all of them where any stored row lands within the
-// image's height, or one where none does (a file cut short holds its bottom rows).
+// How many rows of the picture, from its top, an image made to fit needs for the rows the file
+// holds: top-down, the rows stored. Bottom-up, a file cut short holds the picture's bottom rows,
+// and an image holds its rows from the top: the image is made whole only where the rows the
+// file holds fill at least half of it, so that it never takes more than twice the memory of what
+// the file holds; otherwise it is one row, and nothing of the file is shown (a 154-byte file
+// that claims 16384 x 16384 pixels would take 1 GiB for its one row).
 int64_t RowsTheFileFills(const ByteStream& stream, uint64_t start, const BmpHeader& header,
                          int64_t imageHeight) {
     const int64_t stride = (header.width * header.bits + 31) / 32 * 4;
@@ -367,7 +370,9 @@ int64_t RowsTheFileFills(const ByteStream& stream, uint64_t start, const BmpHead
     if (header.height < 0) {
         return storedRows;
     }
-    return rowCount - storedRows >= imageHeight ? 1 : rowCount;
+    const int64_t rowsNeeded = std::min(rowCount, imageHeight);
+    const int64_t rowsHeld = rowsNeeded - (rowCount - storedRows);
+    return rowsHeld * 2 < rowsNeeded ? 1 : rowCount;
 }
 
 DecodeResult Refused(std::string reason) {

@@ -331,6 +331,7 @@ TEST(ProgramBounds, PagesTakeTheMemoryOfWhatTheirFilesHold) {
     dir.Write("many.fnt", ScaledFont(16384, std::vector<std::string>(256, "small.bmp")));
     dir.Write("claim.fnt", ScaledFont(256, {"claim.bmp"}));
     dir.Write("claim-top-down.fnt", ScaledFont(16384, {"claim-top-down.bmp"}));
+    dir.Write("claim-bottom-up.fnt", ScaledFont(16384, {"claim.bmp"}));
     const struct {
         std::string command;
         int exitStatus;
@@ -346,6 +347,9 @@ TEST(ProgramBounds, PagesTakeTheMemoryOfWhatTheirFilesHold) {
         {"\"$0\" --check claim-top-down.fnt", 1, ""},
         {"\"$0\" --render claim-top-down.fnt claim-top-down.png --text A", 0,
          "glyphview: claim-top-down.fnt: cannot load the page image claim-top-down.bmp"},
+        {"\"$0\" --check claim-bottom-up.fnt", 1, ""},
+        {"\"$0\" --render claim-bottom-up.fnt claim-bottom-up.png --text A", 0,
+         "glyphview: claim-bottom-up.fnt: cannot load the page image claim.bmp"},
         {"\"$0\" --render large.fnt atlas.png --atlas --scale 16", 1,
          "glyphview: large.fnt: the picture would be 262164x262164 pixels"},
     };

@@ -101,7 +101,8 @@ TEST(DecodePage, MakesThePageOnlyForAFileItTakes) {
 // A page made to fit its picture is no larger than the part of the asked size that the file
 // fills, in every format, the picture's own size still told; one that would pass its most
 // pixels is refused before it takes any. BMPs count only the rows the file holds: a top-down one
-// cut short has just those, a bottom-up one whose stored rows all lie below the page has one.
+// cut short has just those; a bottom-up one, whose rows are the picture's bottom, is made whole
+// where they fill at least half of the page, and of one row (showing none) where not.
 TEST(DecodePage, PageMadeToFitItsPictureTakesOnlyWhatTheFileFills) {
     BmpRecipe claim;
     claim.width = 4000;
@@ -110,6 +111,12 @@ TEST(DecodePage, PageMadeToFitItsPictureTakesOnlyWhatTheFileFills) {
     claim.rows = {std::vector<uint8_t>(4000 * 4, 0x40), std::vector<uint8_t>(4000 * 4, 0x40)};
     BmpRecipe bottomUp = claim;
     bottomUp.height = 4000;
+    BmpRecipe mostHeld;
+    mostHeld.width = 300;
+    mostHeld.height = 200;
+    mostHeld.rows.assign(120, std::vector<uint8_t>(300 * 3, 0x40));
+    BmpRecipe littleHeld = mostHeld;
+    littleHeld.rows.resize(80);
     const struct {
         const char* name;
         std::string bytes;
@@ -127,6 +134,11 @@ TEST(DecodePage, PageMadeToFitItsPictureTakesOnlyWhatTheFileFills) {
         {"tga.tga", TwoPixelTga(), {true, 1}, 0, 0, DecodeStatus::kRefused},
         {"top-down.bmp", MakeBmp(claim), {true, kMaxImagePixels}, 300, 2, DecodeStatus::kEndedEarly},
         {"bottom-up.bmp", MakeBmp(bottomUp), {true, kMaxImagePixels}, 300, 1,
+         DecodeStatus::kEndedEarly},
+        // Of a page of 200 rows, 120 are held: made whole; 80 held: one row.
+        {"bottom-up-most.bmp", MakeBmp(mostHeld), {true, kMaxImagePixels}, 300, 200,
+         DecodeStatus::kEndedEarly},
+        {"bottom-up-little.bmp", MakeBmp(littleHeld), {true, kMaxImagePixels}, 300, 1,
          DecodeStatus::kEndedEarly},
     };
     for (const auto& testCase : cases) {
