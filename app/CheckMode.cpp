@@ -1,6 +1,8 @@
 #include "app/CheckMode.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -91,9 +93,10 @@ bool ReadTargets(const ParsedCommand& parsed, uint32_t& targets, std::string& er
     return true;
 }
 
-// Reads the text of --text and --text-file into the settings; false with the reason when a
-// file cannot be read or a text is no UTF-8.
-bool ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string& error) {
+// Reads the text of --text and --text-file into the settings. Returns 0, or with the reason 2
+// for a --text that is no UTF-8 (a wrong command line) and 1 for a file that cannot be read, is
+// longer than 256 MiB or is no UTF-8 (input that failed, as for --render).
+int ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string& error) {
     for (const GivenOption& option : parsed.options) {
         std::string text;
         std::string from;
@@ -107,7 +110,7 @@ bool ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string&
                 error = errorNumber != 0
                             ? MessageText({option.value}, "cannot read the text", errorNumber)
                             : MessageText({option.value}, "a text longer than 256 MiB");
-                return false;
+                return 1;
             }
             from = option.value;
         } else {
@@ -116,10 +119,25 @@ bool ReadText(const ParsedCommand& parsed, CheckSettings& settings, std::string&
         int64_t badByte = 0;
         if (!AddTextCodePoints(text, settings.text, badByte)) {
             error = MessageText({from, 0, badByte}, "the text is not UTF-8");
-            return false;
+            return option.name == "text" ? 2 : 1;
         }
     }
-    return true;
+    return 0;
+}
+
+// What a font that is no regular file is, in a message's words: "a device" (/dev/zero), "a
+// pipe" or "a socket".
+std::string StreamKind(const std::string& path) {
+    struct stat status {};
+    const bool known = path == "-" ? fstat(STDIN_FILENO, &status) == 0
+                                   : stat(path.c_str(), &status) == 0;
+    if (known && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+        return "a device";
+    }
+    if (known && S_ISSOCK(status.st_mode)) {
+        return "a socket";
+    }
+    return "a pipe";
 }
 
 // Checks the font at path into its outcome; a font that cannot be read gets its message on
@@ -137,9 +155,8 @@ FontOutcome CheckOneFont(const std::string& path, const CheckSettings& settings)
         return outcome;
     }
     if (status == SourceStatus::kInputTooLong) {
-        outcome.unchecked =
-            "more than 256 MiB through a pipe, which is not held to be checked; "
-            "check the file itself";
+        outcome.unchecked = "more than 256 MiB from " + StreamKind(path) +
+                            ", which is not held to be checked; check a file of it instead";
         PrintMessage(kProgram, {outcome.file}, outcome.unchecked);
         return outcome;
     }
@@ -193,8 +210,14 @@ int RunCheck(const std::vector<std::string>& arguments) {
         std::any_of(parsed.operands.begin(), parsed.operands.end(), isStandardInput)) {
         return ReportUsageError(kCheckCommand, "standard input cannot be both a font and the text");
     }
-    if (!ReadText(parsed, settings, error)) {
+    // A text file that cannot be read is input that failed, as for --render: not a usage error.
+    const int textStatus = ReadText(parsed, settings, error);
+    if (textStatus == 2) {
         return ReportUsageError(kCheckCommand, error);
+    }
+    if (textStatus != 0) {
+        PrintMessage(kProgram, {}, error);
+        return 1;
     }
     bool failed = false;
     std::vector<FontOutcome> outcomes;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ constexpr std::string_view kDefaultFile = "bmfont_vegur.fnt";
 // are compared as whole byte strings; the help switches count only in the first place,
 // "--dump" in the first or second.
 int main(int argc, char** argv) {
+    // Past a file-size limit the kernel would end the process in the middle of a write, before
+    // it could say why or remove what it left; ignored, the write fails with EFBIG and the run
+    // says "File too large" with exit status 1, in every mode.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string_view first = argc > 1 ? argv[1] : "";
     const std::string_view second = argc > 2 ? argv[2] : "";
     if (const Mode* mode = FindMode(first)) {

@@ -111,6 +111,36 @@ bool ReadPageSize(std::string_view text, int32_t& width, int32_t& height) {
            ReadInRange(text.substr(cross + 1), 1, kBakeMaxPageSide, height);
 }
 
+// The values an option takes, in the words of its bad-value message.
+std::string AllowedValues(std::string_view name) {
+    const auto range = [](int32_t low, int32_t high) {
+        return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    };
+    if (name == "size") {
+        return range(1, kBakeMaxPixelSize) + " (pixels)";
+    }
+    if (name == "page") {
+        return "WxH, each " + range(1, kBakeMaxPageSide);
+    }
+    if (name == "image") {
+        return "bmp, png or tga";
+    }
+    if (name == "padding") {
+        return range(0, kBakeMaxPadding);
+    }
+    if (name == "spacing") {
+        return range(0, kBakeMaxSpacing);
+    }
+    if (name == "format") {
+        return "text, xml, binary or json";
+    }
+    if (name == "sdf") {
+        return "an even number from " + std::to_string(kBakeMinSdfRange) + " to " +
+               std::to_string(kBakeMaxSdfRange);
+    }
+    return "RRGGBB, six hexadecimal digits";  // --foreground and --backdrop.
+}
+
 }  // namespace
 
 bool ParseCharRanges(std::string_view text, std::vector<CharRange>& ranges, std::string& error) {
@@ -252,7 +282,8 @@ bool ParseBakeArguments(BakeOptions& options, const std::vector<std::string>& ar
                  options.sdfRange % 2 == 0;
         }
         if (!ok) {
-            error = "bad value " + QuotedValue(value) + " for --" + std::string(name);
+            error = "bad value " + QuotedValue(value) + " for --" + std::string(name) + ": " +
+                    AllowedValues(name);
             return false;
         }
     }

@@ -99,9 +99,8 @@ bool WriteFilesInPlace(const std::vector<OutputFile>& files, std::string& error)
 
 bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& make,
                        std::string& error, const OutputRules& rules) {
-    // Each file stays pending until all are in place: a failure, or an interruption, removes
-    // every temporary and every file that this run already put in place (a page without its
-    // descriptor is no font).
+    // Each file stays without a name until all are written; then all go into place as one set,
+    // so that a failure or an interruption leaves either the earlier bake or this one whole.
     std::vector<PendingFile> pending(count);
     OutputFailure failure;
     for (size_t index = 0; index < count; ++index) {
@@ -116,13 +115,10 @@ bool WriteFilesInPlace(size_t count, const std::function<OutputFile(size_t)>& ma
             return false;
         }
     }
-    for (PendingFile& file : pending) {
-        if (!PlacePendingFile(file, failure)) {
-            error = BakeOutputError(failure);
-            return false;
-        }
+    if (!PlaceAndKeepPendingFiles(pending, failure)) {
+        error = BakeOutputError(failure);
+        return false;
     }
-    KeepPendingFiles(pending);
     return true;
 }
 

@@ -1,5 +1,7 @@
 // The glyphbake run: command line, bake, write.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,20 @@ bool CheckOutputs(const std::vector<std::string>& paths, const OutputRules& rule
             PrintError(BakeOutputError(failure));
             return false;
         }
+    }
+    return true;
+}
+
+// Refuses a descriptor output that is no file of a folder: a device, a pipe or "-". Its pages
+// would be named after it (/dev/null_0.bmp, -_0.bmp), beside a descriptor that no one keeps.
+bool CheckDescriptorOutput(const std::string& path) {
+    struct stat status {};
+    const bool special = path == "-" || (stat(path.c_str(), &status) == 0 &&
+                                         !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
+    if (special) {
+        PrintError(MessageText({path}, "is a device, a pipe or \"-\", not a file that pages can "
+                                       "be named after; nothing written"));
+        return false;
     }
     return true;
 }
@@ -71,7 +87,7 @@ int RunGlyphBake(const std::vector<std::string>& args) {
         PrintError(error);
         return 1;
     }
-    if (!CheckOutputs({options.outPath}, rules)) {
+    if (!CheckDescriptorOutput(options.outPath) || !CheckOutputs({options.outPath}, rules)) {
         return 1;
     }
     if (!LoadCharsFile(options, error)) {

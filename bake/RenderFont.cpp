@@ -121,6 +121,51 @@ bool LoadGlyphBitmap(FT_Face face, FT_UInt glyphIndex, bool distanceField) {
     return FT_Render_Glyph(slot, emptyOutline ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_SDF) == 0;
 }
 
+// Whether the distance fields of the glyphs can fit the pages, told from their outlines before
+// any field is made (FreeType's SDF renderer takes far longer than the outlines do). Each field
+// is at least the outline's box, whole pixels of it, and half the range on every side, so the
+// sum of those areas is a bound below what the fields take: past the pages' area, or past the
+// page (the largest one) for one glyph, they cannot fit. Returns false with the error.
+bool DistanceFieldsCanFit(const std::vector<FT_Face>& faces, const std::vector<CharGlyph>& chosen,
+                          const BakeOptions& options, std::string& error) {
+    const int64_t pageArea = PageAreaLimit(options);
+    const int64_t padded = 2 * static_cast<int64_t>(options.padding);
+    int64_t leastArea = 0;
+    for (const CharGlyph& candidate : chosen) {
+        const FT_Face face = faces[candidate.face];
+        if (FT_Load_Glyph(face, candidate.glyphIndex, FT_LOAD_DEFAULT) != 0) {
+            continue;  // Skipped later, when it does not render either.
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours <= 0) {
+            continue;
+        }
+        FT_BBox box{};
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        const int64_t width = (static_cast<int64_t>(box.xMax) - box.xMin) / 64 + options.sdfRange;
+        const int64_t height = (static_cast<int64_t>(box.yMax) - box.yMin) / 64 + options.sdfRange;
+        if (width > kBakeMaxPageSide || height > kBakeMaxPageSide) {
+            error = "glyph " + CodePointName(candidate.code) +
+                    " is larger than the largest page at size " + std::to_string(options.size);
+            return false;
+        }
+        const bool pageGiven = options.pageWidth > 0 && options.pageHeight > 0;
+        if (pageGiven &&
+            (width + padded > options.pageWidth || height + padded > options.pageHeight)) {
+            error = "the glyphs do not fit a " + std::to_string(options.pageWidth) + "x" +
+                    std::to_string(options.pageHeight) + " page at size " +
+                    std::to_string(options.size);
+            return false;
+        }
+        leastArea += (width + padded) * (height + padded);
+        if (leastArea > pageArea) {
+            error = OutgrownPagesError(options);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Kerning is looked up for every pair: 8192 characters make 67 million pairs, a few seconds.
 // Beyond that the square of lookups takes longer than anyone waits for a bake.
 constexpr size_t kMaxKernedChars = 8192;
@@ -363,7 +408,8 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
     int32_t ascender = 0;
     int32_t lineHeight = 0;
     // The ascender is rounded up so that no glyph's top lies above the line top.
-    if (!PixelsFromFixed26Dot6(static_cast<int64_t>(mainFace->size->metrics.ascender) + 31, ascender) ||
+    if (!PixelsFromFixed26Dot6(static_cast<int64_t>(mainFace->size->metrics.ascender) + 31,
+                               ascender) ||
         !PixelsFromFixed26Dot6(mainFace->size->metrics.height, lineHeight)) {
         error = "the font " + options.fontPath + " has line metrics out of range";
         return false;
@@ -427,6 +473,13 @@ bool RenderFont(BakedFont& font, const BakeOptions& options, std::string& error)
                        FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
     }
 
+    std::vector<FT_Face> faceList;
+    for (const OpenFace& open : faces) {
+        faceList.push_back(open.face.get());
+    }
+    if (options.sdfRange > 0 && !DistanceFieldsCanFit(faceList, chosen, options, error)) {
+        return false;
+    }
     const int64_t pageArea = PageAreaLimit(options);
     int64_t totalArea = 0;
     std::vector<CharGlyph> rendered;

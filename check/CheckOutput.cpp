@@ -17,7 +17,8 @@ std::string PlacePrefix(std::string_view file, const DiagnosticPlace& place) {
     if (place.line > 0) {
         prefix += ':' + std::to_string(place.line);
     } else if (place.byte >= 0) {
-        prefix += ": byte " + std::to_string(place.byte);
+        // Bytes are counted from 1, as columns are (and as cmp counts them).
+        prefix += ": byte " + std::to_string(place.byte + 1);
     }
     prefix += ": ";
     return prefix;
@@ -27,11 +28,27 @@ std::string PlacePrefix(std::string_view file, const DiagnosticPlace& place) {
 // null pointer on its first value, which is undefined behaviour.
 using Json = nlohmann::ordered_json;
 
+// The name's bytes, for a name that is not written as it is: one number from 0 to 255 a byte.
+Json BytesOf(std::string_view name) {
+    Json bytes = Json::array();
+    for (const char byte : name) {
+        bytes.push_back(static_cast<unsigned char>(byte));
+    }
+    return bytes;
+}
+
 Json FontDocument(const FontOutcome& outcome) {
-    // Names are shown as the text output shows them: the JSON holds UTF-8 only.
+    // Names are shown as the text output shows them: the JSON holds UTF-8 only. A name that is
+    // no UTF-8 or holds control bytes is shown with \xNN in their place, which could be another
+    // file's name: file_bytes then gives its bytes, so that it names the file it is.
     const std::string file = ShownValue(outcome.file, std::string::npos);
+    const bool escaped = file != outcome.file;
+    const Json fileBytes = escaped ? BytesOf(outcome.file) : Json();
     Json font = Json::object();
     font["file"] = file;
+    if (escaped) {
+        font["file_bytes"] = fileBytes;
+    }
     if (!outcome.unchecked.empty()) {
         font["unchecked"] = outcome.unchecked;
         return font;
@@ -47,10 +64,13 @@ Json FontDocument(const FontOutcome& outcome) {
         const FindingKind& kind = KindOf(diagnostic.finding);
         Json item = Json::object();
         item["file"] = file;
+        if (escaped) {
+            item["file_bytes"] = fileBytes;
+        }
         if (diagnostic.place.line > 0) {
             item["line"] = diagnostic.place.line;
         } else if (diagnostic.place.byte >= 0) {
-            item["byte"] = diagnostic.place.byte;
+            item["byte"] = diagnostic.place.byte + 1;  // From 1, as in the lines.
         }
         item["level"] = LevelName(kind.level);
         item["id"] = kind.id;
@@ -85,8 +105,10 @@ bool FontFails(const FontOutcome& outcome, bool strict) {
 }
 
 std::string TextReport(const FontOutcome& outcome) {
+    // A font that could not be checked has its last line too, so that no font goes unmentioned.
     if (!outcome.unchecked.empty()) {
-        return "";
+        return PlacePrefix(outcome.file, {}) + "not checked: " +
+               EscapeControlBytes(outcome.unchecked) + "\n";
     }
     const Diagnostics& diagnostics = outcome.diagnostics;
     std::string text;

@@ -27,8 +27,8 @@ struct FontOutcome {
 // or a warning).
 bool FontFails(const FontOutcome& outcome, bool strict);
 
-// The font's lines in the text output, each ending in LF; none for a font that could not be
-// checked (its message goes to standard error).
+// The font's lines in the text output, each ending in LF; for a font that could not be checked
+// (its message goes to standard error too) the one line "FILE: not checked: REASON".
 std::string TextReport(const FontOutcome& outcome);
 
 // The JSON document of every font: {"fonts": [{"file", "form", "errors", "warnings", "notes",

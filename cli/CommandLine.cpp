@@ -162,6 +162,24 @@ bool ReadCommandLine(const CommandTable& command, const std::vector<std::string>
         exitStatus = WriteStandardOutput(command.program, CommandHelp(command)) ? 0 : 1;
         return false;
     }
+    // Every operand of a mode names a file, and so does every FILE value: an empty one names
+    // none (open("") would say "No such file", and a text file "" would read as no text).
+    for (const std::string& operand : parsed.operands) {
+        if (operand.empty()) {
+            exitStatus = ReportUsageError(command, "an empty operand names no file");
+            return false;
+        }
+    }
+    for (const GivenOption& option : parsed.options) {
+        const auto entry =
+            std::find_if(command.options.begin(), command.options.end(),
+                         [&option](const OptionEntry& known) { return known.name == option.name; });
+        if (entry != command.options.end() && entry->valueName == "FILE" && option.value.empty()) {
+            exitStatus = ReportUsageError(
+                command, "--" + std::string(option.name) + ": an empty value names no file");
+            return false;
+        }
+    }
     exitStatus = 0;
     return true;
 }

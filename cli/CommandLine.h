@@ -50,7 +50,8 @@ bool ParseCommand(const CommandTable& command, const std::vector<std::string>& a
                   ParsedCommand& parsed, std::string& error);
 
 // What every mode does first: parses the arguments by the table, prints the help on standard
-// output for --help and the usage error for a fault. Returns true when the mode goes on;
+// output for --help and the usage error for a fault (an empty operand, or an empty value of an
+// option whose value is a FILE, is one: every operand names a file). Returns true when the mode goes on;
 // otherwise exitStatus is what to end with (0 after the help, 1 when it could not be written,
 // 2 after a usage error).
 bool ReadCommandLine(const CommandTable& command, const std::vector<std::string>& arguments,

@@ -12,7 +12,26 @@
 
 namespace {
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process, but for the faults that a program's own
+// mistake raises (SIGSEGV and the like, which must end it at once) and SIGXFSZ, which the
+// programs ignore so that a file-size limit is a failed write. The real-time signals, which
+// end the process too, are added from SIGRTMIN to SIGRTMAX.
+constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
+                                   SIGUSR2, SIGALRM,   SIGPIPE, SIGPOLL, SIGPROF,
+                                   SIGXCPU, SIGVTALRM, SIGPWR,  SIGSTKFLT};
+
+// The signals above and the real-time ones.
+sigset_t CleanupSignalSet() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signalNumber : kCleanupSignals) {
+        sigaddset(&signals, signalNumber);
+    }
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+        sigaddset(&signals, signalNumber);
+    }
+    return signals;
+}
 
 enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotHeld = 2 };
 
@@ -61,11 +80,11 @@ void InstallHandlers() {
     struct sigaction action {};
     action.sa_handler = RemoveHeldPathsAndEnd;
     // While one signal removes the files, the others wait: the first one ends the process.
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : kCleanupSignals) {
-        sigaddset(&action.sa_mask, signalNumber);
-    }
-    for (const int signalNumber : kCleanupSignals) {
+    action.sa_mask = CleanupSignalSet();
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (sigismember(&action.sa_mask, signalNumber) != 1) {
+            continue;
+        }
         struct sigaction previous {};
         if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
             continue;  // Started under nohup or in the background: the user asked for that.
@@ -121,11 +140,7 @@ void ForgetCleanupPath(int slot) {
 }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signalNumber : kCleanupSignals) {
-        sigaddset(&held, signalNumber);
-    }
+    const sigset_t held = CleanupSignalSet();
     pthread_sigmask(SIG_BLOCK, &held, &previous);
 }
 

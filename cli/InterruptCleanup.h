@@ -1,10 +1,12 @@
 #pragma once
 
-// The files a run must not leave behind when it is interrupted: SIGINT, SIGTERM and SIGHUP
-// remove every path registered here, then end the process by the same signal with its default
-// action, so that the exit status is the signal's. The end of the process by exit() removes
-// them too. The handlers are installed with the first path; a signal that was ignored when
-// that happened (nohup) stays ignored.
+// The files a run must not leave behind when it is interrupted: every signal whose default
+// ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1 and the rest,
+// the real-time ones too), but for the faults of the program's own mistakes and SIGXFSZ,
+// removes every path registered here, then ends the process by the same signal with its
+// default action, so that the exit status is the signal's. The end of the process by exit()
+// removes them too. The handlers are installed with the first path; a signal that was ignored
+// when that happened (nohup) stays ignored.
 
 #include <csignal>
 #include <string>
@@ -23,7 +25,7 @@ bool ChangeCleanupPath(int slot, const std::string& path);
 // Lets go of the slot: the path stays whatever happens next.
 void ForgetCleanupPath(int slot);
 
-// Holds SIGINT, SIGTERM and SIGHUP back on this thread while alive, so that a file and its slot
+// Holds those signals back on this thread while alive, so that a file and its slot
 // change together: a signal that comes meanwhile is taken at the end of the scope.
 struct CleanupSignalsHeld {
     sigset_t previous{};

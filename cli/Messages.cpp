@@ -31,7 +31,8 @@ std::string MessageText(const MessagePlace& place, std::string_view text, int er
         if (place.line > 0) {
             line += ':' + std::to_string(place.line);
         } else if (place.byte >= 0) {
-            line += ": byte " + std::to_string(place.byte);
+            // Counted from 1, as columns are (and as cmp counts bytes).
+            line += ": byte " + std::to_string(place.byte + 1);
         }
         line += ": ";
     }

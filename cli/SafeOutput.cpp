@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,6 +75,83 @@ std::string RealPathOf(const std::string& path) {
     return resolved + (resolved.ends_with('/') ? "" : "/") + name;
 }
 
+// The output's name in messages: the one the run gave, not a symbolic link's target.
+const std::string& ShownPath(const PendingFile& file) {
+    return file.shownPath.empty() ? file.path : file.shownPath;
+}
+
+// A file made with O_TMPFILE is given its name through its entry in /proc, which needs no
+// privilege (linkat's AT_EMPTY_PATH does).
+bool CanNameAnonymousFiles() {
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A file without a name in the folder; -1 where the file system cannot make one.
+int OpenAnonymousFile(const std::string& folder) {
+    return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the file without a name behind the descriptor a name. Returns 0 or the errno value
+// (EEXIST where the name is taken: a link never replaces anything).
+int NameAnonymousFile(int descriptor, const std::string& name) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(descriptor);
+    return linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                          : errno;
+}
+
+// Finds a hidden name beside the output that create (returning 0 or an errno value) can make
+// the file under, registered for removal before it exists, so that no moment exists in which
+// the file is there and a signal would not remove it. The caller holds the signals back.
+// Returns 0, with the file's temporaryPath and cleanupSlot set, or the errno value.
+int TakeTemporaryName(PendingFile& file, const std::function<int(const std::string&)>& create) {
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = FolderOf(file.path) + "." +
+                             NameOf(file.path).substr(0, kTemporaryNameKept) + ".tmp" +
+                             std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        const std::string temporary = stem + std::to_string(counter++);
+        const int slot = AddCleanupPath(temporary);
+        if (slot < 0) {
+            return errno;
+        }
+        const int reason = create(temporary);
+        if (reason == 0) {
+            file.temporaryPath = temporary;
+            file.cleanupSlot = slot;
+            return 0;
+        }
+        // A name taken by a file this process did not make: that file is not ours to remove.
+        ForgetCleanupPath(slot);
+        if (reason != EEXIST) {
+            return reason;
+        }
+    }
+    return EEXIST;
+}
+
+// Gives the written file a hidden name of its own beside the output and closes it, ready to be
+// renamed into place. The caller holds the signals back. Returns false with the failure.
+bool StagePendingFile(PendingFile& file, OutputFailure& failure) {
+    if (file.anonymous) {
+        const int descriptor = file.descriptor;
+        const int reason = TakeTemporaryName(file, [descriptor](const std::string& name) {
+            return NameAnonymousFile(descriptor, name);
+        });
+        if (reason != 0) {
+            return Fail(failure, OutputFault::kCannotWrite, ShownPath(file), reason);
+        }
+        file.anonymous = false;
+    }
+    // A full disk or a failing network file system may only show when the file is closed.
+    const int closed = close(file.descriptor);
+    file.descriptor = -1;
+    if (closed != 0) {
+        return Fail(failure, OutputFault::kCannotWrite, ShownPath(file), errno);
+    }
+    return true;
+}
+
 // Renames the temporary over the output; without replaceExisting, only where no file is.
 // Returns 0 or the errno value.
 int RenameIntoPlace(const PendingFile& file) {
@@ -105,6 +183,9 @@ std::string DescribeOutputFailure(const OutputFailure& failure) {
                                "would overwrite the input " + failure.input + "; nothing written");
         case OutputFault::kExists:
             return MessageText({failure.path}, "already exists; --force replaces it");
+        case OutputFault::kDanglingLink:
+            return MessageText({failure.path},
+                               "is a symbolic link to a file that does not exist; nothing written");
         case OutputFault::kCannotWrite:
             if (failure.path.empty()) {
                 return MessageText({}, "write error", failure.errorNumber);
@@ -132,8 +213,10 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     if (this != &other) {
         DiscardPendingFile(*this);
         path = std::exchange(other.path, {});
+        shownPath = std::exchange(other.shownPath, {});
         temporaryPath = std::exchange(other.temporaryPath, {});
         descriptor = std::exchange(other.descriptor, -1);
+        anonymous = std::exchange(other.anonymous, false);
         cleanupSlot = std::exchange(other.cleanupSlot, -1);
         standardOutput = std::exchange(other.standardOutput, false);
         writtenInPlace = std::exchange(other.writtenInPlace, false);
@@ -202,56 +285,66 @@ bool BeginPendingFile(PendingFile& file, const std::string& path, const OutputRu
         file.descriptor = STDOUT_FILENO;
         return true;
     }
+    // A symbolic link is written through: the file it leads to is replaced, the link stays.
+    std::string target = path;
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        struct stat led {};
+        if (stat(path.c_str(), &led) != 0) {
+            return Fail(failure, OutputFault::kDanglingLink, path);
+        }
+        target = RealPathOf(path);
+    }
     struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        const int descriptor = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (descriptor < 0) {
             return Fail(failure, OutputFault::kCannotWrite, path, errno);
         }
-        file.path = path;
+        file.path = target;
+        file.shownPath = path;
         file.descriptor = descriptor;
         file.writtenInPlace = true;
         return true;
     }
-    const std::string name = NameOf(path);
+    const std::string name = NameOf(target);
     if (name.empty() || name == "." || name == "..") {
         return Fail(failure, OutputFault::kCannotWrite, path, EISDIR);
     }
-    static std::atomic<unsigned> counter{0};
-    const std::string stem = FolderOf(path) + "." + name.substr(0, kTemporaryNameKept) + ".tmp" +
-                             std::to_string(getpid()) + "-";
-    // The slot is taken before the file is made, so that no moment exists in which the file is
-    // there and a signal would not remove it.
-    const CleanupSignalsHeld held;
-    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        const std::string temporary = stem + std::to_string(counter++);
-        const int slot = AddCleanupPath(temporary);
-        if (slot < 0) {
-            return Fail(failure, OutputFault::kCannotWrite, path, errno);
-        }
-        const int descriptor =
-            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            file.path = path;
-            file.temporaryPath = temporary;
-            file.descriptor = descriptor;
-            file.cleanupSlot = slot;
-            return true;
-        }
-        const int reason = errno;
-        // A name taken by a file this process did not make: that file is not ours to remove.
-        ForgetCleanupPath(slot);
-        if (reason != EEXIST) {
+    file.path = target;
+    file.shownPath = path;
+    const int anonymous = CanNameAnonymousFiles() ? OpenAnonymousFile(FolderOf(target)) : -1;
+    if (anonymous >= 0) {
+        file.descriptor = anonymous;
+        file.anonymous = true;
+    } else {
+        const CleanupSignalsHeld held;
+        int descriptor = -1;
+        const int reason = TakeTemporaryName(file, [&descriptor](const std::string& temporary) {
+            descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return descriptor >= 0 ? 0 : errno;
+        });
+        if (reason != 0) {
+            file.path.clear();
+            file.shownPath.clear();
             return Fail(failure, OutputFault::kCannotWrite, path, reason);
         }
+        file.descriptor = descriptor;
     }
-    return Fail(failure, OutputFault::kCannotWrite, path, EEXIST);
+    // The replaced file's permissions stay, as when a file is copied over an existing one.
+    if (exists && fchmod(file.descriptor, existing.st_mode & 0777) != 0) {
+        const int reason = errno;
+        DiscardPendingFile(file);
+        return Fail(failure, OutputFault::kCannotWrite, path, reason);
+    }
+    return true;
 }
 
 bool WritePendingFile(PendingFile& file, std::string_view bytes, OutputFailure& failure) {
     const int reason = file.descriptor < 0 ? EBADF : WriteAllBytes(file.descriptor, bytes);
     if (reason != 0) {
-        return Fail(failure, OutputFault::kCannotWrite, file.standardOutput ? "" : file.path,
+        return Fail(failure, OutputFault::kCannotWrite, file.standardOutput ? "" : ShownPath(file),
                     reason);
     }
     return true;
@@ -259,30 +352,61 @@ bool WritePendingFile(PendingFile& file, std::string_view bytes, OutputFailure& 
 
 bool PlacePendingFile(PendingFile& file, OutputFailure& failure) {
     if (file.placed || file.descriptor < 0) {
-        return Fail(failure, OutputFault::kCannotWrite, file.standardOutput ? "" : file.path,
+        return Fail(failure, OutputFault::kCannotWrite, file.standardOutput ? "" : ShownPath(file),
                     EBADF);
     }
     if (file.standardOutput) {
         file.placed = true;
         return true;
     }
-    // A full disk or a failing network file system may only show when the file is closed.
-    const int closed = close(file.descriptor);
-    file.descriptor = -1;
-    if (closed != 0) {
-        return Fail(failure, OutputFault::kCannotWrite, file.path, errno);
-    }
     if (file.writtenInPlace) {
+        const int closed = close(file.descriptor);
+        file.descriptor = -1;
+        if (closed != 0) {
+            return Fail(failure, OutputFault::kCannotWrite, ShownPath(file), errno);
+        }
         file.placed = true;
         return true;
     }
     const CleanupSignalsHeld held;
+    if (file.anonymous) {
+        // Where no file is, the file gets the output's name at once: there is never a temporary.
+        const int slot = AddCleanupPath(file.path);
+        if (slot < 0) {
+            return Fail(failure, OutputFault::kCannotWrite, ShownPath(file), errno);
+        }
+        const int reason = NameAnonymousFile(file.descriptor, file.path);
+        if (reason == 0) {
+            file.cleanupSlot = slot;
+            file.placed = true;
+            file.anonymous = false;
+            const int closed = close(file.descriptor);
+            file.descriptor = -1;
+            if (closed != 0) {
+                const int closeReason = errno;
+                const std::string shown = ShownPath(file);
+                DiscardPendingFile(file);
+                return Fail(failure, OutputFault::kCannotWrite, shown, closeReason);
+            }
+            return true;
+        }
+        ForgetCleanupPath(slot);
+        if (reason != EEXIST) {
+            return Fail(failure, OutputFault::kCannotWrite, ShownPath(file), reason);
+        }
+        if (!file.replaceExisting) {
+            return Fail(failure, OutputFault::kExists, ShownPath(file));
+        }
+    }
+    if (!StagePendingFile(file, failure)) {
+        return false;
+    }
     const int reason = RenameIntoPlace(file);
     if (reason == EEXIST) {
-        return Fail(failure, OutputFault::kExists, file.path);
+        return Fail(failure, OutputFault::kExists, ShownPath(file));
     }
     if (reason != 0) {
-        return Fail(failure, OutputFault::kCannotWrite, file.path, reason);
+        return Fail(failure, OutputFault::kCannotWrite, ShownPath(file), reason);
     }
     // The rename worked, so the path is not too long for the slot either.
     ChangeCleanupPath(file.cleanupSlot, file.path);
@@ -306,6 +430,41 @@ void KeepPendingFiles(std::vector<PendingFile>& files) {
     }
 }
 
+bool PlaceAndKeepPendingFiles(std::vector<PendingFile>& files, OutputFailure& failure) {
+    // Once the first rename has replaced an earlier file, only the whole set is a font again:
+    // the signals wait until every file is in place and kept.
+    const CleanupSignalsHeld held;
+    const auto fail = [&files]() {
+        for (PendingFile& file : files) {
+            DiscardPendingFile(file);
+        }
+        return false;
+    };
+    for (PendingFile& file : files) {
+        const bool renamed = !file.standardOutput && !file.writtenInPlace;
+        if (!(renamed ? StagePendingFile(file, failure) : PlacePendingFile(file, failure))) {
+            return fail();
+        }
+    }
+    for (PendingFile& file : files) {
+        if (file.placed) {
+            continue;
+        }
+        const int reason = RenameIntoPlace(file);
+        if (reason != 0) {
+            Fail(failure, reason == EEXIST ? OutputFault::kExists : OutputFault::kCannotWrite,
+                 ShownPath(file), reason == EEXIST ? 0 : reason);
+            return fail();
+        }
+        ChangeCleanupPath(file.cleanupSlot, file.path);
+        file.placed = true;
+    }
+    for (PendingFile& file : files) {
+        KeepPendingFile(file);
+    }
+    return true;
+}
+
 void DiscardPendingFile(PendingFile& file) {
     if (file.descriptor >= 0 && !file.standardOutput) {
         close(file.descriptor);
@@ -318,10 +477,12 @@ void DiscardPendingFile(PendingFile& file) {
         file.cleanupSlot = -1;
     }
     file.placed = false;
+    file.anonymous = false;
     file.standardOutput = false;
     file.writtenInPlace = false;
     file.temporaryPath.clear();
     file.path.clear();
+    file.shownPath.clear();
 }
 
 bool WriteOutputFile(const std::string& path, std::string_view bytes, const OutputRules& rules,

@@ -1,8 +1,10 @@
 #pragma once
 
-// Files that a run writes, written so that nobody ever sees half of one: the bytes go to a
-// temporary file beside the output and are renamed into place once complete. A failure, or
-// SIGINT, SIGTERM or SIGHUP, leaves nothing behind. An output that is one of the run's inputs is
+// Files that a run writes, written so that nobody ever sees half of one: the bytes go to a file
+// without a name in the output's folder (O_TMPFILE), which gets its name only once complete, so
+// that not even SIGKILL leaves a temporary behind; where the file system cannot make one, to a
+// hidden temporary beside the output that is renamed into place. A failure, or a signal that
+// ends the process, leaves nothing behind. An output that is one of the run's inputs is
 // refused before anything is written, and an existing output is replaced only when the rules
 // allow it. Standard output, devices and pipes (/dev/null, /dev/stdout) cannot be replaced by
 // a rename: they are written where they are.
@@ -19,7 +21,7 @@ struct OutputRules {
 };
 
 // Why an output was not written.
-enum class OutputFault { kNone, kIsAnInput, kExists, kCannotWrite };
+enum class OutputFault { kNone, kIsAnInput, kExists, kCannotWrite, kDanglingLink };
 
 struct OutputFailure {
     OutputFault fault = OutputFault::kNone;
@@ -29,8 +31,9 @@ struct OutputFailure {
 };
 
 // The failure in a message's words: "OUT: would overwrite the input IN; nothing written",
-// "OUT: already exists; --force replaces it", "OUT: cannot write: REASON", or "write error:
-// REASON" for standard output.
+// "OUT: already exists; --force replaces it", "OUT: cannot write: REASON", "OUT: is a symbolic
+// link to a file that does not exist; nothing written", or "write error: REASON" for standard
+// output.
 std::string DescribeOutputFailure(const OutputFailure& failure);
 
 // The same as one message line of the program: "PROGRAM: " first, LF at its end.
@@ -40,9 +43,11 @@ std::string FormatOutputFailure(std::string_view program, const OutputFailure& f
 // output itself when it was placed but not kept, so that a failed run takes back every file
 // it put in place.
 struct PendingFile {
-    std::string path;           // Where the file goes.
-    std::string temporaryPath;  // Beside it, in the same folder, until it is placed.
+    std::string path;           // Where the file goes: a symbolic link's target.
+    std::string shownPath;      // The output as the run named it, for messages.
+    std::string temporaryPath;  // Beside it, in the same folder, while it has a name of its own.
     int descriptor = -1;
+    bool anonymous = false;       // Made without a name (O_TMPFILE): nothing to remove yet.
     int cleanupSlot = -1;         // Its entry among the paths that a signal removes.
     bool standardOutput = false;  // "-": the process's standard output.
     bool writtenInPlace = false;  // A device or a pipe, opened and written as it is.
@@ -63,7 +68,9 @@ struct PendingFile {
 bool CheckOutputPath(const std::string& path, const OutputRules& rules, OutputFailure& failure);
 
 // Checks the path and makes its temporary file (or takes standard output for "-", or opens the
-// device or pipe). Returns false with the failure; nothing is then left behind.
+// device or pipe). An existing file that is replaced gives its permissions to the new one; a
+// symbolic link to a file is written through to the file. Returns false with the failure;
+// nothing is then left behind.
 bool BeginPendingFile(PendingFile& file, const std::string& path, const OutputRules& rules,
                       OutputFailure& failure);
 
@@ -82,6 +89,12 @@ void KeepPendingFile(PendingFile& file);
 // The run is done with all the files at once: an interruption meanwhile waits until every one
 // is kept, so that the files of one run stay or go together.
 void KeepPendingFiles(std::vector<PendingFile>& files);
+
+// Places every file and keeps them all, as one set: each first gets a hidden name beside its
+// output, and only when all have one are they renamed over the outputs, with every signal that
+// would end the process held back until the last is kept. A failure before the renames leaves
+// every earlier output as it was; returns false with the failure.
+bool PlaceAndKeepPendingFiles(std::vector<PendingFile>& files, OutputFailure& failure);
 
 // Removes what the file left (its temporary, or the placed output) and forgets it.
 void DiscardPendingFile(PendingFile& file);

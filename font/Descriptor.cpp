@@ -171,7 +171,8 @@ std::string DescribeDescriptorFault(const std::string& path, const DescriptorFau
         return path + ": " + fault.reason;
     }
     if (fault.form == DescriptorForm::kBinary) {
-        return path + ": byte " + std::to_string(fault.position) + ": " + fault.reason;
+        // The byte counted from 1, as the JSON form's columns are.
+        return path + ": byte " + std::to_string(fault.position + 1) + ": " + fault.reason;
     }
     if (fault.form == DescriptorForm::kJson) {
         return path + ":" + std::to_string(fault.position) + ":" + std::to_string(fault.column) +

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures glyphview's peak memory (maximum resident set size from /usr/bin/time -v) on the
-# descriptors that cost the most for their size, in each of the four forms, with --dump, and on
-# page sizes in the demo (on SDL's dummy driver, stopped after a few seconds since no key comes).
+# descriptors that cost the most for their size, in each of the four forms, with --dump, on
+# page sizes in the demo (on SDL's dummy driver, stopped after a few seconds since no key comes),
+# on pages whose fonts or headers claim more than their files hold (--check and --render), and
+# on a glyphbake --sdf bake whose fields cannot fit (with the glyphbake built beside glyphview).
 # Prints one line per case: the file size, the peak, and the peak less the empty file's.
 #
 #   fuzz/memory-limits.sh build/default/app/glyphview [MILLIONS_OF_LINES]   (default 10)
@@ -103,6 +105,38 @@ head -c 24 /dev/zero >> huge.bmp
 for id in 0 1 2 3 4; do printf 'page id=%d file="none.png"\n' "$id"; done |
     cat <(printf 'common scaleW=8192 scaleH=8192\n') - > pages-5x2p26.fnt
 
+# Outside the window a page takes the memory of the picture its file holds: a 256 x 256 page of
+# a font that says 16384 x 16384, the same page named by 256 page lines, 154-byte BMPs whose
+# headers claim 16384 x 16384 (top-down; bottom-up for a font of 256 x 256), and an atlas too
+# large to make, refused before its pages are loaded.
+le32() {
+    local value=$(($1 & 0xFFFFFFFF))
+    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((value & 255)) $((value >> 8 & 255)) \
+        $((value >> 16 & 255)) $((value >> 24 & 255)))"
+}
+# A BMP file and info header: width, height (negative: top-down), bits per pixel.
+bmp_header() {
+    local stride=$((($1 * $3 + 31) / 32 * 4)) rows=${2#-}
+    printf 'BM'; le32 $((54 + stride * rows)); le32 0; le32 54; le32 40; le32 "$1"; le32 "$2"
+    printf '\001\000'; printf "$(printf '\\%03o' "$3")"'\000'; le32 0; le32 $((stride * rows))
+    le32 2835; le32 2835; le32 0; le32 0
+}
+{ bmp_header 256 256 24; head -c 196608 /dev/zero | tr '\0' '\200'; } > small.bmp
+{ bmp_header 16384 -16384 32; head -c 100 /dev/zero; } > claim-top-down.bmp
+{ bmp_header 16384 16384 32; head -c 100 /dev/zero; } > claim.bmp
+glyph='char id=65 x=0 y=0 width=10 height=10 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15'
+printf 'common lineHeight=10 scaleW=16384 scaleH=16384\npage id=0 file="small.bmp"\n%s\n' \
+    "$glyph" > large-scale.fnt
+{
+    printf 'common lineHeight=10 scaleW=16384 scaleH=16384 pages=256\n'
+    for id in $(seq 0 255); do printf 'page id=%d file="small.bmp"\n' "$id"; done
+    printf '%s\n' "$glyph"
+} > one-page-256-lines.fnt
+printf 'common lineHeight=10 scaleW=16384 scaleH=16384\npage id=0 file="claim-top-down.bmp"\n%s\n' \
+    "$glyph" > claim-top-down.fnt
+printf 'common lineHeight=10 scaleW=256 scaleH=256\npage id=0 file="claim.bmp"\n%s\n' \
+    "$glyph" > claim-256.fnt
+
 # Prints the peak resident size in KiB of the command.
 peak() {
     /usr/bin/time -v "$@" 2>&1 > /dev/null | sed -n 's/^\s*Maximum resident set size (kbytes): //p'
@@ -149,3 +183,22 @@ for name in page-256 page-2p28 page-2p31 pages-5x2p26 pages-256x1024-missing bmp
     printf '%-24s %12s %12s %12s\n' "$name demo" "$(stat -c %s "$name.fnt")" "$kib" \
         "$((kib - base))"
 done
+for name in large-scale one-page-256-lines claim-top-down claim-256; do
+    kib=$(peak "$binary" --check "$name.fnt" || true)
+    printf '%-24s %12s %12s %12s\n' "$name --check" "$(stat -c %s "$name.fnt")" "$kib" \
+        "$((kib - base))"
+    kib=$(peak "$binary" --render --force "$name.fnt" picture.png --text A 2> /dev/null || true)
+    printf '%-24s %12s %12s %12s\n' "$name --render" "$(stat -c %s "$name.fnt")" "$kib" \
+        "$((kib - base))"
+done
+kib=$(peak "$binary" --render --force large-scale.fnt atlas.png --atlas --scale 16 || true)
+printf '%-24s %12s %12s %12s\n' "large-scale atlas x16" "$(stat -c %s large-scale.fnt)" "$kib" \
+    "$((kib - base))"
+# glyphbake --sdf whose fields cannot fit: refused from the outlines, before any field is made.
+bake=$(dirname "$binary")/../bake/glyphbake
+dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+if [ -x "$bake" ] && [ -f "$dejavu" ]; then
+    kib=$(peak "$bake" "$dejavu" field.fnt --chars all --size 1024 --sdf 64 --page 4096x4096 || true)
+    printf '%-24s %12s %12s %12s\n' "glyphbake --sdf no fit" "$(stat -c %s "$dejavu")" "$kib" \
+        "$((kib - base))"
+fi

@@ -353,6 +353,28 @@ bool CopyRows(ByteStream& stream, uint64_t start, const BmpHeader& header,
     return complete;
 }
 
+// How many rows of the picture, from its top, an image made to fit needs for the rows the file
+// holds: top-down, the rows stored. Bottom-up, a file cut short holds the picture's bottom rows,
+// and an image holds its rows from the top: the image is made whole only where the rows the
+// file holds fill at least half of it, so that it never takes more than twice the memory of what
+// the file holds; otherwise it is one row, and nothing of the file is shown (a 154-byte file
+// that claims 16384 x 16384 pixels would take 1 GiB for its one row).
+int64_t RowsTheFileFills(const ByteStream& stream, uint64_t start, const BmpHeader& header,
+                         int64_t imageHeight) {
+    const int64_t stride = (header.width * header.bits + 31) / 32 * 4;
+    const int64_t rowCount = header.height < 0 ? -header.height : header.height;
+    const uint64_t dataStart = start + static_cast<uint64_t>(header.pixelOffset);
+    const int64_t dataSize =
+        stream.size > dataStart ? static_cast<int64_t>(stream.size - dataStart) : 0;
+    const int64_t storedRows = std::min(rowCount, dataSize == 0 ? 0 : (dataSize - 1) / stride + 1);
+    if (header.height < 0) {
+        return storedRows;
+    }
+    const int64_t rowsNeeded = std::min(rowCount, imageHeight);
+    const int64_t rowsHeld = rowsNeeded - (rowCount - storedRows);
+    return rowsHeld * 2 < rowsNeeded ? 1 : rowCount;
+}
+
 DecodeResult Refused(std::string reason) {
     return DecodeResult{DecodeStatus::kRefused, std::move(reason)};
 }
@@ -370,6 +392,7 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
     std::vector<uint8_t> rowBuffer;
     std::vector<int32_t> covered;
     std::string reason;
+    int64_t rowsWanted = 0;
     try {
         const size_t headerSize = ViewBytes(stream, kHeaderReadSize, headerBuffer, &headerBytes);
         HeaderFields cursor{headerBytes, headerSize, false};
@@ -379,6 +402,14 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
         }
         if (!MakePixelFormat(cursor, header, &format)) {
             return Refused("the BMP ends inside its palette");
+        }
+        // Rows cut off by fitting the image to the file are rows the file lacks: the BMP still
+        // ends early.
+        rowsWanted = std::min<int64_t>(image->height, header.height < 0 ? -header.height
+                                                                        : header.height);
+        if (!FitImageToPicture(*image, header.width,
+                               RowsTheFileFills(stream, start, header, image->height))) {
+            return Refused(kOverPagePixelsReason);
         }
         // Everything the rows need is made before the image is touched: a file's rows are read
         // into one buffer (bytes in memory are read where they lie).
@@ -393,7 +424,8 @@ DecodeResult DecodeBmp(ByteStream& stream, Image* image) {
         return Refused("out of memory");
     }
     image->rule = DrawRule::kMaskColor;
-    const bool complete = CopyRows(stream, start, header, format, image, rowBuffer, covered);
+    const bool complete = CopyRows(stream, start, header, format, image, rowBuffer, covered) &&
+                          image->height >= rowsWanted;
     image->coveredColumns.swap(covered);
     // The header's sizes are within the largest image, so they fit 32 bits.
     const auto width = static_cast<int32_t>(header.width);

@@ -47,6 +47,20 @@ bool CanDecodeInto(const Image* image) {
            image->pixels.size() >= static_cast<size_t>(int64_t{image->width} * image->height);
 }
 
+bool FitImageToPicture(Image& image, int64_t pictureWidth, int64_t pictureHeight) {
+    if (!image.fitToPicture || !image.pixels.empty()) {
+        return true;
+    }
+    const auto width = static_cast<int32_t>(std::clamp<int64_t>(pictureWidth, 1, image.width));
+    const auto height = static_cast<int32_t>(std::clamp<int64_t>(pictureHeight, 1, image.height));
+    if (int64_t{width} * height > image.mostPixels) {
+        return false;
+    }
+    image.width = width;
+    image.height = height;
+    return true;
+}
+
 bool ProvidePixels(Image& image) {
     const int64_t pixelCount = PixelCountOf(image);
     if (pixelCount == 0) {

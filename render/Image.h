@@ -29,7 +29,16 @@ struct Image {
     // For each row, how many pixels from the left the picture wrote; blits draw nothing beyond
     // them, whatever the rule. Empty: every pixel counts (an image filled by hand).
     std::vector<int32_t> coveredColumns;
+    // Made to take no more memory than its file's picture holds: once the header is read, the
+    // decoder shrinks it to the overlap of its size and the picture (FitImageToPicture), as long
+    // as that has at most mostPixels pixels.
+    bool fitToPicture = false;
+    int64_t mostPixels = kMaxImagePixels;
 };
+
+// The reason a decoder gives when an image made to fit its picture would have more than its
+// mostPixels: the pages of a font hold at most 2^28 pixels together.
+constexpr const char* kOverPagePixelsReason = "with it the pages would hold more than 2^28 pixels";
 
 // Makes an image filled with the mask colour, without needing a screen. Returns null when width
 // or height is below 1, the size exceeds kMaxImagePixels or memory runs out.
@@ -42,6 +51,12 @@ std::unique_ptr<Image> MakeImageWithoutPixels(int32_t width, int32_t height);
 // Whether a decoder can write into the image: it has a size of at least 1 x 1 and either all of
 // its pixels or none yet.
 bool CanDecodeInto(const Image* image);
+
+// For an image made to fit its picture (fitToPicture) that has no pixels yet: its size becomes
+// the overlap of its own and the picture's rows and columns that the file can fill (at least
+// 1 x 1), so that no memory goes to what no picture covers. Returns false, the image unchanged,
+// when that is more than its mostPixels; any other image is left as it is and gives true.
+bool FitImageToPicture(Image& image, int64_t pictureWidth, int64_t pictureHeight);
 
 // Gives an image made without pixels its width x height pixels, all the mask colour. Returns
 // true when the image has its pixels (it had them already, or has them now), false when its size

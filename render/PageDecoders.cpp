@@ -113,7 +113,8 @@ DecodeResult DecodePageInto(ByteStream& stream, std::string_view name, Image* im
     return decoder(stream, image);
 }
 
-DecodedPage DecodePage(ByteStream& stream, std::string_view name, int32_t width, int32_t height) {
+DecodedPage DecodePage(ByteStream& stream, std::string_view name, int32_t width, int32_t height,
+                       PageFit fit) {
     DecodedPage page;
     page.image = MakeImageWithoutPixels(width, height);
     if (page.image == nullptr) {
@@ -121,6 +122,8 @@ DecodedPage DecodePage(ByteStream& stream, std::string_view name, int32_t width,
                       " pixels can be made";
         return page;
     }
+    page.image->fitToPicture = fit.toPicture;
+    page.image->mostPixels = fit.mostPixels;
     DecodeResult result = DecodePageInto(stream, name, page.image.get());
     page.status = result.status;
     page.reason = std::move(result.reason);
@@ -147,12 +150,12 @@ DecodeResult LoadPageFile(const std::string& path, Image* image) {
 }
 
 DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height,
-                         const std::atomic<bool>* stop) {
+                         const std::atomic<bool>* stop, PageFit fit) {
     OpenFile file;
     ByteStream stream;
     DecodeResult opened = OpenPageStream(path, file, stream, stop);
     if (opened.status != DecodeStatus::kComplete) {
         return DecodedPage{nullptr, opened.status, std::move(opened.reason)};
     }
-    return DecodePage(stream, path, width, height);
+    return DecodePage(stream, path, width, height, fit);
 }

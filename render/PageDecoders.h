@@ -33,10 +33,18 @@ struct DecodedPage {
     int32_t pictureHeight = 0;
 };
 
+// How big a page image is made.
+struct PageFit {
+    bool toPicture = false;  // No larger than the picture the file holds (FitImageToPicture).
+    int64_t mostPixels = kMaxImagePixels;  // With toPicture: more is refused.
+};
+
 // Makes a page image of width x height from the bytes, by the decoder they choose: the picture
-// at its top left, cut to it. Pixel memory is taken only once the decoder has accepted the
+// at its top left, cut to it; with fit.toPicture, only as large as the part of the picture the
+// file holds within that size. Pixel memory is taken only once the decoder has accepted the
 // file's header, so a file refused by its header costs none; a refused file gives no image.
-DecodedPage DecodePage(ByteStream& stream, std::string_view name, int32_t width, int32_t height);
+DecodedPage DecodePage(ByteStream& stream, std::string_view name, int32_t width, int32_t height,
+                       PageFit fit = {});
 
 // Opens the file and decodes it into the image through the decoder given, or, when that is
 // null, through the one its bytes choose. A file that cannot be opened gives kCannotOpen with the
@@ -51,4 +59,4 @@ DecodeResult LoadPageFile(const std::string& path, Image* image);
 // that cannot be opened gives kCannotOpen with the system's reason. Once stop (when not null) is
 // true the file's reading is given up, and what is made of it then is to be dropped.
 DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height,
-                         const std::atomic<bool>* stop = nullptr);
+                         const std::atomic<bool>* stop = nullptr, PageFit fit = {});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/Messages.h"
 #include "render/DistanceField.h"
 #include "render/GraphicsScreen.h"
 #include "render/Image.h"
@@ -31,9 +32,17 @@ int32_t ReadInt32(const unsigned char* data, size_t size, size_t offset) {
     return static_cast<int32_t>(value);
 }
 
+// "glyphview: FONT: ", the start of every line about a font's pages; "glyphview: " where no
+// font is named.
+std::string PageLineStart(const std::string& descriptorPath) {
+    return "glyphview: " +
+           (descriptorPath.empty() ? std::string() : EscapeControlBytes(descriptorPath) + ": ");
+}
+
 // The line of a BMP that ends early: what it held is shown.
-std::string UnloadedPageLine(const std::string& path) {
-    return "glyphview: cannot load the page image " + path + "\n";
+std::string UnloadedPageLine(const std::string& descriptorPath, const std::string& path) {
+    return PageLineStart(descriptorPath) + "cannot load the page image " +
+           EscapeControlBytes(path) + "\n";
 }
 
 // One page of width x height: its derived BMP name first, then, where that cannot be opened or
@@ -45,7 +54,7 @@ std::string UnloadedPageLine(const std::string& path) {
 std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& descriptorPath,
                                 int32_t width, int32_t height, const std::string& pageLabel,
                                 std::string& messages, std::vector<std::string>& pathsRead,
-                                const std::atomic<bool>* stop) {
+                                const std::atomic<bool>* stop, PageFit fit) {
     const size_t slash = descriptorPath.rfind('/');
     std::string failures;
     const auto noteFailure = [&failures](const std::string& path, const std::string& reason) {
@@ -63,14 +72,22 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             places.push_back(descriptorPath.substr(0, slash + 1) + name);
         }
         for (const std::string& path : places) {
-            DecodedPage page = ReadPageFile(path, width, height, stop);
+            DecodedPage page = ReadPageFile(path, width, height, stop, fit);
+            if (page.reason == kOverPagePixelsReason) {
+                pathsRead.push_back(path);
+                const size_t idAt = pageLabel.rfind(' ');
+                messages += PageLineStart(descriptorPath) + "page" +
+                            (idAt == std::string::npos ? "" : pageLabel.substr(idAt)) +
+                            " is not made: " + kOverPagePixelsReason + "\n";
+                return nullptr;
+            }
             if (page.status == DecodeStatus::kCannotOpen) {
                 noteFailure(path, page.reason);
                 continue;
             }
             pathsRead.push_back(path);
             if (page.status == DecodeStatus::kEndedEarly) {
-                messages += UnloadedPageLine(path);
+                messages += UnloadedPageLine(descriptorPath, path);
             }
             if (page.image != nullptr) {
                 return std::move(page.image);
@@ -79,8 +96,8 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             break;
         }
     }
-    messages += "glyphview: cannot load the page image" + pageLabel + ": " +
-                (failures.empty() ? "no file named" : failures) + "\n";
+    messages += PageLineStart(descriptorPath) + "cannot load the page image" + pageLabel + ": " +
+                (failures.empty() ? "no file named" : EscapeControlBytes(failures)) + "\n";
     return nullptr;
 }
 
@@ -100,9 +117,29 @@ constexpr unsigned kMostDecodeThreads = 16;
 // Decodes the pages of the jobs that are to be made, side by side on up to one thread per
 // processor, this one among them; every thread ends before this returns.
 void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
-                 std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop) {
+                 std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop,
+                 PageFit fit, bool inSeries) {
     const size_t toMake = static_cast<size_t>(
         std::count_if(jobs.begin(), jobs.end(), [](const PageJob& job) { return job.make; }));
+    if (inSeries) {
+        // Pages sized by their pictures, too many to be sure of at their scale: in id order,
+        // each within the pixels the ones before it left.
+        for (PageJob& job : jobs) {
+            if (!job.make || (stop != nullptr && stop->load(std::memory_order_relaxed))) {
+                continue;
+            }
+            job.image = LoadPage(font.pageFiles[job.id].file, descriptorPath, font.scaleW,
+                                 font.scaleH, " of page " + std::to_string(job.id), job.messages,
+                                 job.pathsRead, stop, fit);
+            if (job.image != nullptr) {
+                fit.mostPixels -= int64_t{job.image->width} * job.image->height;
+                if (IsDistanceFieldFont(font)) {
+                    MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
+                }
+            }
+        }
+        return;
+    }
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t index = next.fetch_add(1); index < jobs.size(); index = next.fetch_add(1)) {
@@ -113,7 +150,7 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
             const std::string& file = severalPages ? font.pageFiles[job.id].file : font.pageFile;
             const std::string label = severalPages ? " of page " + std::to_string(job.id) : "";
             job.image = LoadPage(file, descriptorPath, font.scaleW, font.scaleH, label,
-                                 job.messages, job.pathsRead, stop);
+                                 job.messages, job.pathsRead, stop, fit);
             // A distance-field page is made ready for drawing here too, off the window's thread.
             if (job.image != nullptr && IsDistanceFieldFont(font)) {
                 MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
@@ -141,6 +178,12 @@ bool HandOverPages(BitmapFont& font, DecodedPages& decoded) {
         font.pageImages.assign(font.pageFiles.size(), nullptr);
         for (size_t id = 0; id < decoded.pages.size() && id < font.pageImages.size(); ++id) {
             font.pageImages[id] = KeepImage(std::move(decoded.pages[id]));
+        }
+        // Page lines that name one file share its image.
+        for (size_t id = 0; id < decoded.sharedWith.size() && id < font.pageImages.size(); ++id) {
+            if (decoded.sharedWith[id] < id) {
+                font.pageImages[id] = font.pageImages[decoded.sharedWith[id]];
+            }
         }
         return decoded.anyPage;
     }
@@ -177,14 +220,44 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
 }
 
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
-                              const std::atomic<bool>* stop) {
+                              const std::atomic<bool>* stop, PageSizing sizing) {
     DecodedPages decoded;
     if (!PageSizeCause(font).empty()) {
         return decoded;  // No page of this size can be made at all.
     }
+    const bool byPicture = sizing == PageSizing::kPicture;
+    const PageFit fit{byPicture, kMaxImagePixels};
+    bool inSeries = false;
     const bool severalPages = font.pagesCountReal >= 2;
     std::vector<PageJob> jobs;
-    if (severalPages) {
+    if (severalPages && byPicture) {
+        // Each file once, whatever number of page lines name it; at their scale the pages would
+        // fit together, or else they are made one after the other within what is left.
+        decoded.sharedWith.assign(font.pageFiles.size(), SIZE_MAX);
+        std::vector<size_t> firstIds;
+        for (size_t id = 0; id < font.pageFiles.size(); ++id) {
+            if (!font.pageFiles[id].named) {
+                continue;
+            }
+            for (const size_t first : firstIds) {
+                if (font.pageFiles[first].file == font.pageFiles[id].file) {
+                    decoded.sharedWith[id] = first;
+                    break;
+                }
+            }
+            if (decoded.sharedWith[id] != SIZE_MAX) {
+                continue;
+            }
+            firstIds.push_back(id);
+            PageJob job;
+            job.id = id;
+            job.make = true;
+            jobs.push_back(std::move(job));
+        }
+        decoded.anyPage = !jobs.empty();
+        const int64_t pagePixels = int64_t{font.scaleW} * font.scaleH;
+        inSeries = static_cast<int64_t>(jobs.size()) > kMaxImagePixels / pagePixels;
+    } else if (severalPages) {
         const std::vector<size_t> made = PageIdsToMake(font);
         decoded.anyPage = !made.empty();
         for (size_t id = 0; id < font.pageFiles.size(); ++id) {
@@ -195,7 +268,7 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
             job.id = id;
             job.make = std::find(made.begin(), made.end(), id) != made.end();
             if (!job.make) {
-                job.messages = "glyphview: page " + std::to_string(id) +
+                job.messages = PageLineStart(descriptorPath) + "page " + std::to_string(id) +
                                " is not made: with it the pages would hold more than 2^28 "
                                "pixels\n";
             }
@@ -207,7 +280,7 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
         job.make = true;
         jobs.push_back(std::move(job));
     }
-    RunPageJobs(font, descriptorPath, jobs, severalPages, stop);
+    RunPageJobs(font, descriptorPath, jobs, severalPages, stop, fit, inSeries);
     if (severalPages) {
         decoded.pages.resize(font.pageFiles.size());
     }
@@ -247,7 +320,7 @@ bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
     if (!PageSizeCause(font).empty()) {
         return false;
     }
-    DecodedPages decoded = DecodePageImages(font, descriptorPath);
+    DecodedPages decoded = DecodePageImages(font, descriptorPath, nullptr, PageSizing::kPicture);
     if (pathsRead != nullptr) {
         pathsRead->insert(pathsRead->end(), decoded.pathsRead.begin(), decoded.pathsRead.end());
     }
@@ -264,7 +337,11 @@ std::string PageImageCause(const BitmapFont& font) {
 std::string PageSizeCause(const BitmapFont& font) {
     const std::string size = std::to_string(font.scaleW) + "x" + std::to_string(font.scaleH);
     if (font.scaleW < 1 || font.scaleH < 1) {
-        return "its size is " + size + "; a common line must give scaleW and scaleH of at least 1";
+        // The numbers as read: a value above 2147483647 has wrapped round (4294967295 reads -1).
+        return "scaleW " + std::to_string(font.scaleW) + " and scaleH " +
+               std::to_string(font.scaleH) +
+               " as read; a common line must give both of at least 1 (values above 2147483647 "
+               "wrap round)";
     }
     if (int64_t{font.scaleW} * font.scaleH > kMaxImagePixels) {
         return "its size " + size + " is more than 2^28 pixels";
@@ -301,7 +378,7 @@ bool LoadPageImageFromBmp(BitmapFont& font, const std::string& bmpPath) {
         return false;
     }
     if (!LoadBmp(bmpPath, font.pageImage)) {
-        WriteAllBytes(STDERR_FILENO, UnloadedPageLine(bmpPath));
+        WriteAllBytes(STDERR_FILENO, UnloadedPageLine("", bmpPath));
     }
     return true;
 }
@@ -309,6 +386,10 @@ bool LoadPageImageFromBmp(BitmapFont& font, const std::string& bmpPath) {
 void FreePageImage(BitmapFont& font) {
     DestroyImage(font.pageImage);
     font.pageImage = nullptr;
+    // Page lines that name one file share its image: each image goes once.
+    std::sort(font.pageImages.begin(), font.pageImages.end());
+    font.pageImages.erase(std::unique(font.pageImages.begin(), font.pageImages.end()),
+                          font.pageImages.end());
     for (Image* page : font.pageImages) {
         DestroyImage(page);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +27,19 @@ std::string PageBmpName(const std::string& pageFile);
 // drawn by their distance (MakeDistanceFieldPage).
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::string());
 
+// How the pages of a font are sized.
+enum class PageSizing : uint8_t {
+    kScale,    // scaleW x scaleH each, as the window's page images are.
+    kPicture,  // Each no larger than the part of scaleW x scaleH its file's picture fills, the
+               // pages together within 2^28 pixels; page lines that name one file share it.
+};
+
 // The page images of a font made without a window, as LoadPageImage makes them, with the lines
 // their loading writes on standard error: held until KeepPageImages gives them to the font.
 struct DecodedPages {
     std::unique_ptr<Image> page;                // A font of one page line: its page, or none.
     std::vector<std::unique_ptr<Image>> pages;  // Several page lines: one per page id, or none.
+    std::vector<size_t> sharedWith;  // By page id: the id whose image it shares, or SIZE_MAX.
     bool anyPage = false;                // Whether any page was to be made (its size allows one).
     std::string messages;                // The lines for standard error, in page id order.
     std::vector<std::string> pathsRead;  // Each file read for a page, in page id order.
@@ -41,17 +50,20 @@ struct DecodedPages {
 // 16), each of which ends before this returns. Nothing is made for a size that no page can have
 // (PageSizeCause says why). The pages of a distance-field font come as distance fields. Once stop
 // (when not null) is true the decoding is given up at the next read of a page file, and what was
-// made is to be dropped.
+// made is to be dropped. Sized by their pictures, the pages that cannot all be had at their scale
+// within 2^28 pixels are decoded one after another, each within what the ones before it left.
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
-                              const std::atomic<bool>* stop = nullptr);
+                              const std::atomic<bool>* stop = nullptr,
+                              PageSizing sizing = PageSizing::kScale);
 
 // Gives the font the pages decoded for it, as LoadPageImage would have loaded them, and writes
 // their lines on standard error. Returns false after the line "Error: Can not ImageCreate()",
 // dropping the pages, when no page image can be made (PageImageCause).
 bool KeepPageImages(BitmapFont& font, DecodedPages& decoded);
 
-// Loads the font's page images as LoadPageImage does, with or without a window, and makes the
-// pages of a distance-field font distance fields (MakeDistanceFieldPage). Prints nothing but the
+// Loads the font's page images as LoadPageImage does, with or without a window, but each only as
+// large as its file's picture fills (PageSizing::kPicture), and makes the pages of a
+// distance-field font distance fields (MakeDistanceFieldPage). Prints nothing but the
 // lines of pages that do not load. Returns false when no page image can be made at all
 // (PageSizeCause says why). Each file read for a page is added to pathsRead when it is given.
 bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,

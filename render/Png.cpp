@@ -200,6 +200,9 @@ DecodeResult DecodePng(ByteStream& stream, Image* image) {
         return Refused("PNG of " + std::to_string(header.width) + "x" +
                        std::to_string(header.height) + " pixels, more than 2^28");
     }
+    if (!FitImageToPicture(*image, header.width, header.height)) {
+        return Refused(kOverPagePixelsReason);
+    }
 
     RowTargets targets;
     targets.imageWidth = static_cast<png_uint_32>(image->width);

@@ -126,6 +126,9 @@ DecodeResult DecodeTga(ByteStream& stream, Image* image) {
         return Refused("TGA of " + std::to_string(header.width) + "x" +
                        std::to_string(header.height) + " pixels, more than 2^28");
     }
+    if (!FitImageToPicture(*image, header.width, header.height)) {
+        return Refused(kOverPagePixelsReason);
+    }
     // stb_image reads past the end of the file as zeros, without a word. Uncompressed pixels
     // have a known size; run-length packets hold at most 128 pixels each, in a count byte and
     // at least one pixel, so a file too short for the claim is refused before any decoding.

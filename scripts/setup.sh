@@ -14,7 +14,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core libexpat1-dev
     nlohmann-json3-dev
-    xvfb xdotool valgrind time
+    xvfb xdotool valgrind time strace
     dpkg-dev man-db cmark-gfm python3
     pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev libicu-dev
     rapidjson-dev libsimdjson-dev nlohmann-json3-dev

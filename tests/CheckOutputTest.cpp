@@ -65,7 +65,7 @@ TEST(CheckOutput, LinesAreWrittenAsCompilersWriteThem) {
            [] { return std::string("a block"); });
     EXPECT_EQ(TextReport(outcome),
               "dir/a.fnt:3: warning: a tab [text-tab]\n"
-              "dir/a.fnt: byte 40: error: outside [glyph-outside-page]\n"
+              "dir/a.fnt: byte 41: error: outside [glyph-outside-page]\n"
               "dir/a.fnt: note: a block [coverage]\n"
               "dir/a.fnt: 1 error, 1 warning\n");
     EXPECT_TRUE(FontFails(outcome, false));
@@ -308,19 +308,21 @@ TEST(CheckOutput, BinaryPlacesAreBytesInJson) {
     const std::string json = JsonReport({outcome});
     document.Parse(json.c_str(), json.size());
     const auto& diagnostic = document["fonts"][0]["diagnostics"][0];
-    EXPECT_EQ(diagnostic["byte"].GetInt64(), 0);
+    // Counted from 1, as the text lines count it: the byte at offset 0 is byte 1.
+    EXPECT_EQ(diagnostic["byte"].GetInt64(), 1);
     EXPECT_FALSE(diagnostic.HasMember("line"));
     EXPECT_EQ(std::string(document["fonts"][0]["form"].GetString()), "binary");
 }
 
 // Each code point of the text without a glyph once, with its uses, in the order of first use;
-// controls are not looked up, and a text that is no UTF-8 is refused at its first bad byte.
+// line ends and tabs are not looked up (the layout moves for them), other controls are, and a
+// text that is no UTF-8 is refused at its first bad byte.
 TEST(CheckOutput, TheTextAskedForNamesEachMissingCodePointOnce) {
     CheckSettings settings;
     int64_t badByte = -1;
     ASSERT_TRUE(
         AddTextCodePoints("AB\xC3\xBC\xC3\xBC\n\xF0\x9F\x98\x80 C", settings.text, badByte));
-    ASSERT_TRUE(AddTextCodePoints("C\t", settings.text, badByte));
+    ASSERT_TRUE(AddTextCodePoints("C\t\r\x01\x7F", settings.text, badByte));
     TempDir dir;
     const FontOutcome outcome = CheckText(dir, std::string(kCleanFont), settings);
     std::vector<std::string> texts;
@@ -331,7 +333,9 @@ TEST(CheckOutput, TheTextAskedForNamesEachMissingCodePointOnce) {
     EXPECT_EQ(texts,
               (std::vector<std::string>{"U+00FC '\xC3\xBC' has no glyph, used 2 times",
                                         "U+1F600 '\xF0\x9F\x98\x80' has no glyph, used 1 time",
-                                        "U+0043 'C' has no glyph, used 2 times"}));
+                                        "U+0043 'C' has no glyph, used 2 times",
+                                        "U+0001 has no glyph, used 1 time",
+                                        "U+007F has no glyph, used 1 time"}));
     std::vector<TextCodePoint> codePoints;
     EXPECT_FALSE(AddTextCodePoints("ok\xC3", codePoints, badByte));
     EXPECT_EQ(badByte, 2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,33 @@ TEST_F(CheckProgram, EachFontHasItsLinesAndALastLine) {
               "warning.fnt:2: warning: base 21 is more than lineHeight 20: the baseline lies "
               "below the line [base-above-line]\n"
               "warning.fnt: 0 errors, 1 warning\n"
-              "clean.fnt: 0 errors, 0 warnings\n");
+              "clean.fnt: 0 errors, 0 warnings\n"
+              "missing.fnt: not checked: cannot open: No such file or directory\n");
     EXPECT_EQ(result.standardError,
               "glyphview: missing.fnt: cannot open: No such file or directory\n");
+}
+
+// More than 256 MiB that is not a file is not held to be checked: the reason says what it came
+// from (a device, a pipe), on standard error, as the font's last line and in the JSON.
+TEST_F(CheckProgram, EndlessInputThatIsNoFileIsNamedForWhatItIs) {
+    const std::string reason = "more than 256 MiB from a device, which is not held to be "
+                               "checked; check a file of it instead";
+    const ProcessResult text = Run({"/dev/zero"});
+    EXPECT_EQ(text.exitStatus, 1);
+    EXPECT_EQ(text.standardOutput, "/dev/zero: not checked: " + reason + "\n");
+    EXPECT_EQ(text.standardError, "glyphview: /dev/zero: " + reason + "\n");
+    const ProcessResult json = Run({"--json", "/dev/zero"});
+    rapidjson::Document document;
+    document.Parse(json.standardOutput.c_str(), json.standardOutput.size());
+    ASSERT_FALSE(document.HasParseError()) << json.standardOutput;
+    EXPECT_EQ(std::string(document["fonts"][0]["unchecked"].GetString()), reason);
+    const ProcessResult piped =
+        RunProcess({"/bin/sh", "-c", "head -c 300000000 /dev/zero | \"$0\" --check -",
+                    GLYPHVIEW_BINARY});
+    EXPECT_EQ(piped.exitStatus, 1);
+    EXPECT_EQ(piped.standardError,
+              "glyphview: <stdin>: more than 256 MiB from a pipe, which is not held to be "
+              "checked; check a file of it instead\n");
 }
 
 TEST_F(CheckProgram, UsageErrorsEndWithStatusTwoAndAHint) {
@@ -76,10 +101,9 @@ TEST_F(CheckProgram, UsageErrorsEndWithStatusTwoAndAHint) {
         {{"--bogus", "clean.fnt"}, "unknown option --bogus"},
         {{"--ignore", "no-such-id", "clean.fnt"},
          "--ignore: no diagnostic has the id \"no-such-id\""},
-        {{"--text", "\xC3", "clean.fnt"}, "--text: byte 0: the text is not UTF-8"},
-        {{"--text-file", "bad.txt", "clean.fnt"}, "bad.txt: byte 0: the text is not UTF-8"},
-        {{"--text-file", "none.txt", "clean.fnt"},
-         "none.txt: cannot read the text: No such file or directory"},
+        {{"--text", "\xC3", "clean.fnt"}, "--text: byte 1: the text is not UTF-8"},
+        {{"--text-file", "", "clean.fnt"}, "--text-file: an empty value names no file"},
+        {{"clean.fnt", ""}, "an empty operand names no file"},
         {{"--text-file", "-", "-"}, "standard input cannot be both a font and the text"},
     };
     for (const auto& testCase : cases) {
@@ -89,6 +113,61 @@ TEST_F(CheckProgram, UsageErrorsEndWithStatusTwoAndAHint) {
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
                   "glyphview: " + testCase.message + "\nTry 'glyphview --check --help'.\n");
+    }
+}
+
+// A text file is input: one that cannot be read, is no UTF-8 or is longer than 256 MiB ends the
+// run with 1 and its reason, as --render's text files do, not as a wrong command line.
+TEST_F(CheckProgram, TextFilesThatCannotBeReadEndWithOne) {
+    dir_.Write("bad.txt", "AB\xFF");
+    std::filesystem::create_directory(dir_.path() / "folder.txt");
+    std::filesystem::resize_file(dir_.Write("huge.txt", ""), (uintmax_t{256} << 20) + 1);
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"bad.txt", "bad.txt: byte 3: the text is not UTF-8"},
+        {"none.txt", "none.txt: cannot read the text: No such file or directory"},
+        {"folder.txt", "folder.txt: cannot read the text: Is a directory"},
+        {"huge.txt", "huge.txt: a text longer than 256 MiB"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.file);
+        const ProcessResult result = Run({"--text-file", testCase.file, "clean.fnt"});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, "glyphview: " + testCase.message + "\n");
+    }
+}
+
+// A name that is no UTF-8 or holds control bytes is shown with \xNN in the JSON, as in the
+// lines; file_bytes then gives its bytes, so that it names the file it is and not the file whose
+// name is those four characters.
+TEST_F(CheckProgram, JsonNamesThatAreNoUtf8KeepTheirBytes) {
+    const std::string raw = "a\xFF\x01" "b.fnt";
+    const std::string literal = "a\\xFF\\x01b.fnt";
+    dir_.Write(raw, std::string(kCleanFont));
+    dir_.Write(literal, Edited(kCleanFont, {{"lineHeight=20", "lineHeight=0"}}));
+    const ProcessResult result = Run({"--json", raw, literal});
+    rapidjson::Document document;
+    document.Parse(result.standardOutput.c_str(), result.standardOutput.size());
+    ASSERT_FALSE(document.HasParseError()) << result.standardOutput;
+    const auto& fonts = document["fonts"].GetArray();
+    ASSERT_EQ(fonts.Size(), 2u);
+    for (const auto& font : fonts) {
+        EXPECT_EQ(std::string(font["file"].GetString()), literal);
+    }
+    ASSERT_TRUE(fonts[0].HasMember("file_bytes"));
+    std::string named;
+    for (const auto& byte : fonts[0]["file_bytes"].GetArray()) {
+        named += static_cast<char>(byte.GetInt());
+    }
+    EXPECT_EQ(named, raw);
+    EXPECT_EQ(fonts[0]["errors"].GetInt64(), 0);
+    EXPECT_FALSE(fonts[1].HasMember("file_bytes"));
+    EXPECT_EQ(fonts[1]["errors"].GetInt64(), 1);
+    for (const auto& diagnostic : fonts[1]["diagnostics"].GetArray()) {
+        EXPECT_FALSE(diagnostic.HasMember("file_bytes"));
     }
 }
 

@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,24 +330,9 @@ std::string LargeFont() {
 }
 
 // Watches a folder for files made in it.
-struct FolderWatch {
-    int descriptor = -1;
-    explicit FolderWatch(const fs::path& folder) {
-        descriptor = inotify_init1(IN_CLOEXEC);
-        inotify_add_watch(descriptor, folder.c_str(), IN_CREATE);
-    }
-    ~FolderWatch() { close(descriptor); }
-    // Waits until a file is made in the folder, for at most a minute.
-    bool WaitForFile() const {
-        pollfd ready = {descriptor, POLLIN, 0};
-        alignas(inotify_event) char events[4096];
-        return poll(&ready, 1, 60000) == 1 && read(descriptor, events, sizeof events) > 0;
-    }
-};
-
-// Interrupted while it writes a large font to a temporary file, the run removes it and ends by
-// the signal. The signal is sent as soon as the temporary appears; a run that ended first keeps
-// a whole output, and is tried again.
+// Interrupted while it writes a large font to its file without a name, the run leaves nothing
+// and ends by the signal. The signal is sent as soon as the file is open; a run that ended
+// first keeps a whole output, and is tried again.
 TEST_F(ConvertProgram, SignalWhileWritingAFileLeavesNothing) {
     folder_.Write("large.fnt", LargeFont());
     fs::remove(folder_.path() / "in.fnt");
@@ -357,11 +340,11 @@ TEST_F(ConvertProgram, SignalWhileWritingAFileLeavesNothing) {
         SCOPED_TRACE(strsignal(signalNumber));
         bool caughtWriting = false;
         for (int attempt = 0; attempt < 5 && !caughtWriting; ++attempt) {
-            const FolderWatch watch(folder_.path());
             BackgroundProcess process = StartProcess({GLYPHVIEW_BINARY, "--convert",
                                                       (folder_.path() / "large.fnt").string(),
                                                       (folder_.path() / "large.json").string()});
-            ASSERT_TRUE(watch.WaitForFile());
+            WaitForFilesWithoutName(process.pid, folder_.path(), 1,
+                                    folder_.path() / "large.json");
             kill(process.pid, signalNumber);
             const ProcessResult result = WaitProcess(process, 60);
             const std::vector<std::string> names = Names();

@@ -421,9 +421,10 @@ TEST_F(DemoWindow, MissingPageOrNoImageShowsTheBackgroundOnly) {
     // Drawn on the screen, cleared at once, and kept on standard error, with its cause after it.
     const size_t fixedLine = noImage.standardError.find("Error: Can not ImageCreate()\r\n");
     EXPECT_NE(fixedLine, std::string::npos) << noImage.standardError;
-    EXPECT_NE(noImage.standardError.find("glyphview: font.fnt: cannot make the page image: its "
-                                         "size is 128x0; a common line must give scaleW and "
-                                         "scaleH of at least 1\n",
+    EXPECT_NE(noImage.standardError.find("glyphview: font.fnt: cannot make the page image: "
+                                         "scaleW 128 and scaleH 0 as read; a common line must "
+                                         "give both of at least 1 (values above 2147483647 wrap "
+                                         "round)\n",
                                          fixedLine),
               std::string::npos)
         << noImage.standardError;
@@ -796,9 +797,10 @@ TEST_F(DemoWindow, DrawsEachGlyphOfAFontOfThreePagesFromItsOwnPage) {
             RunAndCompare(dir.path(), {"font.fnt"}, ExpectedScreenOf(model, "font.fnt"));
         const std::string none = "No such file or directory";
         EXPECT_EQ(result.standardError,
-                  "glyphview: cannot load the page image of page 3: page_3.bmp (" + none +
+                  "glyphview: font.fnt: cannot load the page image of page 3: page_3.bmp (" + none +
                       "), page_3.png (" + none +
-                      ")\nglyphview: cannot load the page image of page 5: page_5.bmp (" + none +
+                      ")\nglyphview: font.fnt: cannot load the page image of page 5: page_5.bmp (" +
+                      none +
                       "), page_5.png (" + none + ")\n");
     }
 }

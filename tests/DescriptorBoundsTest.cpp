@@ -388,7 +388,7 @@ TEST(DescriptorFault, EachFaultNamesItsPlace) {
     } cases[] = {
         {DescriptorForm::kText, 3, "f.fnt:3: why"},
         {DescriptorForm::kXml, 12, "f.fnt:12: why"},
-        {DescriptorForm::kBinary, 0, "f.fnt: byte 0: why"},
+        {DescriptorForm::kBinary, 0, "f.fnt: byte 1: why"},
         {DescriptorForm::kText, -1, "f.fnt: why"},
         {DescriptorForm::kBinary, -1, "f.fnt: why"},
     };

@@ -287,11 +287,11 @@ TEST_F(ProgramForms, BrokenFilesReportWhatWasReadAndEndWithOne) {
                  kTextFont.substr(kTextFont.find("char id=0"),
                                   kTextFont.find("char id=65") - kTextFont.find("char id=0")))},
         {"cut.bin",
-         "glyphview: cut.bin: byte " + std::to_string(kerningBlock) +
+         "glyphview: cut.bin: byte " + std::to_string(kerningBlock + 1) +
              ": kerning pairs block of 20 bytes runs past the end of the file\n",
          std::string(kTextFont.substr(0, kTextFont.find("kerning first=65")))},
         {"dup.xml", "glyphview: dup.xml:3: duplicate attribute\n", "info size=7\n"},
-        {"v2.bin", "glyphview: v2.bin: byte 3: version 2 is not read, only version 3\n", ""},
+        {"v2.bin", "glyphview: v2.bin: byte 4: version 2 is not read, only version 3\n", ""},
     };
     for (const BrokenFile& testCase : cases) {
         ExpectReportOfWhatWasRead(testCase);

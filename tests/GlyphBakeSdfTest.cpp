@@ -160,9 +160,9 @@ TEST_F(GlyphBakeSdf, RefusesWhatADistanceFieldCannotHave) {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{"--sdf", "7"}, "bad value \"7\" for --sdf"},
-        {{"--sdf", "2"}, "bad value \"2\" for --sdf"},
-        {{"--sdf", "66"}, "bad value \"66\" for --sdf"},
+        {{"--sdf", "7"}, "bad value \"7\" for --sdf: an even number from 4 to 64"},
+        {{"--sdf", "2"}, "bad value \"2\" for --sdf: an even number from 4 to 64"},
+        {{"--sdf", "66"}, "bad value \"66\" for --sdf: an even number from 4 to 64"},
         {{"--sdf", "8", "--format", "binary"},
          "the binary form cannot carry a distance field: use --format text, xml or json"},
         {{"--sdf", "8", "--foreground", "FF0000"},
@@ -179,6 +179,36 @@ TEST_F(GlyphBakeSdf, RefusesWhatADistanceFieldCannotHave) {
                   "glyphbake: " + testCase.message + "\nTry 'glyphbake --help'.\n");
     }
     EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+
+namespace {
+
+// Distance fields that cannot fit are refused from the glyphs' outlines, before any field is
+// made: in the memory of the outlines (a bake that made the fields first peaked at 297 MB),
+// with the refusal a bake without fields gives, and nothing left.
+TEST_F(GlyphBakeSdf, FieldsThatCannotFitAreRefusedBeforeAnyIsMade) {
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--size", "1024", "--sdf", "64", "--page", "4096x4096"},
+         "glyphbake: the glyphs do not fit 16 pages of 4096x4096 at size 1024\n"},
+        {{"--size", "1024", "--sdf", "64", "--page", "512x512"},
+         "glyphbake: the glyphs do not fit a 512x512 page at size 1024\n"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.message);
+        std::vector<std::string> arguments = {kDejaVuSans, (dir_.path() / "big.fnt").string(),
+                                              "--chars", "all"};
+        arguments.insert(arguments.end(), testCase.options.begin(), testCase.options.end());
+        const ProcessResult result = RunBake(arguments);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError, testCase.message);
+        EXPECT_LT(result.peakKilobytes, 64 << 10);
+        EXPECT_EQ(DirectoryNames(dir_.path()), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

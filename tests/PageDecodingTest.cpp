@@ -42,11 +42,13 @@ struct ManyPages {
             const std::string file = base + (id % 3 == 2 ? ".tga" : ".png");
             text += "page id=" + std::to_string(id) + " file=\"" + file + "\"\n";
             if (id % 5 == 4) {
-                messages += "glyphview: cannot load the page image of page " + std::to_string(id) +
+                messages += "glyphview: " + Descriptor() + ": cannot load the page image of page " +
+                            std::to_string(id) +
                             ": " + base + ".bmp (" + none + "), " + file + " (" + none + ")\n";
             } else if (id == 7) {
                 dir.Write(name + ".bmp", SolidBmp(ColourOf(id)).substr(0, 54 + 6));
-                messages += "glyphview: cannot load the page image " + base + ".bmp\n";
+                messages += "glyphview: " + Descriptor() + ": cannot load the page image " + base +
+                            ".bmp\n";
             } else if (id % 3 == 0) {
                 dir.Write(name + ".bmp", SolidBmp(ColourOf(id)));
             } else if (id % 3 == 1) {
@@ -55,9 +57,11 @@ struct ManyPages {
                 dir.Write(name + ".tga", SolidTga(0xFF000000u | ColourOf(id)));
             }
         }
-        descriptor = (dir.path() / "many.fnt").string();
+        descriptor = Descriptor();
         ReadDescriptorText(font, text);
     }
+
+    std::string Descriptor() const { return (dir.path() / "many.fnt").string(); }
 };
 
 TEST(PageDecoding, SeveralPagesSideBySideComeAsOneAtATimeWouldMakeThem) {
@@ -106,15 +110,56 @@ TEST(PageDecoding, PagesPastThePixelsOfOneImageHaveTheirLineInPlace) {
     for (const char* name : {"a", "b", "c", "d"}) {
         const std::string id = std::to_string(name[0] - 'a');
         const std::string beside = (dir.path() / name).string();
-        expected += "glyphview: cannot load the page image of page " + id + ": " + name + ".bmp (" +
+        expected += "glyphview: " + (dir.path() / "x.fnt").string() +
+                    ": cannot load the page image of page " + id + ": " + name + ".bmp (" +
                     none + "), " + beside + ".bmp (" + none + "), " + name + ".png (" + none +
                     "), " + beside + ".png (" + none + ")\n";
     }
-    expected +=
-        "glyphview: page 4 is not made: with it the pages would hold more than 2^28 pixels\n"
-        "glyphview: page 5 is not made: with it the pages would hold more than 2^28 pixels\n";
+    for (const char* id : {"4", "5"}) {
+        expected += "glyphview: " + (dir.path() / "x.fnt").string() + ": page " + id +
+                    " is not made: with it the pages would hold more than 2^28 pixels\n";
+    }
     EXPECT_EQ(decoded.messages, expected);
     EXPECT_TRUE(decoded.anyPage);
+}
+
+// Sized by their pictures, pages of a font that claims more than 2^28 pixels for them all are
+// made one after another, each only as large as its file; page lines that name one file share
+// its image, which the font frees once.
+TEST(PageDecoding, PagesSizedByTheirPicturesShareTheFilesThatPageLinesShare) {
+    TempDir dir;
+    dir.Write("a.bmp", SolidBmp(0x112233));
+    dir.Write("b.bmp", SolidBmp(0x445566));
+    BitmapFont font;
+    ReadDescriptorText(font,
+                       "common scaleW=16384 scaleH=16384 pages=4\n"
+                       "page id=0 file=\"a.bmp\"\npage id=1 file=\"b.bmp\"\n"
+                       "page id=2 file=\"a.bmp\"\npage id=3 file=\"none.bmp\"\n");
+    const std::string descriptor = (dir.path() / "x.fnt").string();
+    DecodedPages decoded = DecodePageImages(font, descriptor, nullptr, PageSizing::kPicture);
+    ASSERT_EQ(decoded.pages.size(), 4u);
+    ASSERT_NE(decoded.pages[0], nullptr);
+    ASSERT_NE(decoded.pages[1], nullptr);
+    EXPECT_EQ(decoded.pages[2], nullptr);  // Shares page 0's.
+    EXPECT_EQ(decoded.sharedWith, (std::vector<size_t>{SIZE_MAX, SIZE_MAX, 0, SIZE_MAX}));
+    EXPECT_EQ(decoded.pages[0]->width, 2);
+    EXPECT_EQ(decoded.pages[0]->height, 2);
+    EXPECT_EQ(decoded.pages[1]->pixels.front() & 0xFFFFFFu, 0x445566u);
+    EXPECT_NE(decoded.messages.find("cannot load the page image of page 3"), std::string::npos)
+        << decoded.messages;
+
+    BitmapFont loaded;
+    ReadDescriptorText(loaded,
+                       "common scaleW=16384 scaleH=16384 pages=3\n"
+                       "page id=0 file=\"a.bmp\"\npage id=1 file=\"b.bmp\"\n"
+                       "page id=2 file=\"a.bmp\"\n");
+    ASSERT_TRUE(LoadFontPages(loaded, descriptor));
+    ASSERT_EQ(loaded.pageImages.size(), 3u);
+    EXPECT_NE(loaded.pageImages[0], nullptr);
+    EXPECT_EQ(loaded.pageImages[2], loaded.pageImages[0]);
+    EXPECT_NE(loaded.pageImages[1], loaded.pageImages[0]);
+    FreePageImage(loaded);  // Each image once: a second free would be caught by the sanitizers.
+    EXPECT_TRUE(loaded.pageImages.empty());
 }
 
 // Given up before it starts, the decoding reads no page; a size no page can have makes none.

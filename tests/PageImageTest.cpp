@@ -306,7 +306,7 @@ TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
          "page.png",
          kNoPage,
          kNoPage,
-         "glyphview: cannot load the page image: page.bmp (BMP of 30000x30000 pixels, more than "
+         "glyphview: fonts/x.fnt: cannot load the page image: page.bmp (BMP of 30000x30000 pixels, more than "
          "2^28), page.png (" +
              none + "), fonts/page.png (" + none + ")\n"},
         // The bottom row comes first in the file, so the cut keeps it and loses the top one.
@@ -315,40 +315,40 @@ TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
          "page.png",
          kMaskColor,
          kBmpColor,
-         "glyphview: cannot load the page image page.bmp\n"},
+         "glyphview: fonts/x.fnt: cannot load the page image page.bmp\n"},
         {"nothing there",
          {},
          "page.png",
          kNoPage,
          kNoPage,
-         "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
+         "glyphview: fonts/x.fnt: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
              "), page.png (" + none + "), fonts/page.png (" + none + ")\n"},
         {"the first place the name opens is the one read",
          {{"page.png", "\x89PNG\r\n\x1A\n"}, {"fonts/page.png", SolidPng(0xBB00)}},
          "page.png",
          kNoPage,
          kNoPage,
-         "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
+         "glyphview: fonts/x.fnt: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
              "), page.png (PNG: the file ends early)\n"},
         {"a .bmp page file is tried once",
          {},
          "page.bmp",
          kNoPage,
          kNoPage,
-         "glyphview: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
+         "glyphview: fonts/x.fnt: cannot load the page image: page.bmp (" + none + "), fonts/page.bmp (" + none +
              ")\n"},
         {"a .bmp page file refused here is not looked for again beside the descriptor",
          {{"page.bmp", "BM?"}, {"fonts/page.bmp", SolidBmp(0xAA)}},
          "page.bmp",
          kNoPage,
          kNoPage,
-         "glyphview: cannot load the page image: page.bmp (the BMP ends inside its header)\n"},
+         "glyphview: fonts/x.fnt: cannot load the page image: page.bmp (the BMP ends inside its header)\n"},
         {"an empty page file names only .bmp",
          {},
          "",
          kNoPage,
          kNoPage,
-         "glyphview: cannot load the page image: .bmp (" + none + "), fonts/.bmp (" + none + ")\n"},
+         "glyphview: fonts/x.fnt: cannot load the page image: .bmp (" + none + "), fonts/.bmp (" + none + ")\n"},
         {"a TGA page file",
          {{"fonts/page.tga", SolidTga(0x80FF0000u)}},
          "page.tga",
@@ -393,7 +393,7 @@ TEST_F(PageLookupTest, SeveralPagesAreLoadedByTheirIds) {
     std::string standardError;
     standardError = Load();
     EXPECT_EQ(standardError,
-              "glyphview: cannot load the page image of page 7: none.bmp (No such file or "
+              "glyphview: fonts/x.fnt: cannot load the page image of page 7: none.bmp (No such file or "
               "directory), fonts/none.bmp (No such file or directory), none.png (No such file or "
               "directory), fonts/none.png (No such file or directory)\n");
     EXPECT_EQ(font_.pageImage, nullptr);
@@ -464,6 +464,9 @@ TEST(PageImageWithoutScreen, TheCauseIsTheMissingWindow) {
 }
 
 TEST_F(PageImageTest, TheCauseNamesThePageSize) {
+    const std::string kAtLeastOne =
+        " as read; a common line must give both of at least 1 (values above 2147483647 wrap "
+        "round)";
     const struct {
         int32_t scaleW;
         int32_t scaleH;
@@ -471,9 +474,10 @@ TEST_F(PageImageTest, TheCauseNamesThePageSize) {
     } cases[] = {
         {16, 16, ""},
         {16384, 16384, ""},
-        {256, 0, "its size is 256x0; a common line must give scaleW and scaleH of at least 1"},
-        {0, 0, "its size is 0x0; a common line must give scaleW and scaleH of at least 1"},
-        {-5, 5, "its size is -5x5; a common line must give scaleW and scaleH of at least 1"},
+        {256, 0, "scaleW 256 and scaleH 0" + kAtLeastOne},
+        {0, 0, "scaleW 0 and scaleH 0" + kAtLeastOne},
+        {-5, 5, "scaleW -5 and scaleH 5" + kAtLeastOne},
+        {-1, -1, "scaleW -1 and scaleH -1" + kAtLeastOne},
         {16385, 16384, "its size 16385x16384 is more than 2^28 pixels"},
         {2147483647, 2147483647, "its size 2147483647x2147483647 is more than 2^28 pixels"},
     };

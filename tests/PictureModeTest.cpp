@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,19 +161,19 @@ TEST_F(PictureMode, WrongCommandLinesEndWithTwoAndSayWhy) {
         {{"--render", "--colour=FFFFFF", "tiny.fnt", "a.png"}, "unknown option --colour"},
         {{"--render", "--s=2", "tiny.fnt", "a.png"},
          "option --s is ambiguous (--size, --scale, --sdf)"},
-        {{"--render", "tiny.fnt", "a.png", "--scale", "0"}, "bad value \"0\" for --scale"},
-        {{"--render", "tiny.fnt", "a.png", "--scale", "17"}, "bad value \"17\" for --scale"},
-        {{"--render", "tiny.fnt", "a.png", "--scale", "nan"}, "bad value \"nan\" for --scale"},
+        {{"--render", "tiny.fnt", "a.png", "--scale", "0"}, "bad value \"0\" for --scale: a number from 0.25 to 16 (whole for a bitmap font)"},
+        {{"--render", "tiny.fnt", "a.png", "--scale", "17"}, "bad value \"17\" for --scale: a number from 0.25 to 16 (whole for a bitmap font)"},
+        {{"--render", "tiny.fnt", "a.png", "--scale", "nan"}, "bad value \"nan\" for --scale: a number from 0.25 to 16 (whole for a bitmap font)"},
         {{"--render", "tiny.fnt", "a.png", "--scale", "2.5"},
          "bad value \"2.5\" for --scale: a bitmap font scales by whole numbers from 1 to 16"},
-        {{"--render", "tiny.fnt", "a.png", "--margin", "-1"}, "bad value \"-1\" for --margin"},
-        {{"--render", "tiny.fnt", "a.png", "--size", "20000x20000"},
-         "bad value \"20000x20000\" for --size"},
+        {{"--render", "tiny.fnt", "a.png", "--margin", "-1"}, "bad value \"-1\" for --margin: a whole number from 0 to 4096"},
+        {{"--render", "tiny.fnt", "a.png", "--size", "20000x"},
+         "bad value \"20000x\" for --size: WxH, each a whole number from 1 up"},
         {{"--render", "tiny.fnt", "a.png", "--background", "2850A"},
-         "bad value \"2850A\" for --background"},
-        {{"--render", "tiny.fnt", "a.png", "--color", "none"}, "bad value \"none\" for --color"},
-        {{"--render", "tiny.fnt", "a.png", "--kerning", "yes"}, "bad value \"yes\" for --kerning"},
-        {{"--render", "tiny.fnt", "a.png", "--sdf", "0"}, "bad value \"0\" for --sdf"},
+         "bad value \"2850A\" for --background: RRGGBB, RRGGBBAA or none"},
+        {{"--render", "tiny.fnt", "a.png", "--color", "none"}, "bad value \"none\" for --color: RRGGBB, six hexadecimal digits"},
+        {{"--render", "tiny.fnt", "a.png", "--kerning", "yes"}, "bad value \"yes\" for --kerning: on or off"},
+        {{"--render", "tiny.fnt", "a.png", "--sdf", "0"}, "bad value \"0\" for --sdf: a whole number from 1 to 1024"},
         {{"--render", "tiny.fnt", "a.png", "--text", "A", "--text-file", "t"},
          "--text and --text-file cannot be given together"},
         {{"--render", "tiny.fnt", "a.png", "--atlas", "--text", "A"},
@@ -180,6 +183,11 @@ TEST_F(PictureMode, WrongCommandLinesEndWithTwoAndSayWhy) {
         {{"--show", "tiny.fnt", "--sdf", "4", "--msdf", "4"},
          "--sdf and --msdf cannot be given together"},
         {{"--show", "tiny.fnt", "--force"}, "unknown option --force"},
+        {{"--render", "tiny.fnt", "a.png", "--text-file", ""},
+         "--text-file: an empty value names no file"},
+        {{"--show", "tiny.fnt", "--text-file="}, "--text-file: an empty value names no file"},
+        {{"--render", "", "a.png"}, "an empty operand names no file"},
+        {{"--render", "tiny.fnt", ""}, "an empty operand names no file"},
     };
     for (const auto& testCase : cases) {
         const ProcessResult result = Run(testCase.arguments);
@@ -201,6 +209,16 @@ TEST_F(PictureMode, FontsAndTextsThatCannotBeReadEndWithOne) {
     EXPECT_EQ(text.exitStatus, 1);
     EXPECT_EQ(text.standardError,
               "glyphview: no.txt: cannot open the text: No such file or directory\n");
+    // A picture larger than 2^28 pixels is one that cannot be made, not a wrong command line.
+    for (const char* size : {"100000x100000", "20000x20000", "1x268435457"}) {
+        SCOPED_TRACE(size);
+        const ProcessResult large =
+            Run({"--render", "tiny.fnt", "a.png", "--text", "A", "--size", size});
+        EXPECT_EQ(large.exitStatus, 1);
+        EXPECT_EQ(large.standardError, "glyphview: tiny.fnt: the picture would be " +
+                                           std::string(size) +
+                                           " pixels; it must have 1 to 2^28 of them\n");
+    }
     const ProcessResult folder = Run({"--show", "tiny.fnt", "--text-file", "."});
     EXPECT_EQ(folder.exitStatus, 1);
     EXPECT_EQ(folder.standardError, "glyphview: .: cannot read the text: Is a directory\n");
@@ -215,7 +233,7 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     EXPECT_EQ(broken.exitStatus, 1);
     EXPECT_NE(broken.standardError.find("glyphview: broken.fnt:1: "), std::string::npos)
         << broken.standardError;
-    EXPECT_NE(broken.standardError.find("cannot make the page image: its size is 0x0"),
+    EXPECT_NE(broken.standardError.find("cannot make the page image: scaleW 0 and scaleH 0"),
               std::string::npos)
         << broken.standardError;
     EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("broken.png"))).width, 20);
@@ -226,7 +244,8 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     const ProcessResult noPage = Run({"--render", "nopage.fnt", "nopage.png"});
     EXPECT_EQ(noPage.exitStatus, 0);
     EXPECT_EQ(noPage.standardError,
-              "glyphview: cannot load the page image: gone.bmp (No such file or directory), "
+              "glyphview: nopage.fnt: cannot load the page image: gone.bmp (No such file or "
+              "directory), "
               "gone.png (No such file or directory)\n");
     EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("nopage.png"))).width, 640);
 
@@ -275,6 +294,81 @@ TEST_F(PictureMode, RefusesOutputsItMayNotWrite) {
     const ProcessResult forced = Run({"--render", "tiny.fnt", "old.png", "--force"});
     EXPECT_EQ(forced.exitStatus, 0) << forced.standardError;
     EXPECT_EQ(ReadPngPixels(ReadFileBytes(Path("old.png"))).width, 640);
+}
+
+// A file-size limit is a failed write in every mode, as a full disk is: its reason, exit status
+// 1, nothing left; the kernel's SIGXFSZ never ends the process in the middle of a file.
+TEST_F(PictureMode, FileSizeLimitIsAFailedWriteThatLeavesNothing) {
+    const struct {
+        std::string command;
+        std::string message;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"ulimit -f 200; exec \"$0\" --render \"$1\" pic.png --atlas --scale 16",
+         "glyphview: pic.png: cannot write: File too large\n", {}},
+        {"ulimit -f 20; exec \"$0\" \"$1\" --dump > report.txt",
+         "glyphview: write error: File too large\n", {"report.txt"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.command);
+        TempDir directory;
+        RunOptions options;
+        options.workingDirectory = directory.path();
+        const ProcessResult result = RunProcess(
+            {"/bin/sh", "-c", testCase.command, GLYPHVIEW_BINARY, kSample.string()}, options);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError, testCase.message);
+        EXPECT_EQ(DirectoryNames(directory.path()), testCase.left);
+    }
+}
+
+// A picture being written has no name until it is complete, and every signal that ends the
+// process is handled as SIGTERM is: killed at that moment by any of them, SIGKILL too, the
+// run leaves nothing (and, without core files, SIGQUIT neither).
+TEST_F(PictureMode, SignalWhileThePictureIsWrittenLeavesNothing) {
+    for (const int signalNumber : {SIGKILL, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        TempDir directory;
+        RunOptions options;
+        options.workingDirectory = directory.path();
+        BackgroundProcess process = StartProcess(
+            {"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" --render \"$1\" pic.png --atlas "
+                              "--scale 16 --size 6000x6000",
+             GLYPHVIEW_BINARY, kSample.string()},
+            options);
+        const bool writing = WaitForFilesWithoutName(process.pid, directory.path(), 1,
+                                                     directory.path() / "pic.png");
+        kill(process.pid, signalNumber);
+        const ProcessResult result = WaitProcess(process, 60);
+        if (writing) {
+            EXPECT_EQ(result.signal, signalNumber);
+            EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{});
+        } else {
+            ADD_FAILURE() << "the picture was never seen being written";
+        }
+    }
+}
+
+// --check --text and --render name the same code points as having no glyph: every one but the
+// line ends and the tab, controls among them.
+TEST_F(PictureMode, CheckAndRenderNameTheSameCodePointsWithoutAGlyph) {
+    const std::string text = "A\x01" "B\tA\r\nA\x7F\xC2\x85\x1B";
+    const ProcessResult render = Run({"--render", "tiny.fnt", "t.png", "--text", text});
+    EXPECT_EQ(render.exitStatus, 0);
+    EXPECT_EQ(render.standardError,
+              "glyphview: tiny.fnt: no glyph for U+0001, U+0042, U+007F, U+0085, U+001B\n");
+    const ProcessResult check = Run({"--check", "--text", text, "tiny.fnt"});
+    // "tiny.fnt: error: U+0001 has no glyph, used 1 time [missing-glyph]", one a code point.
+    std::vector<std::string> named;
+    std::istringstream lines(check.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with("[missing-glyph]")) {
+            named.push_back(line.substr(line.find("U+"), 6));
+        }
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"U+0001", "U+0042", "U+007F", "U+0085", "U+001B"}))
+        << check.standardOutput;
 }
 
 // Without a display the window cannot open: the picture is made, the window is not.

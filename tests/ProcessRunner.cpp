@@ -181,6 +181,31 @@ std::vector<std::string> DirectoryNames(const std::filesystem::path& directory) 
     return names;
 }
 
+size_t OpenFilesWithoutName(int pid, const std::filesystem::path& directory) {
+    const std::string prefix = (directory / "#").string();
+    size_t count = 0;
+    std::error_code error;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        count += target.starts_with(prefix) && target.ends_with(" (deleted)") ? 1 : 0;
+    }
+    return count;
+}
+
+bool WaitForFilesWithoutName(int pid, const std::filesystem::path& directory, size_t count,
+                             const std::filesystem::path& stop) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (stop.empty() || !std::filesystem::exists(stop))) {
+        if (OpenFilesWithoutName(pid, directory) >= count) {
+            return true;
+        }
+        usleep(1000);
+    }
+    return false;
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());

@@ -68,5 +68,15 @@ std::string CaptureStandardError(const std::function<void()>& body);
 // The names in a directory, hidden ones too, sorted.
 std::vector<std::string> DirectoryNames(const std::filesystem::path& directory);
 
+// How many files without a name (made with O_TMPFILE) in the directory the process holds open:
+// their entries in /proc read "DIRECTORY/#INODE (deleted)".
+size_t OpenFilesWithoutName(int pid, const std::filesystem::path& directory);
+
+// Waits up to a minute until the process holds that many files without a name in the
+// directory, or until the file stop appears there (the run got past its writing); true when
+// they are held.
+bool WaitForFilesWithoutName(int pid, const std::filesystem::path& directory, size_t count,
+                             const std::filesystem::path& stop = {});
+
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);

@@ -14,6 +14,7 @@
 #include "ChangingFile.h"
 #include "FontFields.h"
 #include "ProcessRunner.h"
+#include "RenderBmpWriter.h"
 
 namespace {
 
@@ -277,6 +278,96 @@ TEST(ProgramBounds, FileChangingWhileReadGivesAStateOrTheFault) {
                 changes, peakKilobytes);
     if (!kSanitized) {
         EXPECT_LT(peakKilobytes, kPeakLimitKib);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of the font's size that a header claims: 16384 x 16384 pixels in a file of 154 bytes,
+// bottom-up or top-down, that holds not even one row.
+std::string ClaimingBmp(bool topDown) {
+    BmpRecipe fields;
+    fields.width = 16384;
+    fields.height = topDown ? -16384 : 16384;
+    fields.bits = 32;
+    std::string bytes = MakeBmp(fields);
+    bytes.resize(154, '\0');
+    return bytes;
+}
+
+// A solid 256 x 256 page.
+std::string SmallBmp() {
+    BmpRecipe fields;
+    fields.width = 256;
+    fields.height = 256;
+    fields.bits = 24;
+    fields.rows.assign(256, std::vector<uint8_t>(256 * 3, 0x80));
+    return MakeBmp(fields);
+}
+
+// A descriptor of one glyph with the scale and the page lines given.
+std::string ScaledFont(int32_t scale, const std::vector<std::string>& pages) {
+    std::string text = "common lineHeight=10 base=8 scaleW=" + std::to_string(scale) +
+                       " scaleH=" + std::to_string(scale) +
+                       " pages=" + std::to_string(pages.size()) + "\n";
+    for (size_t id = 0; id < pages.size(); ++id) {
+        text += "page id=" + std::to_string(id) + " file=\"" + pages[id] + "\"\n";
+    }
+    return text + "char id=65 x=0 y=0 width=10 height=10 xoffset=0 yoffset=0 xadvance=10 page=0 "
+                  "chnl=15\n";
+}
+
+// Outside the window a page takes the memory of the picture its file holds, not of the size the
+// font claims; the pages that many page lines name are decoded once; a picture of no size it
+// can have is refused before any page is loaded. Each took 1 GiB (or 128 s) before.
+TEST(ProgramBounds, PagesTakeTheMemoryOfWhatTheirFilesHold) {
+    TempDir dir;
+    dir.Write("small.bmp", SmallBmp());
+    dir.Write("claim.bmp", ClaimingBmp(false));
+    dir.Write("claim-top-down.bmp", ClaimingBmp(true));
+    dir.Write("large.fnt", ScaledFont(16384, {"small.bmp"}));
+    dir.Write("many.fnt", ScaledFont(16384, std::vector<std::string>(256, "small.bmp")));
+    dir.Write("claim.fnt", ScaledFont(256, {"claim.bmp"}));
+    dir.Write("claim-top-down.fnt", ScaledFont(16384, {"claim-top-down.bmp"}));
+    dir.Write("claim-bottom-up.fnt", ScaledFont(16384, {"claim.bmp"}));
+    const struct {
+        std::string command;
+        int exitStatus;
+        std::string errorStart;  // Empty: no line on standard error.
+    } cases[] = {
+        {"\"$0\" --check large.fnt", 1, ""},
+        {"\"$0\" --render large.fnt large.png --text A", 0, ""},
+        {"\"$0\" --check many.fnt", 1, ""},
+        {"\"$0\" --render many.fnt many.png --text A", 0, ""},
+        {"\"$0\" --check claim.fnt", 1, ""},
+        {"\"$0\" --render claim.fnt claim.png --text A", 0,
+         "glyphview: claim.fnt: cannot load the page image claim.bmp"},
+        {"\"$0\" --check claim-top-down.fnt", 1, ""},
+        {"\"$0\" --render claim-top-down.fnt claim-top-down.png --text A", 0,
+         "glyphview: claim-top-down.fnt: cannot load the page image claim-top-down.bmp"},
+        {"\"$0\" --check claim-bottom-up.fnt", 1, ""},
+        {"\"$0\" --render claim-bottom-up.fnt claim-bottom-up.png --text A", 0,
+         "glyphview: claim-bottom-up.fnt: cannot load the page image claim.bmp"},
+        {"\"$0\" --render large.fnt atlas.png --atlas --scale 16", 1,
+         "glyphview: large.fnt: the picture would be 262164x262164 pixels"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.command);
+        const ProcessResult result = RunShell(dir, testCase.command + " > /dev/null");
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, testCase.exitStatus) << result.standardError;
+        if (testCase.errorStart.empty()) {
+            EXPECT_EQ(result.standardError, "");
+        } else {
+            EXPECT_TRUE(result.standardError.starts_with(testCase.errorStart))
+                << result.standardError;
+        }
+        std::printf("%s: peak %ld KiB\n", testCase.command.c_str(), result.peakKilobytes);
+        if (!kSanitized) {
+            EXPECT_LT(result.peakKilobytes, 64 << 10);
+        }
     }
 }
 

@@ -98,6 +98,68 @@ TEST(DecodePage, MakesThePageOnlyForAFileItTakes) {
     EXPECT_EQ(noSize.reason, "no page of 0x2 pixels can be made");
 }
 
+// A page made to fit its picture is no larger than the part of the asked size that the file
+// fills, in every format, the picture's own size still told; one that would pass its most
+// pixels is refused before it takes any. BMPs count only the rows the file holds: a top-down one
+// cut short has just those; a bottom-up one, whose rows are the picture's bottom, is made whole
+// where they fill at least half of the page, and of one row (showing none) where not.
+TEST(DecodePage, PageMadeToFitItsPictureTakesOnlyWhatTheFileFills) {
+    BmpRecipe claim;
+    claim.width = 4000;
+    claim.height = -4000;
+    claim.bits = 32;
+    claim.rows = {std::vector<uint8_t>(4000 * 4, 0x40), std::vector<uint8_t>(4000 * 4, 0x40)};
+    BmpRecipe bottomUp = claim;
+    bottomUp.height = 4000;
+    BmpRecipe mostHeld;
+    mostHeld.width = 300;
+    mostHeld.height = 200;
+    mostHeld.rows.assign(120, std::vector<uint8_t>(300 * 3, 0x40));
+    BmpRecipe littleHeld = mostHeld;
+    littleHeld.rows.resize(80);
+    const struct {
+        const char* name;
+        std::string bytes;
+        PageFit fit;
+        int32_t width;  // 0: refused.
+        int32_t height;
+        DecodeStatus status;
+    } cases[] = {
+        {"bmp.png", TwoPixelBmp(), {true, 100}, 2, 1, DecodeStatus::kComplete},
+        {"png.png", TwoPixelPng(), {true, 100}, 2, 1, DecodeStatus::kComplete},
+        {"tga.tga", TwoPixelTga(), {true, 100}, 2, 1, DecodeStatus::kComplete},
+        {"bmp.png", TwoPixelBmp(), {false, 100}, 300, 200, DecodeStatus::kComplete},
+        {"bmp.png", TwoPixelBmp(), {true, 1}, 0, 0, DecodeStatus::kRefused},
+        {"png.png", TwoPixelPng(), {true, 1}, 0, 0, DecodeStatus::kRefused},
+        {"tga.tga", TwoPixelTga(), {true, 1}, 0, 0, DecodeStatus::kRefused},
+        {"top-down.bmp", MakeBmp(claim), {true, kMaxImagePixels}, 300, 2, DecodeStatus::kEndedEarly},
+        {"bottom-up.bmp", MakeBmp(bottomUp), {true, kMaxImagePixels}, 300, 1,
+         DecodeStatus::kEndedEarly},
+        // Of a page of 200 rows, 120 are held: made whole; 80 held: one row.
+        {"bottom-up-most.bmp", MakeBmp(mostHeld), {true, kMaxImagePixels}, 300, 200,
+         DecodeStatus::kEndedEarly},
+        {"bottom-up-little.bmp", MakeBmp(littleHeld), {true, kMaxImagePixels}, 300, 1,
+         DecodeStatus::kEndedEarly},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ByteStream stream = StreamOf(testCase.bytes);
+        const DecodedPage page = DecodePage(stream, testCase.name, 300, 200, testCase.fit);
+        EXPECT_EQ(page.status, testCase.status);
+        if (testCase.width == 0) {
+            EXPECT_EQ(page.image, nullptr);
+            EXPECT_EQ(page.reason, kOverPagePixelsReason);
+            continue;
+        }
+        ASSERT_NE(page.image, nullptr) << page.reason;
+        EXPECT_EQ(page.image->width, testCase.width);
+        EXPECT_EQ(page.image->height, testCase.height);
+        EXPECT_EQ(page.image->pixels.size(), static_cast<size_t>(testCase.width) *
+                                                 static_cast<size_t>(testCase.height));
+        EXPECT_GT(page.pictureWidth, 0);
+    }
+}
+
 // Files: one that cannot be opened says so apart from one that is refused, so that the page
 // lookup goes on to the next place only for the first.
 TEST(ReadPageFile, TellsAFileThatCannotBeOpenedFromOneRefused) {

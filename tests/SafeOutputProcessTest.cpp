@@ -30,15 +30,21 @@ bool WaitForWord(const BackgroundProcess& process, const std::string& word) {
     return false;
 }
 
+// Every signal whose default ends the process, SIGKILL among them (where only a file without a
+// name leaves nothing); the writer runs without core files, which SIGQUIT would make.
 TEST(SafeOutputProcess, SignalAtAnyStageLeavesNothingAndEndsByTheSignal) {
+    const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,  SIGUSR2,
+                           SIGALRM, SIGPIPE, SIGPROF, SIGVTALRM, SIGRTMIN, SIGRTMAX};
     for (const char* stage : {"written", "placed"}) {
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const int signalNumber : signals) {
             SCOPED_TRACE(std::string(stage) + " " + strsignal(signalNumber));
             TempDir directory;
             BackgroundProcess process =
-                StartProcess({SAFE_OUTPUT_PROBE, stage, (directory.path() / "out.fnt").string()});
+                StartProcess({"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\"",
+                              SAFE_OUTPUT_PROBE, stage, (directory.path() / "out.fnt").string()});
             ASSERT_TRUE(WaitForWord(process, stage));
-            EXPECT_EQ(DirectoryNames(directory.path()).size(), 1u);
+            // Written, the file has no name yet; placed, it has the output's.
+            EXPECT_EQ(DirectoryNames(directory.path()).size(), stage == std::string("placed"));
             kill(process.pid, signalNumber);
             const ProcessResult result = WaitProcess(process, 30);
             EXPECT_EQ(result.signal, signalNumber);
@@ -46,6 +52,14 @@ TEST(SafeOutputProcess, SignalAtAnyStageLeavesNothingAndEndsByTheSignal) {
             EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{});
         }
     }
+    // SIGKILL cannot be caught: before the file is placed, there is nothing to leave.
+    TempDir directory;
+    BackgroundProcess process =
+        StartProcess({SAFE_OUTPUT_PROBE, "written", (directory.path() / "out.fnt").string()});
+    ASSERT_TRUE(WaitForWord(process, "written"));
+    kill(process.pid, SIGKILL);
+    EXPECT_EQ(WaitProcess(process, 30).signal, SIGKILL);
+    EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{});
 }
 
 TEST(SafeOutputProcess, KeptFileStaysAndExitTakesBackWhatIsPending) {

@@ -34,11 +34,9 @@ TEST(SafeOutput, FileAppearsWholeOnlyOnceItIsPlaced) {
     ASSERT_TRUE(BeginPendingFile(file, out, {}, failure)) << DescribeOutputFailure(failure);
     ASSERT_TRUE(WritePendingFile(file, "first ", failure));
     ASSERT_TRUE(WritePendingFile(file, "second", failure));
-    // Meanwhile only the temporary is there, hidden, beside the output.
-    const std::vector<std::string> during = DirectoryNames(directory.path());
-    ASSERT_EQ(during.size(), 1u);
-    EXPECT_TRUE(during[0].starts_with(".out.fnt.tmp")) << during[0];
-    EXPECT_EQ(fs::path(file.temporaryPath).parent_path(), directory.path());
+    // Meanwhile the file has no name at all: nothing is in the folder, nothing can be left.
+    EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{});
+    EXPECT_TRUE(file.anonymous);
 
     ASSERT_TRUE(PlacePendingFile(file, failure)) << DescribeOutputFailure(failure);
     EXPECT_EQ(DirectoryNames(directory.path()), std::vector<std::string>{"out.fnt"});
@@ -98,6 +96,47 @@ TEST(SafeOutput, ExistingFileIsReplacedOnlyWhenAllowed) {
     fs::create_symlink(directory.path() / "nowhere", dangling);
     EXPECT_FALSE(WriteOutputFile(dangling, "new", {}, failure));
     EXPECT_EQ(failure.fault, OutputFault::kExists);
+}
+
+// Replacing keeps what the old file was: its permissions (as a copy over an existing file keeps
+// them), and a symbolic link stays a link, its target written. A link that leads nowhere is
+// refused, since there is no file to write through to.
+TEST(SafeOutput, ReplacedFileKeepsItsPermissionsAndLinksAreWrittenThrough) {
+    TempDir directory;
+    for (const mode_t mode : {0444, 0600, 0640, 0755}) {
+        SCOPED_TRACE(mode);
+        const std::string out = directory.Write("out.fnt", "old").string();
+        ASSERT_EQ(chmod(out.c_str(), mode), 0);
+        OutputFailure failure;
+        ASSERT_TRUE(WriteOutputFile(out, "new", kForce, failure)) << DescribeOutputFailure(failure);
+        EXPECT_EQ(ReadFileBytes(out), "new");
+        struct stat status {};
+        ASSERT_EQ(stat(out.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        fs::remove(out);
+    }
+
+    const fs::path target = directory.Write("real/target.fnt", "old");
+    const std::string link = Path(directory, "link.fnt");
+    fs::create_symlink(target, link);
+    OutputFailure failure;
+    EXPECT_FALSE(WriteOutputFile(link, "new", {}, failure));
+    EXPECT_EQ(failure.fault, OutputFault::kExists);
+    ASSERT_TRUE(WriteOutputFile(link, "new", kForce, failure)) << DescribeOutputFailure(failure);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(DirectoryNames(directory.path()), (std::vector<std::string>{"link.fnt", "real"}));
+    EXPECT_EQ(DirectoryNames(target.parent_path()), std::vector<std::string>{"target.fnt"});
+
+    const std::string dangling = Path(directory, "dangling.fnt");
+    fs::create_symlink(directory.path() / "nowhere", dangling);
+    EXPECT_FALSE(WriteOutputFile(dangling, "new", kForce, failure));
+    EXPECT_EQ(failure.fault, OutputFault::kDanglingLink);
+    EXPECT_EQ(DescribeOutputFailure(failure),
+              dangling + ": is a symbolic link to a file that does not exist; nothing written");
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(directory.path() / "nowhere"));
 }
 
 TEST(SafeOutput, FileThatAppearsMeanwhileIsNotReplacedWithoutLeave) {

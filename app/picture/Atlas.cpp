@@ -76,6 +76,9 @@ bool MakeAtlasPicture(const BitmapFont& font, const PictureRequest& request, uin
     if (!MakePictureCanvas(picture, width, height, background, error)) {
         return false;
     }
+    if (picture.sizeOnly) {
+        return true;
+    }
     const PixelTarget target = TargetOf(picture.canvas);
     RegionPlacement style;
     style.scale = scale;

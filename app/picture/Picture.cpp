@@ -151,6 +151,9 @@ bool MakeTextPicture(const BitmapFont& font, const PictureRequest& request, uint
     if (!MakePictureCanvas(picture, width, height, background, error)) {
         return false;
     }
+    if (picture.sizeOnly) {
+        return true;
+    }
     const PixelTarget target = TargetOf(picture.canvas);
     DrawingVisitor drawing{target, &font, frame};
     LayOutText(font, pairs, request.text, drawing);
@@ -171,6 +174,9 @@ bool MakeDemoPicture(const BitmapFont& font, const std::string& fileName,
     if (!MakePictureCanvas(picture, std::ceil(kDemoWidth * request.scale),
                            std::ceil(kDemoHeight * request.scale), background, error)) {
         return false;
+    }
+    if (picture.sizeOnly) {
+        return true;
     }
     const PixelTarget target = TargetOf(picture.canvas);
     const std::array<std::string, kDemoLineCount> lines = DemoLines(fileName);
@@ -205,6 +211,9 @@ bool MakePictureCanvas(Picture& picture, double width, double height, uint32_t b
             std::string("the picture would be ") + size + " pixels; it must have 1 to 2^28 of them";
         return false;
     }
+    if (picture.sizeOnly) {
+        return true;
+    }
     picture.canvas =
         MakeCanvas(static_cast<int32_t>(width), static_cast<int32_t>(height), background);
     if (picture.canvas.pixels.empty()) {
@@ -231,6 +240,13 @@ bool MakePicture(const BitmapFont& font, const std::string& fileName, const Pict
         error = "out of memory for the picture";
         return false;
     }
+}
+
+bool CheckPictureSize(const BitmapFont& font, const std::string& fileName,
+                      const PictureRequest& request, std::string& error) {
+    Picture picture;
+    picture.sizeOnly = true;
+    return MakePicture(font, fileName, request, 0, picture, error);
 }
 
 std::string MissingGlyphsText(const Picture& picture) {

@@ -16,6 +16,7 @@ constexpr size_t kMissingNamed = 20;
 
 struct Picture {
     Canvas canvas;
+    bool sizeOnly = false;          // Only its size is worked out and checked: nothing is drawn.
     bool withAlpha = false;         // The background is not opaque: the file keeps the alpha.
     std::vector<char32_t> missing;  // The first kMissingNamed code points without a glyph.
     int64_t missingCount = 0;       // Every different one.
@@ -27,6 +28,12 @@ struct Picture {
 // have more than 2^28 pixels, or memory runs out.
 bool MakePicture(const BitmapFont& font, const std::string& fileName, const PictureRequest& request,
                  uint32_t background, Picture& picture, std::string& error);
+
+// Works out the size of the picture that MakePicture would draw, from the font's numbers alone
+// (no page is needed), and returns false with MakePicture's reason when it is no size a picture
+// can have; no pixel memory is taken.
+bool CheckPictureSize(const BitmapFont& font, const std::string& fileName,
+                      const PictureRequest& request, std::string& error);
 
 // The atlas: the font's pages side by side, 10 pixels apart, every glyph's rectangle outlined
 // (MakePicture's atlas). Returns false as MakePicture does.

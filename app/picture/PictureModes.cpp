@@ -70,6 +70,12 @@ bool PreparePicture(const CommandTable& command, const std::vector<std::string>&
             job.inputs.push_back(job.request.textFile);
         }
     }
+    // A picture of no size it can have is refused before any page takes memory.
+    if (!CheckPictureSize(job.font, job.fontPath, job.request, error)) {
+        PrintMessage(kProgram, MessagePlace{job.fontPath}, error);
+        exitStatus = 1;
+        return false;
+    }
     if (!LoadFontPages(job.font, job.fontPath, &job.inputs)) {
         PrintMessage(kProgram, MessagePlace{job.fontPath},
                      "cannot make the page image: " + PageSizeCause(job.font));

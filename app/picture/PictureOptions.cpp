@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <new>
 #include <string>
@@ -98,12 +99,36 @@ bool ReadBackground(std::string_view text, uint32_t& background) {
     return true;
 }
 
+// Any size of whole pixels: one of more than 2^28 pixels is no wrong command line but a
+// picture that cannot be made, refused as such (exit status 1).
 bool ReadSize(std::string_view text, int32_t& width, int32_t& height) {
     const size_t cross = text.find('x');
     return cross != std::string_view::npos &&
-           ReadNumber(text.substr(0, cross), 1, 1 << 16, width) &&
-           ReadNumber(text.substr(cross + 1), 1, 1 << 16, height) &&
-           int64_t{width} * height <= kMaxImagePixels;
+           ReadNumber(text.substr(0, cross), 1, INT32_MAX, width) &&
+           ReadNumber(text.substr(cross + 1), 1, INT32_MAX, height);
+}
+
+// The values an option takes, in the words of its bad-value message.
+std::string_view AllowedValues(std::string_view name) {
+    if (name == "kerning") {
+        return "on or off";
+    }
+    if (name == "margin") {
+        return "a whole number from 0 to 4096";
+    }
+    if (name == "size") {
+        return "WxH, each a whole number from 1 up";
+    }
+    if (name == "scale") {
+        return "a number from 0.25 to 16 (whole for a bitmap font)";
+    }
+    if (name == "background") {
+        return "RRGGBB, RRGGBBAA or none";
+    }
+    if (name == "color") {
+        return "RRGGBB, six hexadecimal digits";
+    }
+    return "a whole number from 1 to 1024";  // --sdf and --msdf.
 }
 
 // Reads one option's value into the request; false for a value it does not take.
@@ -160,7 +185,8 @@ extern const CommandTable kShowCommand = {
 bool ReadPictureOptions(const ParsedCommand& parsed, PictureRequest& request, std::string& error) {
     for (const GivenOption& given : parsed.options) {
         if (!ReadOption(given, request)) {
-            error = "bad value " + QuotedValue(given.value) + " for --" + std::string(given.name);
+            error = "bad value " + QuotedValue(given.value) + " for --" +
+                    std::string(given.name) + ": " + std::string(AllowedValues(given.name));
             return false;
         }
     }

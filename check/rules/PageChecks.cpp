@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "check/CheckOutput.h"
@@ -17,13 +19,14 @@ bool IsDistanceField(const FontSource& source) {
     return !source.font.fieldType.empty() || PlaceOfHeader(source, RecordKind::kDistanceField) >= 0;
 }
 
+// A glyph texel shows the colour of a transparent neighbour only when it is itself this opaque:
+// fainter edges (alpha 1 to 31) blend too little of it to be seen.
+constexpr uint32_t kFringeNeighbourAlpha = 32;
+
 // How far apart two colours' channels must be for a transparent texel to carry "another"
 // colour than its neighbour: an eighth of the range, which linear filtering shows at the
 // glyph's edge.
 constexpr uint32_t kFringeDifference = 32;
-// A glyph texel shows the colour of a transparent neighbour only when it is itself this opaque:
-// fainter edges (alpha 1 to 31) blend too little of it to be seen.
-constexpr uint32_t kFringeNeighbourAlpha = 32;
 // A page looks premultiplied only with this many partly covered texels to judge by, nearly all
 // of them coloured (black glyphs look the same either way).
 constexpr int64_t kFewestPartialTexels = 16;
@@ -64,21 +67,105 @@ DiagnosticPlace PageRecordPlace(const FontSource& source, int32_t id) {
     return DiagnosticPlace{};
 }
 
-// The page's picture, decoded whole: at scaleW x scaleH first, and again at its own size when
-// that differs.
-DecodedPage DecodeWhole(const std::string& path, const BitmapFont& font) {
-    const int32_t width = font.scaleW > 0 && font.scaleH > 0 ? font.scaleW : 1;
-    const int32_t height = font.scaleW > 0 && font.scaleH > 0 ? font.scaleH : 1;
-    DecodedPage decoded = ReadPageFile(path, width, height);
-    if (decoded.image != nullptr &&
-        (decoded.pictureWidth != width || decoded.pictureHeight != height) &&
-        decoded.pictureWidth > 0 && decoded.pictureHeight > 0) {
+// What the decoding of one page file gave, kept for every page line that names the file, so
+// that it is decoded once.
+struct PageLook {
+    DecodeStatus status = DecodeStatus::kRefused;
+    std::string reason;
+    bool decoded = false;  // A decoder took it (whole, or a BMP cut short).
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+    DrawRule rule = DrawRule::kMaskColor;
+    TexelFindings texels;
+};
+
+// The page's picture, decoded into an image no larger than the part of scaleW x scaleH that the
+// file fills (what glyphs can use), so that the time and memory follow the picture's real
+// pixels, not the font's claim. A font without a page size has its pictures looked at whole.
+PageLook LookAtPageFile(const std::string& path, const BitmapFont& font,
+                        const std::function<void(const Image&)>& withImage) {
+    const bool sized =
+        font.scaleW > 0 && font.scaleH > 0 && int64_t{font.scaleW} * font.scaleH <= kMaxImagePixels;
+    const PageFit fit{true, kMaxImagePixels};
+    DecodedPage decoded =
+        ReadPageFile(path, sized ? font.scaleW : 1, sized ? font.scaleH : 1, nullptr, fit);
+    if (!sized && decoded.image != nullptr && decoded.pictureWidth > 0 &&
+        decoded.pictureHeight > 0 &&
+        int64_t{decoded.pictureWidth} * decoded.pictureHeight <= kMaxImagePixels) {
         decoded.image.reset();
-        decoded = ReadPageFile(path, decoded.pictureWidth, decoded.pictureHeight);
+        decoded = ReadPageFile(path, decoded.pictureWidth, decoded.pictureHeight, nullptr, fit);
     }
-    return decoded;
+    PageLook look;
+    look.status = decoded.status;
+    look.reason = decoded.reason;
+    look.pictureWidth = decoded.pictureWidth;
+    look.pictureHeight = decoded.pictureHeight;
+    if (decoded.image != nullptr) {
+        look.decoded = true;
+        look.rule = decoded.image->rule;
+        look.texels = LookAtTexels(*decoded.image);
+        withImage(*decoded.image);
+    }
+    return look;
 }
 
+bool HoldsData(int32_t channel) {
+    return channel == 0 || channel == 1 || channel == 2;  // Glyph, outline, or both.
+}
+
+// What the descriptor says the page's channels hold, against the channels it has.
+void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticPlace place,
+                   Diagnostics& diagnostics) {
+    const BitmapFont& font = source.font;
+    const bool alpha = page.rule == DrawRule::kAlphaBlend;
+    if (font.packed != 0) {
+        // Each glyph is in the channel its chnl names: the page must have that channel, and a
+        // grey page's colour channels are one.
+        const bool onePage = font.pagesCountReal <= 1;
+        int64_t inAlpha = 0;
+        bool colourChannels[3] = {};
+        for (const int32_t id : source.glyphIndex.ids) {
+            const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
+            if (!onePage && glyph.page != page.id) {
+                continue;
+            }
+            inAlpha += (glyph.chnl & 8) != 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                colourChannels[channel] |= (glyph.chnl & (1 << channel)) != 0;
+            }
+        }
+        const int coloursUsed = colourChannels[0] + colourChannels[1] + colourChannels[2];
+        if (inAlpha > 0 && !alpha) {
+            Report(diagnostics, Finding::kPageChannels, place, [&] {
+                return Joined({"packed font: ", Counted(inAlpha, "glyph is", "glyphs are"),
+                               " in the alpha channel (chnl 8), which ", PageName(page),
+                               " does not have"});
+            });
+        } else if (page.grey && coloursUsed > 1) {
+            Report(diagnostics, Finding::kPageChannels, place, [&] {
+                return Joined({"packed font: glyphs are in several colour channels, but ",
+                               PageName(page), " is grey, so they lie on each other"});
+            });
+        }
+        return;
+    }
+    if (HoldsData(font.alphaChnl) && !alpha) {
+        Report(diagnostics, Finding::kPageChannels, place, [&] {
+            return Joined({"alphaChnl ", std::to_string(font.alphaChnl),
+                           " says the alpha channel holds the glyphs, but ", PageName(page),
+                           " has no alpha channel"});
+        });
+    } else if (page.grey && (font.redChnl != font.greenChnl || font.greenChnl != font.blueChnl)) {
+        Report(diagnostics, Finding::kPageChannels, place, [&] {
+            return Joined({"redChnl, greenChnl and blueChnl say different things (",
+                           std::to_string(font.redChnl), ", ", std::to_string(font.greenChnl), ", ",
+                           std::to_string(font.blueChnl), "), but ", PageName(page),
+                           " is grey: its three colour channels are one"});
+        });
+    }
+}
+
+// Looks the page up beside the descriptor and checks what it holds.
 // Whether the texel holds ink for a glyph of the channels chnl names (packed fonts; 0 for any):
 // coverage above 0 as the page's rule reads it, or inside the edge of a distance field.
 bool IsInk(uint32_t pixel, DrawRule rule, bool distanceField, int32_t chnl) {
@@ -144,63 +231,6 @@ GlyphInk MeasureInk(const Image& image, const GlyphInfo& glyph, bool distanceFie
     return ink;
 }
 
-bool HoldsData(int32_t channel) {
-    return channel == 0 || channel == 1 || channel == 2;  // Glyph, outline, or both.
-}
-
-// What the descriptor says the page's channels hold, against the channels it has.
-void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticPlace place,
-                   Diagnostics& diagnostics) {
-    const BitmapFont& font = source.font;
-    const bool alpha = page.rule == DrawRule::kAlphaBlend;
-    if (font.packed != 0) {
-        // Each glyph is in the channel its chnl names: the page must have that channel, and a
-        // grey page's colour channels are one.
-        const bool onePage = font.pagesCountReal <= 1;
-        int64_t inAlpha = 0;
-        bool colourChannels[3] = {};
-        for (const int32_t id : source.glyphIndex.ids) {
-            const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(id)];
-            if (!onePage && glyph.page != page.id) {
-                continue;
-            }
-            inAlpha += (glyph.chnl & 8) != 0;
-            for (int channel = 0; channel < 3; ++channel) {
-                colourChannels[channel] |= (glyph.chnl & (1 << channel)) != 0;
-            }
-        }
-        const int coloursUsed = colourChannels[0] + colourChannels[1] + colourChannels[2];
-        if (inAlpha > 0 && !alpha) {
-            Report(diagnostics, Finding::kPageChannels, place, [&] {
-                return Joined({"packed font: ", Counted(inAlpha, "glyph is", "glyphs are"),
-                               " in the alpha channel (chnl 8), which ", PageName(page),
-                               " does not have"});
-            });
-        } else if (page.grey && coloursUsed > 1) {
-            Report(diagnostics, Finding::kPageChannels, place, [&] {
-                return Joined({"packed font: glyphs are in several colour channels, but ",
-                               PageName(page), " is grey, so they lie on each other"});
-            });
-        }
-        return;
-    }
-    if (HoldsData(font.alphaChnl) && !alpha) {
-        Report(diagnostics, Finding::kPageChannels, place, [&] {
-            return Joined({"alphaChnl ", std::to_string(font.alphaChnl),
-                           " says the alpha channel holds the glyphs, but ", PageName(page),
-                           " has no alpha channel"});
-        });
-    } else if (page.grey && (font.redChnl != font.greenChnl || font.greenChnl != font.blueChnl)) {
-        Report(diagnostics, Finding::kPageChannels, place, [&] {
-            return Joined({"redChnl, greenChnl and blueChnl say different things (",
-                           std::to_string(font.redChnl), ", ", std::to_string(font.greenChnl), ", ",
-                           std::to_string(font.blueChnl), "), but ", PageName(page),
-                           " is grey: its three colour channels are one"});
-        });
-    }
-}
-
-// Looks the page up beside the descriptor and checks what it holds.
 // The glyphs of each page, by their place among the glyph index's ids; a glyph of a page with
 // no record has no page to measure. Made when a first page decodes: a font without its pages
 // spends nothing on it.
@@ -219,6 +249,7 @@ std::vector<std::vector<uint32_t>> GlyphsOfPages(const FontSource& source) {
 }
 
 PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
+                     std::map<std::string, PageLook>& looks,
                      std::vector<std::vector<uint32_t>>& glyphsOfPage, Diagnostics& diagnostics) {
     const BitmapFont& font = source.font;
     PageSource page;
@@ -232,7 +263,35 @@ PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
         });
         return page;
     }
-    const DecodedPage decoded = DecodeWhole(page.path, font);
+    auto known = looks.find(page.path);
+    if (known == looks.end()) {
+        // The ink of the glyphs of every page the file is for, while its picture is at hand.
+        const auto measureInk = [&](const Image& image) {
+            if (glyphsOfPage.empty()) {
+                glyphsOfPage = GlyphsOfPages(source);
+            }
+            const bool distanceField = IsDistanceField(source);
+            for (size_t other = 0; other < font.pageFiles.size(); ++other) {
+                const PageFile& otherFile = font.pageFiles[other];
+                if (!otherFile.named || otherFile.file.empty() ||
+                    (static_cast<int32_t>(other) != id &&
+                     PathBeside(source, otherFile.file) != page.path)) {
+                    continue;
+                }
+                const std::vector<uint32_t>& glyphs = glyphsOfPage[other];
+                if (!glyphs.empty() && source.ink.empty()) {
+                    source.ink.resize(source.glyphIndex.ids.size());
+                }
+                for (const uint32_t at : glyphs) {
+                    const GlyphInfo& glyph = font.glyphs[static_cast<size_t>(
+                        source.glyphIndex.ids[static_cast<size_t>(at)])];
+                    source.ink[at] = MeasureInk(image, glyph, distanceField, font.packed != 0);
+                }
+            }
+        };
+        known = looks.emplace(page.path, LookAtPageFile(page.path, font, measureInk)).first;
+    }
+    const PageLook& decoded = known->second;
     if (decoded.status == DecodeStatus::kCannotOpen) {
         page.reason = decoded.reason;
         Report(diagnostics, Finding::kPageMissing, place, [&] {
@@ -248,35 +307,21 @@ PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
         return page;
     }
     page.found = true;
-    if (decoded.image == nullptr || decoded.status == DecodeStatus::kEndedEarly) {
+    if (!decoded.decoded || decoded.status == DecodeStatus::kEndedEarly) {
         page.reason = decoded.reason;
         Report(diagnostics, Finding::kPageUndecodable, place, [&] {
             return Joined({PageName(page), " does not decode: ", ShownValue(decoded.reason, 200)});
         });
-        if (decoded.image == nullptr) {
+        if (!decoded.decoded) {
             return page;
         }
     }
     page.decoded = true;
     page.width = decoded.pictureWidth;
     page.height = decoded.pictureHeight;
-    page.rule = decoded.image->rule;
+    page.rule = decoded.rule;
     const bool alpha = page.rule == DrawRule::kAlphaBlend;
-    const bool distanceField = IsDistanceField(source);
-    // The ink of the glyphs on this page, while its picture is at hand.
-    if (glyphsOfPage.empty()) {
-        glyphsOfPage = GlyphsOfPages(source);
-    }
-    const std::vector<uint32_t>& glyphs = glyphsOfPage[static_cast<size_t>(id)];
-    if (!glyphs.empty() && source.ink.empty()) {
-        source.ink.resize(source.glyphIndex.ids.size());
-    }
-    for (const uint32_t at : glyphs) {
-        const GlyphInfo& glyph =
-            font.glyphs[static_cast<size_t>(source.glyphIndex.ids[static_cast<size_t>(at)])];
-        source.ink[at] = MeasureInk(*decoded.image, glyph, distanceField, font.packed != 0);
-    }
-    const TexelFindings texels = LookAtTexels(*decoded.image);
+    const TexelFindings& texels = decoded.texels;
     page.grey = page.rule == DrawRule::kGreyCoverage || texels.grey;
     if (page.width != font.scaleW || page.height != font.scaleH) {
         Report(diagnostics, Finding::kPageSize, place, [&] {
@@ -288,6 +333,7 @@ PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
     CheckChannels(source, page, place, diagnostics);
     // A distance field's colours fade with the distance, and are drawn as a tint, not as they
     // are: neither a premultiplied look nor a fringe's colour means anything there.
+    const bool distanceField = IsDistanceField(source);
     if (alpha && texels.premultiplied && !distanceField) {
         Report(diagnostics, Finding::kPagePremultiplied, place, [&] {
             return Joined({PageName(page),
@@ -372,10 +418,11 @@ TexelFindings LookAtTexels(const Image& image) {
 void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnostics) {
     const BitmapFont& font = source.font;
     source.pages.clear();
-    source.ink.clear();
-    std::vector<std::vector<uint32_t>> glyphsOfPage;  // Made when a page decodes.
     size_t shortest = SIZE_MAX;
     size_t longest = 0;
+    std::map<std::string, PageLook> looks;
+    source.ink.clear();
+    std::vector<std::vector<uint32_t>> glyphsOfPage;  // Made when a page decodes.
     for (size_t id = 0; id < font.pageFiles.size(); ++id) {
         const PageFile& file = font.pageFiles[id];
         if (!file.named) {
@@ -383,9 +430,9 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         }
         shortest = std::min(shortest, file.file.size());
         longest = std::max(longest, file.file.size());
-        // One page at a time: its image goes before the next is decoded.
-        source.pages.push_back(
-            CheckPage(source, static_cast<int32_t>(id), file.file, glyphsOfPage, diagnostics));
+        // One page at a time: its image goes before the next is decoded, what it showed stays.
+        source.pages.push_back(CheckPage(source, static_cast<int32_t>(id), file.file, looks,
+                                         glyphsOfPage, diagnostics));
     }
     if (!source.pages.empty() && shortest != longest) {
         Report(diagnostics, Finding::kPageNameLengths, DiagnosticPlace{}, [&] {

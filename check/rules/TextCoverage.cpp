@@ -9,9 +9,10 @@
 
 namespace {
 
-// Code points that no font draws: the line ends and tabs of a text, and the other controls.
-bool IsControl(int32_t codePoint) {
-    return codePoint < 0x20 || codePoint == 0x7F;
+// Code points that the text's layout takes as moves, not glyphs: the line ends and the tab. Every
+// other one, a control too, needs a glyph, as --render and --show name it when it has none.
+bool IsLayoutMove(int32_t codePoint) {
+    return codePoint == '\n' || codePoint == '\r' || codePoint == '\t';
 }
 
 std::string RangeText(int32_t first, int32_t last) {
@@ -25,7 +26,7 @@ std::string RangeText(int32_t first, int32_t last) {
 
 void CheckTextGlyphs(FontSource& source, const CheckSettings& settings, Diagnostics& diagnostics) {
     for (const TextCodePoint& wanted : settings.text) {
-        if (IsControl(wanted.codePoint) || HasGlyph(source.glyphIndex, wanted.codePoint)) {
+        if (IsLayoutMove(wanted.codePoint) || HasGlyph(source.glyphIndex, wanted.codePoint)) {
             continue;
         }
         Report(diagnostics, Finding::kMissingGlyph, DiagnosticPlace{}, [&] {
