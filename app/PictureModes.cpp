@@ -78,11 +78,9 @@ bool PreparePicture(const CommandTable& command, const std::vector<std::string>&
 }
 
 uint32_t BackgroundFor(const PictureRequest& request, bool window) {
-    uint32_t background = request.background;
-    if (!request.backgroundGiven) {
-        const bool transparent = !window && request.content == PictureContent::kText;
-        background = transparent ? 0u : kPictureBlue;
-    }
+    // The demo's blue unless another is asked for: white glyphs over a transparent default
+    // looked like an empty picture in viewers that show transparency as white.
+    const uint32_t background = request.backgroundGiven ? request.background : kPictureBlue;
     return window ? background | 0xFF000000u : background;
 }
 

@@ -32,9 +32,8 @@ struct PictureJob {
 bool PreparePicture(const CommandTable& command, const std::vector<std::string>& arguments,
                     size_t operandCount, PictureJob& job, int& exitStatus);
 
-// The background the picture is drawn over: the one asked for, or the default, transparent for
-// a text written to a file and the demo's blue otherwise. A window shows no alpha: its
-// background is always opaque.
+// The background the picture is drawn over: the one asked for, or the demo's blue (--background
+// none gives a transparent one). A window shows no alpha: its background is always opaque.
 uint32_t BackgroundFor(const PictureRequest& request, bool window);
 
 // Draws the picture the job asks for over the mode's background (BackgroundFor), then tells the

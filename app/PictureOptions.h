@@ -30,7 +30,7 @@ struct PictureRequest {
     bool force = false;  // --force (--render): an existing output is replaced.
 };
 
-// The demo's blue, the default background but for --render of a custom text.
+// The demo's blue, the default background of every picture.
 constexpr uint32_t kPictureBlue = 0xFF2850A0u;
 
 // The most bytes of text a picture draws: the text is held whole while it is drawn.

@@ -118,15 +118,16 @@ TEST_F(PictureMode, WritesThePictureThatIsMadeInMemory) {
     EXPECT_EQ(demoFile.pixels, PictureInMemory(kSample, PictureRequest{}, 0xFF2850A0u));
 }
 
-// A custom text is drawn over a transparent background unless one is asked for; the text can
-// come from a file or from standard input; "-" writes the PNG to standard output.
+// A custom text is drawn over the demo's blue unless another background is asked for, and
+// "none" keeps it transparent; the text can come from a file or from standard input; "-" writes
+// the PNG to standard output.
 TEST_F(PictureMode, DrawsTextFromEveryPlaceOverTheBackgroundAsked) {
     dir_.Write("words.txt", "AA\nA");
-    const ProcessResult fromFile =
-        Run({"--render", "tiny.fnt", "file.png", "--text-file", "words.txt", "--margin", "0"});
+    const ProcessResult fromFile = Run({"--render", "tiny.fnt", "file.png", "--text-file",
+                                        "words.txt", "--margin", "0", "--background", "none"});
     ASSERT_EQ(fromFile.exitStatus, 0) << fromFile.standardError;
-    const ProcessResult fromInput =
-        Run({"--render", "--text-file=-", "--margin=0", "tiny.fnt", "-"}, "AA\nA");
+    const ProcessResult fromInput = Run(
+        {"--render", "--text-file=-", "--margin=0", "--background=none", "tiny.fnt", "-"}, "AA\nA");
     ASSERT_EQ(fromInput.exitStatus, 0) << fromInput.standardError;
     EXPECT_EQ(fromInput.standardOutput, ReadFileBytes(Path("file.png")));
     const PngPixels picture = ReadPngPixels(fromInput.standardOutput);
@@ -139,12 +140,26 @@ TEST_F(PictureMode, DrawsTextFromEveryPlaceOverTheBackgroundAsked) {
     EXPECT_EQ(picture.pixels[6 * 6 + 1], 0xFF80C010u);
     EXPECT_EQ(picture.pixels[6 * 6 + 3], 0u);
 
-    const ProcessResult opaque =
-        Run({"--render", "tiny.fnt", "blue.png", "--text", "A", "--background", "2850A0"});
-    ASSERT_EQ(opaque.exitStatus, 0) << opaque.standardError;
-    const PngPixels blue = ReadPngPixels(ReadFileBytes(Path("blue.png")));
-    EXPECT_FALSE(blue.hasAlpha);
-    EXPECT_EQ(blue.pixels[0], 0xFF2850A0u);
+    const struct {
+        const char* name;
+        std::vector<std::string> background;
+        uint32_t corner;
+    } cases[] = {
+        {"by default", {}, 0xFF2850A0u},
+        {"asked for", {"--background", "102030"}, 0xFF102030u},
+    };
+    for (const auto& testCase : cases) {
+        std::vector<std::string> arguments = {"--render", "tiny.fnt", "opaque.png", "--text", "A",
+                                              "--force"};
+        arguments.insert(arguments.end(), testCase.background.begin(), testCase.background.end());
+        const ProcessResult opaque = Run(arguments);
+        ASSERT_EQ(opaque.exitStatus, 0) << testCase.name << ": " << opaque.standardError;
+        const PngPixels file = ReadPngPixels(ReadFileBytes(Path("opaque.png")));
+        EXPECT_FALSE(file.hasAlpha) << testCase.name;
+        ASSERT_FALSE(file.pixels.empty()) << testCase.name;
+        EXPECT_EQ(file.pixels[0], testCase.corner) << testCase.name;
+        EXPECT_EQ(file.pixels[11 * file.width + 10], 0xFF80C010u) << testCase.name;
+    }
 }
 
 TEST_F(PictureMode, WrongCommandLinesEndWithTwoAndSayWhy) {
