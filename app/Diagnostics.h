@@ -65,6 +65,7 @@ enum class Finding : uint16_t {
     kPageMissing,
     kPageUndecodable,
     kPageSize,
+    kPageSizeMissing,
     kPageChannels,
     kPageNameLengths,
     kPageFringe,
@@ -72,6 +73,8 @@ enum class Finding : uint16_t {
     // Distance fields.
     kDistanceFieldNoPages,
     kDistanceFieldRange,
+    kDistanceFieldUndeclared,
+    kDistanceFieldInverted,
     // The text asked for, and the Unicode blocks the font touches.
     kMissingGlyph,
     kCoverage,

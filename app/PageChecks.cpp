@@ -174,7 +174,8 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
     const bool alpha = page.rule == DrawRule::kAlphaBlend;
     const TexelFindings texels = LookAtTexels(*decoded.image);
     page.grey = page.rule == DrawRule::kGreyCoverage || texels.grey;
-    if (page.width != font.scaleW || page.height != font.scaleH) {
+    const bool sized = font.scaleW > 0 && font.scaleH > 0;
+    if (sized && (page.width != font.scaleW || page.height != font.scaleH)) {
         Report(diagnostics, Finding::kPageSize, place, [&] {
             return Joined({PageName(page), " is ", std::to_string(page.width), "x",
                            std::to_string(page.height), ", not scaleW x scaleH ",
@@ -276,6 +277,24 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         longest = std::max(longest, file.file.size());
         // One page at a time: its image goes before the next is decoded.
         source.pages.push_back(CheckPage(source, static_cast<int32_t>(id), file.file, diagnostics));
+    }
+    if (!source.pages.empty() && (font.scaleW < 1 || font.scaleH < 1)) {
+        // Said once for the font, where its common record stands (if it has one).
+        const auto decoded = std::find_if(source.pages.begin(), source.pages.end(),
+                                          [](const PageSource& page) { return page.decoded; });
+        Report(diagnostics, Finding::kPageSizeMissing,
+               PlaceAt(PlaceOfHeader(source, RecordKind::kCommon), source.places.bytes), [&] {
+                   return Joined(
+                       {"the font gives no page size (scaleW ", std::to_string(font.scaleW),
+                        ", scaleH ", std::to_string(font.scaleH), "): glyphview takes each page "
+                        "at its own size",
+                        decoded == source.pages.end()
+                            ? std::string()
+                            : Joined({" (", PageName(*decoded), " is ",
+                                      std::to_string(decoded->width), "x",
+                                      std::to_string(decoded->height), ")"}),
+                        ", but readers that size their pages by scaleW and scaleH draw nothing"});
+               });
     }
     if (!source.pages.empty() && shortest != longest) {
         Report(diagnostics, Finding::kPageNameLengths, DiagnosticPlace{}, [&] {

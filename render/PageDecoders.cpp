@@ -156,3 +156,21 @@ DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height,
     }
     return DecodePage(stream, path, width, height);
 }
+
+DecodedPage ReadPageFileAtOwnSize(const std::string& path, int64_t mostPixels,
+                                  const std::atomic<bool>* stop) {
+    DecodedPage probe = ReadPageFile(path, 1, 1, stop);
+    if (probe.image == nullptr) {
+        return probe;
+    }
+    probe.image.reset();
+    const int64_t pixels = int64_t{probe.pictureWidth} * probe.pictureHeight;
+    if (probe.pictureWidth < 1 || probe.pictureHeight < 1 || pixels > mostPixels) {
+        probe.status = DecodeStatus::kRefused;
+        probe.reason = "a picture of " + std::to_string(probe.pictureWidth) + "x" +
+                       std::to_string(probe.pictureHeight) +
+                       " pixels, more than the pages may hold together (2^28)";
+        return probe;
+    }
+    return ReadPageFile(path, probe.pictureWidth, probe.pictureHeight, stop);
+}

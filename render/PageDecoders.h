@@ -52,3 +52,9 @@ DecodeResult LoadPageFile(const std::string& path, Image* image);
 // true the file's reading is given up, and what is made of it then is to be dropped.
 DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height,
                          const std::atomic<bool>* stop = nullptr);
+
+// Opens the file and makes a page image of the picture's own size from it, as ReadPageFile does
+// at a given size: its header is read first (through a decode into one pixel), and a picture of
+// more than mostPixels pixels is refused with the reason then, before its pixel memory is taken.
+DecodedPage ReadPageFileAtOwnSize(const std::string& path, int64_t mostPixels,
+                                  const std::atomic<bool>* stop = nullptr);

@@ -36,14 +36,50 @@ std::string UnloadedPageLine(const std::string& path) {
     return "glyphview: cannot load the page image " + path + "\n";
 }
 
+// Whether the name ends in ".webp", in any case.
+bool NamedLikeWebp(const std::string& name) {
+    constexpr std::string_view kEnding = ".webp";
+    if (name.size() < kEnding.size()) {
+        return false;
+    }
+    for (size_t index = 0; index < kEnding.size(); ++index) {
+        const char byte = name[name.size() - kEnding.size() + index];
+        const char lower = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+        if (lower != kEnding[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every page id a page line named, in id order.
+std::vector<size_t> NamedPageIds(const BitmapFont& font) {
+    std::vector<size_t> ids;
+    for (size_t id = 0; id < font.pageFiles.size(); ++id) {
+        if (font.pageFiles[id].named) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
 // One page of width x height: its derived BMP name first, then, where that cannot be opened or
 // is refused, the file as the descriptor names it. Each name is looked for in the current
 // directory and then beside the descriptor, and the first place where it opens is the one read.
 // A BMP that ends early counts as found (with its line, as ever); when nothing loads, one line
 // names every path tried and why it failed, and there is no image. The lines are added to
 // messages, and each file read to pathsRead.
+// The size a page is made at: scaleW x scaleH, or, for a font that gives no page size, the
+// picture's own, within what the pages made before it leave of 2^28 pixels.
+struct PageSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool own = false;
+    int64_t mostPixels = kMaxImagePixels;
+};
+
 std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& descriptorPath,
-                                int32_t width, int32_t height, const std::string& pageLabel,
+                                const PageSize& size, const std::string& pageLabel,
                                 std::string& messages, std::vector<std::string>& pathsRead,
                                 const std::atomic<bool>* stop) {
     const size_t slash = descriptorPath.rfind('/');
@@ -55,7 +91,9 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
     // empty file value names no file.
     std::vector<std::string> names = {PageBmpName(pageFile)};
     if (!pageFile.empty() && pageFile != names.front()) {
-        names.push_back(pageFile);
+        // A WebP page is looked for by its own name first: its derived name ("a..bmp") is
+        // never the one meant.
+        names.insert(NamedLikeWebp(pageFile) ? names.begin() : names.end(), pageFile);
     }
     for (const std::string& name : names) {
         std::vector<std::string> places = {name};
@@ -63,7 +101,8 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             places.push_back(descriptorPath.substr(0, slash + 1) + name);
         }
         for (const std::string& path : places) {
-            DecodedPage page = ReadPageFile(path, width, height, stop);
+            DecodedPage page = size.own ? ReadPageFileAtOwnSize(path, size.mostPixels, stop)
+                                        : ReadPageFile(path, size.width, size.height, stop);
             if (page.status == DecodeStatus::kCannotOpen) {
                 noteFailure(path, page.reason);
                 continue;
@@ -101,6 +140,27 @@ constexpr unsigned kMostDecodeThreads = 16;
 // processor, this one among them; every thread ends before this returns.
 void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
                  std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop) {
+    if (TakesOwnPageSizes(font)) {
+        // Each page at its own size, one after the other, so that together they stay within
+        // 2^28 pixels: each is held against what those before it left.
+        int64_t left = kMaxImagePixels;
+        for (PageJob& job : jobs) {
+            if (!job.make || (stop != nullptr && stop->load(std::memory_order_relaxed))) {
+                continue;
+            }
+            const std::string& file = severalPages ? font.pageFiles[job.id].file : font.pageFile;
+            const std::string label = severalPages ? " of page " + std::to_string(job.id) : "";
+            job.image = LoadPage(file, descriptorPath, PageSize{0, 0, true, left}, label,
+                                 job.messages, job.pathsRead, stop);
+            if (job.image != nullptr) {
+                left -= int64_t{job.image->width} * job.image->height;
+                if (IsDistanceFieldFont(font)) {
+                    MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
+                }
+            }
+        }
+        return;
+    }
     const size_t toMake = static_cast<size_t>(
         std::count_if(jobs.begin(), jobs.end(), [](const PageJob& job) { return job.make; }));
     std::atomic<size_t> next{0};
@@ -112,7 +172,7 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
             }
             const std::string& file = severalPages ? font.pageFiles[job.id].file : font.pageFile;
             const std::string label = severalPages ? " of page " + std::to_string(job.id) : "";
-            job.image = LoadPage(file, descriptorPath, font.scaleW, font.scaleH, label,
+            job.image = LoadPage(file, descriptorPath, PageSize{font.scaleW, font.scaleH}, label,
                                  job.messages, job.pathsRead, stop);
             // A distance-field page is made ready for drawing here too, off the window's thread.
             if (job.image != nullptr && IsDistanceFieldFont(font)) {
@@ -177,15 +237,16 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
 }
 
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
-                              const std::atomic<bool>* stop) {
+                              const std::atomic<bool>* stop, PageSizing sizing) {
     DecodedPages decoded;
-    if (!PageSizeCause(font).empty()) {
+    const bool ownSizes = sizing == PageSizing::kOwnWithoutScale && TakesOwnPageSizes(font);
+    if (!ownSizes && !PageSizeCause(font).empty()) {
         return decoded;  // No page of this size can be made at all.
     }
     const bool severalPages = font.pagesCountReal >= 2;
     std::vector<PageJob> jobs;
     if (severalPages) {
-        const std::vector<size_t> made = PageIdsToMake(font);
+        const std::vector<size_t> made = ownSizes ? NamedPageIds(font) : PageIdsToMake(font);
         decoded.anyPage = !made.empty();
         for (size_t id = 0; id < font.pageFiles.size(); ++id) {
             if (!font.pageFiles[id].named) {
@@ -244,10 +305,11 @@ bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
     if (font.pagesCountReal < 2) {
         font.pageImage = nullptr;
     }
-    if (!PageSizeCause(font).empty()) {
+    if (!TakesOwnPageSizes(font) && !PageSizeCause(font).empty()) {
         return false;
     }
-    DecodedPages decoded = DecodePageImages(font, descriptorPath);
+    DecodedPages decoded =
+        DecodePageImages(font, descriptorPath, nullptr, PageSizing::kOwnWithoutScale);
     if (pathsRead != nullptr) {
         pathsRead->insert(pathsRead->end(), decoded.pathsRead.begin(), decoded.pathsRead.end());
     }
@@ -259,6 +321,12 @@ std::string PageImageCause(const BitmapFont& font) {
         return "no window: " + ScreenFailure();
     }
     return PageSizeCause(font);
+}
+
+bool TakesOwnPageSizes(const BitmapFont& font) {
+    return (font.scaleW < 1 || font.scaleH < 1) &&
+           std::any_of(font.pageFiles.begin(), font.pageFiles.end(),
+                       [](const PageFile& page) { return page.named; });
 }
 
 std::string PageSizeCause(const BitmapFont& font) {

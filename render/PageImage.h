@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,14 +37,23 @@ struct DecodedPages {
     std::vector<std::string> pathsRead;  // Each file read for a page, in page id order.
 };
 
+// The size the pages of a font are made at.
+enum class PageSizing : uint8_t {
+    kScale,            // scaleW x scaleH; a font without them has no page (the fixed window).
+    kOwnWithoutScale,  // scaleW x scaleH, or each page's own size where the font gives none.
+};
+
 // Looks up and decodes the font's pages as LoadPageImage does, but without a window and writing
 // nothing: several pages are decoded side by side, on up to one thread per processor (at most
 // 16), each of which ends before this returns. Nothing is made for a size that no page can have
-// (PageSizeCause says why). The pages of a distance-field font come as distance fields. Once stop
+// (PageSizeCause says why), unless sizing takes each page at its own size where the font gives
+// none (TakesOwnPageSizes): such pages are decoded one after the other, together within 2^28
+// pixels. The pages of a distance-field font come as distance fields. Once stop
 // (when not null) is true the decoding is given up at the next read of a page file, and what was
 // made is to be dropped.
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
-                              const std::atomic<bool>* stop = nullptr);
+                              const std::atomic<bool>* stop = nullptr,
+                              PageSizing sizing = PageSizing::kScale);
 
 // Gives the font the pages decoded for it, as LoadPageImage would have loaded them, and writes
 // their lines on standard error. Returns false after the line "Error: Can not ImageCreate()",
@@ -51,8 +61,9 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
 bool KeepPageImages(BitmapFont& font, DecodedPages& decoded);
 
 // Loads the font's page images as LoadPageImage does, with or without a window, and makes the
-// pages of a distance-field font distance fields (MakeDistanceFieldPage). Prints nothing but the
-// lines of pages that do not load. Returns false when no page image can be made at all
+// pages of a distance-field font distance fields (MakeDistanceFieldPage); a font that gives no
+// page size but names pages has each made at its own size (TakesOwnPageSizes). Prints nothing but
+// the lines of pages that do not load. Returns false when no page image can be made at all
 // (PageSizeCause says why). Each file read for a page is added to pathsRead when it is given.
 bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
                    std::vector<std::string>* pathsRead = nullptr);
@@ -60,6 +71,10 @@ bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
 // Why LoadPageImage can make no page image for the font, in plain words: no window (with the
 // screen's own reason), or what PageSizeCause says. Empty when it can make one.
 std::string PageImageCause(const BitmapFont& font);
+
+// Whether the font names pages but gives no page size (scaleW or scaleH below 1, as Urho3D's XML
+// without a common element): its pages are then taken at their own sizes, where a mode can.
+bool TakesOwnPageSizes(const BitmapFont& font);
 
 // Why no page image of the font's size can be made: no page size (scaleW or scaleH below 1, as
 // in a font without a common line), or a page of more than 2^28 pixels. Empty when one can.

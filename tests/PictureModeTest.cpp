@@ -252,6 +252,34 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     EXPECT_EQ(lacking.standardError, "glyphview: tiny.fnt: no glyph for U+0062, U+20AC, U+FFFD\n");
 }
 
+// A font that gives no page size (Urho3D's XML has no common element) has each page taken at its
+// own size: its text and its atlas are drawn from the 4 x 4 page.
+TEST_F(PictureMode, AFontWithoutAPageSizeTakesThePageAtItsOwnSize) {
+    dir_.Write("urho.fnt",
+               "<?xml version=\"1.0\"?>\n<font>\n<info face=\"Tiny\" size=\"4\"/>\n"
+               "<pages><page id=\"0\" file=\"tiny_0.bmp\"/></pages>\n<chars count=\"1\">"
+               "<char id=\"65\" x=\"1\" y=\"1\" width=\"2\" height=\"3\" xoffset=\"0\" "
+               "yoffset=\"1\" xadvance=\"3\" page=\"0\" chnl=\"15\"/></chars>\n</font>\n");
+    const ProcessResult text = Run({"--render", "urho.fnt", "text.png", "--text", "A",
+                                    "--margin", "0", "--background", "none", "--size", "3x4"});
+    ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+    EXPECT_EQ(text.standardError, "");
+    const PngPixels picture = ReadPngPixels(ReadFileBytes(Path("text.png")));
+    ASSERT_EQ(picture.width, 3);
+    ASSERT_EQ(picture.height, 4);
+    EXPECT_EQ(picture.pixels[0], 0u);
+    EXPECT_EQ(picture.pixels[1 * 3 + 0], 0xFF80C010u);
+    EXPECT_EQ(picture.pixels[3 * 3 + 1], 0xFF80C010u);
+    EXPECT_EQ(picture.pixels[1 * 3 + 2], 0u);
+
+    const ProcessResult atlas =
+        Run({"--render", "urho.fnt", "atlas.png", "--atlas", "--margin", "1"});
+    ASSERT_EQ(atlas.exitStatus, 0) << atlas.standardError;
+    const PngPixels pages = ReadPngPixels(ReadFileBytes(Path("atlas.png")));
+    EXPECT_EQ(pages.width, 1 + 4 + 1);
+    EXPECT_EQ(pages.height, 1 + 4 + 1);
+}
+
 // The output is never one of the inputs, is replaced only with --force, and a write that fails
 // leaves nothing.
 TEST_F(PictureMode, RefusesOutputsItMayNotWrite) {
