@@ -11,19 +11,24 @@
 #include "Bmp.h"
 #include "Png.h"
 #include "Tga.h"
+#include "Webp.h"
 
 namespace {
 
-// The longest start a format is told by: the PNG signature.
-constexpr size_t kLongestSignature = sizeof kPngSignature;
+// The longest start a format is told by: WebP's "RIFF", its size and "WEBP".
+constexpr size_t kLongestSignature = 12;
 
 bool StartsLikeBmp(const uint8_t* start, size_t length, std::string_view) {
     return length >= 2 && start[0] == 'B' && start[1] == 'M';
 }
 
 bool StartsLikePng(const uint8_t* start, size_t length, std::string_view) {
-    return length == sizeof kPngSignature &&
+    return length >= sizeof kPngSignature &&
            std::memcmp(start, kPngSignature, sizeof kPngSignature) == 0;
+}
+
+bool StartsLikeWebpPage(const uint8_t* start, size_t length, std::string_view) {
+    return StartsLikeWebp(start, length);
 }
 
 // A TGA has no signature: its name tells, ".tga" in any case.
@@ -52,6 +57,7 @@ struct PageFormat {
 constexpr PageFormat kPageFormats[] = {
     {StartsLikeBmp, DecodeBmp},
     {StartsLikePng, DecodePng},
+    {StartsLikeWebpPage, DecodeWebp},
     {NamedLikeTga, DecodeTga},
 };
 
@@ -108,7 +114,7 @@ PageDecoder ChoosePageDecoder(ByteStream& stream, std::string_view name) {
 DecodeResult DecodePageInto(ByteStream& stream, std::string_view name, Image* image) {
     const PageDecoder decoder = ChoosePageDecoder(stream, name);
     if (decoder == nullptr) {
-        return Refused("not a BMP, PNG or TGA file");
+        return Refused("not a BMP, PNG, TGA or WebP file");
     }
     return decoder(stream, image);
 }

@@ -10,8 +10,9 @@
 #include "Image.h"
 
 // The page decoders behind one front door: a page file's bytes in, an image or a reason out.
-// The bytes choose the decoder, not the name: "BM" is a BMP, the PNG signature a PNG, and
-// otherwise a name ending in ".tga" (any case) is read as a TGA; anything else is refused.
+// The bytes choose the decoder, not the name: "BM" is a BMP, the PNG signature a PNG,
+// "RIFF....WEBP" a WebP, and otherwise a name ending in ".tga" (any case) is read as a TGA;
+// anything else is refused.
 
 // Every decoder reads its format from the stream's position on into the image.
 using PageDecoder = DecodeResult (*)(ByteStream& stream, Image* image);
@@ -21,7 +22,7 @@ using PageDecoder = DecodeResult (*)(ByteStream& stream, Image* image);
 PageDecoder ChoosePageDecoder(ByteStream& stream, std::string_view name);
 
 // Decodes the bytes into the image by the decoder they choose. A file no decoder takes is
-// refused with "not a BMP, PNG or TGA file", the image untouched.
+// refused with "not a BMP, PNG, TGA or WebP file", the image untouched.
 DecodeResult DecodePageInto(ByteStream& stream, std::string_view name, Image* image);
 
 // A page made from a file: the image, with the outcome and its reason.

@@ -13,6 +13,7 @@ packages=(
     xvfb xdotool valgrind time
     dpkg-dev man-db
     pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev libicu-dev
+    libwebp-dev
     rapidjson-dev libsimdjson-dev nlohmann-json3-dev
     libicu-dev
 )

@@ -280,6 +280,33 @@ TEST_F(PictureMode, AFontWithoutAPageSizeTakesThePageAtItsOwnSize) {
     EXPECT_EQ(pages.height, 1 + 4 + 1);
 }
 
+// A font with a WebP page (as PixiJS ships them) is drawn and checked like any other.
+TEST_F(PictureMode, DrawsAndChecksAFontWithAWebpPage) {
+    std::string font = ReadFileBytes(Path("tiny.fnt"));
+    font.replace(font.find("tiny_0.png"), 10, "tiny_0.webp");
+    dir_.Write("webp.fnt", font);
+    WebpRecipe page;
+    page.width = 4;
+    page.height = 4;
+    page.pixels.assign(16, 0xFF80C010u);
+    page.pixels[0] = 0x00000000u;
+    dir_.Write("tiny_0.webp", MakeWebp(page));
+    const ProcessResult text = Run({"--render", "webp.fnt", "text.png", "--text", "A",
+                                    "--margin", "0", "--background", "none"});
+    ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+    EXPECT_EQ(text.standardError, "");
+    const PngPixels picture = ReadPngPixels(ReadFileBytes(Path("text.png")));
+    ASSERT_EQ(picture.width, 3);
+    EXPECT_EQ(picture.pixels[0], 0u);
+    EXPECT_EQ(picture.pixels[1 * 3 + 0], 0xFF80C010u);
+
+    const ProcessResult check = Run({"--check", "webp.fnt"});
+    EXPECT_EQ(check.standardOutput.find("page-undecodable"), std::string::npos)
+        << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("page-missing"), std::string::npos)
+        << check.standardOutput;
+}
+
 // The output is never one of the inputs, is replaced only with --force, and a write that fails
 // leaves nothing.
 TEST_F(PictureMode, RefusesOutputsItMayNotWrite) {
