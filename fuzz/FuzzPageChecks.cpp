@@ -1,4 +1,4 @@
-// The PNG and TGA page decoders on any bytes: the same outcome from memory and from a file,
+// The PNG, TGA and WebP page decoders on any bytes: the same outcome from memory and from a file,
 // nothing written outside the overlap of picture and image, nothing left of a refused file, the
 // rule the picture's kind gives, and every pixel the same whatever the size of the image.
 
@@ -16,6 +16,9 @@
 #include "PageImage.h"
 #include "Png.h"
 #include "Tga.h"
+#include "Webp.h"
+
+#include <webp/decode.h>
 
 namespace {
 
@@ -77,6 +80,45 @@ PictureClaim ReadTgaClaim(std::string_view bytes) {
     claim.bits = static_cast<unsigned char>(bytes[16]);
     claim.topOrigin = (static_cast<unsigned char>(bytes[17]) & 0x20) != 0;
     return claim;
+}
+
+// What libwebp's simple reader makes of the whole input: the picture's size and whether it has
+// alpha (kind 1), and for a picture of up to 2^20 pixels its pixels, as 0xAARRGGBB.
+struct WebpReference {
+    PictureClaim claim;
+    bool animated = false;
+    std::vector<uint32_t> pixels;
+};
+
+WebpReference ReadWebpReference(std::string_view bytes) {
+    WebpReference reference;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) {
+        return reference;
+    }
+    reference.claim.known = true;
+    reference.claim.width = features.width;
+    reference.claim.height = features.height;
+    reference.claim.kind = features.has_alpha != 0 ? 1 : 0;
+    reference.animated = features.has_animation != 0;
+    const int64_t pixels = int64_t{features.width} * features.height;
+    if (reference.animated || pixels > (int64_t{1} << 20)) {
+        return reference;
+    }
+    int width = 0;
+    int height = 0;
+    uint8_t* decoded = WebPDecodeBGRA(data, bytes.size(), &width, &height);
+    if (decoded != nullptr && width == features.width && height == features.height) {
+        reference.pixels.resize(static_cast<size_t>(pixels));
+        for (size_t index = 0; index < reference.pixels.size(); ++index) {
+            const uint8_t* pixel = decoded + index * 4;
+            reference.pixels[index] = uint32_t{pixel[3]} << 24 | uint32_t{pixel[2]} << 16 |
+                                      uint32_t{pixel[1]} << 8 | pixel[0];
+        }
+    }
+    WebPFree(decoded);
+    return reference;
 }
 
 uint32_t Untouched(int64_t column, int64_t row) {
@@ -360,4 +402,46 @@ std::string CheckTgaPage(std::string_view input) {
         return failure;
     }
     return CheckPageFrontDoor(input, "page.tga");
+}
+
+std::string CheckWebpPage(std::string_view input) {
+    const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+    const WebpReference reference = ReadWebpReference(input);
+    ScratchFile& scratch = PageScratchFile();
+    const bool haveFile = RewriteScratchFile(scratch, input);
+    const auto decode = [&](Image& image, size_t sizeIndex) {
+        // The smallest image goes through the whole page loader on the file (which sends bytes
+        // without the RIFF....WEBP start elsewhere), the others are decoded from memory.
+        if (sizeIndex == 0 && haveFile) {
+            if (StartsLikeWebp(data, input.size())) {
+                return LoadPageFile(scratch.path, &image);
+            }
+            ByteStream stream = FileStream(scratch.descriptor, input.size());
+            return DecodeWebp(stream, &image);
+        }
+        ByteStream stream = MemoryStream(data, input.size());
+        return DecodeWebp(stream, &image);
+    };
+    const auto checkPixel = [&](const Image& image, int64_t column, int64_t row,
+                                uint32_t pixel) -> std::string {
+        if (reference.animated) {
+            return "an animation was loaded";
+        }
+        const DrawRule expected =
+            reference.claim.kind == 1 ? DrawRule::kAlphaBlend : DrawRule::kMaskColor;
+        if (image.rule != expected) {
+            return "the rule does not follow the picture's alpha";
+        }
+        if (!reference.pixels.empty() &&
+            pixel != reference.pixels[static_cast<size_t>(row * reference.claim.width + column)]) {
+            return "pixel (" + std::to_string(column) + ", " + std::to_string(row) +
+                   ") is not the one libwebp decodes";
+        }
+        return CheckRulePixel(image, pixel);
+    };
+    if (std::string failure = CheckDecoder(reference.claim, decode, checkPixel, "DecodeWebp");
+        !failure.empty()) {
+        return failure;
+    }
+    return CheckPageFrontDoor(input, "page.webp");
 }

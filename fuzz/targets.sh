@@ -3,7 +3,7 @@
 
 # Every fuzz target, by the name after fuzz_.
 fuzzTargets=(descriptor_report descriptor_paths descriptor_draw parse_integer split_fields bmp
-    descriptor_xml descriptor_binary descriptor_json descriptor_writers png tga pages_draw
+    descriptor_xml descriptor_binary descriptor_json descriptor_writers png tga webp pages_draw
     page_loading region_draw picture_text font_checks
     check_engines)
 
@@ -27,6 +27,7 @@ FuzzOptions() {
         bmp) echo "-dict=fuzz/bmp.dict -max_len=4096" ;;
         png) echo "-dict=fuzz/png.dict -max_len=4096" ;;
         tga) echo "-max_len=4096" ;;
+        webp) echo "-dict=fuzz/webp.dict -max_len=4096" ;;
         region_draw) echo "-max_len=2048" ;;
         picture_text) echo "-dict=fuzz/descriptor.dict -max_len=4096" ;;
         *) echo "-max_len=512" ;;

@@ -115,19 +115,28 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     }
     const int32_t columns = static_cast<int32_t>(std::min<int64_t>(width, image->width));
     const int32_t rows = static_cast<int32_t>(std::min<int64_t>(height, image->height));
+    // A picture that fits the image is decoded straight into it; a larger one whole into scratch
+    // first, and its overlap copied: libwebp's cropping smooths the colours at a cut edge
+    // otherwise than the whole picture has them there.
+    const bool fits = width <= image->width && height <= image->height;
+    const uint64_t pixels = static_cast<uint64_t>(width * height);
     // A lossless picture is decoded whole into libwebp's own buffer first, 4 bytes a pixel; an
     // alpha plane takes a byte a pixel; the file's bytes are held as they are handed over.
     const uint64_t fileBytes = stream.size > stream.position ? stream.size - stream.position : 0;
-    const uint64_t pixels = static_cast<uint64_t>(width * height);
-    const uint64_t scratch = (features.format == 2 ? pixels * 4 : static_cast<uint64_t>(width) * 64) +
-                             (features.has_alpha != 0 ? pixels : 0) + fileBytes;
+    const uint64_t scratch =
+        (features.format == 2 ? pixels * 4 : static_cast<uint64_t>(width) * 64) +
+        (features.has_alpha != 0 ? pixels : 0) + fileBytes + (fits ? 0 : pixels * 4);
     HoldScratch(reservation, static_cast<size_t>(std::min<uint64_t>(scratch, SIZE_MAX)));
 
     std::vector<int32_t> covered;
     std::vector<uint8_t> chunk;
+    std::unique_ptr<uint32_t[]> whole;
     try {
         covered.assign(static_cast<size_t>(image->height), 0);
         ReserveViewBuffer(chunk, kChunkBytes);
+        if (!fits) {
+            whole = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(pixels));
+        }
     } catch (const std::bad_alloc&) {
         return Refused("out of memory");
     }
@@ -135,12 +144,6 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     if (WebPInitDecoderConfig(&config) == 0) {
         return Refused("WebP: libwebp of another version");
     }
-    // Only the overlap with the image is decoded, straight into its rows.
-    config.options.use_cropping = 1;
-    config.options.crop_left = 0;
-    config.options.crop_top = 0;
-    config.options.crop_width = columns;
-    config.options.crop_height = rows;
     config.output.colorspace =
         std::endian::native == std::endian::little ? MODE_BGRA : MODE_ARGB;  // 0xAARRGGBB.
     config.output.is_external_memory = 1;
@@ -151,10 +154,10 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
         return Refused("out of memory");
     }
     WebPRGBABuffer& target = config.output.u.RGBA;
-    target.rgba = reinterpret_cast<uint8_t*>(image->pixels.data());
-    target.stride = image->width * 4;
-    target.size = static_cast<size_t>(target.stride) * static_cast<size_t>(rows - 1) +
-                  static_cast<size_t>(columns) * 4;
+    target.rgba = reinterpret_cast<uint8_t*>(fits ? image->pixels.data() : whole.get());
+    target.stride = static_cast<int>((fits ? image->width : width) * 4);
+    target.size = static_cast<size_t>(target.stride) * static_cast<size_t>(height - 1) +
+                  static_cast<size_t>(width) * 4;
 
     VP8StatusCode status = VP8_STATUS_NOT_ENOUGH_DATA;
     {
@@ -183,12 +186,20 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
         if (!hadPixels) {
             std::vector<uint32_t>().swap(image->pixels);
         } else {
-            for (int32_t row = 0; row < rows; ++row) {
+            // Only a picture that fits was decoded into the image.
+            for (int32_t row = 0; fits && row < rows; ++row) {
                 uint32_t* line = image->pixels.data() + static_cast<size_t>(row) * image->width;
                 std::fill(line, line + columns, kMaskColor);
             }
         }
         return Refused(StatusText(status));
+    }
+    if (!fits) {
+        for (int32_t row = 0; row < rows; ++row) {
+            std::memcpy(image->pixels.data() + static_cast<size_t>(row) * image->width,
+                        whole.get() + static_cast<size_t>(row) * static_cast<size_t>(width),
+                        static_cast<size_t>(columns) * 4);
+        }
     }
     std::fill(covered.begin(), covered.begin() + rows, columns);
     image->coveredColumns.swap(covered);

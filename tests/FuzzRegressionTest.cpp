@@ -51,6 +51,7 @@ constexpr KeptInputs kKeptInputs[] = {
     {"descriptor_json", CheckDescriptorJson, "descriptor_json"},
     {"png", CheckPngPage, "png"},
     {"tga", CheckTgaPage, "tga"},
+    {"webp", CheckWebpPage, "webp"},
     {"pages_draw", CheckPagesDraw, "descriptor"},
     {"page_loading", CheckPageLoading, "page_loading"},
     {"region_draw", CheckRegionDraw, "region_draw"},
