@@ -113,8 +113,10 @@ WebpReference ReadWebpReference(std::string_view bytes) {
         reference.pixels.resize(static_cast<size_t>(pixels));
         for (size_t index = 0; index < reference.pixels.size(); ++index) {
             const uint8_t* pixel = decoded + index * 4;
-            reference.pixels[index] = uint32_t{pixel[3]} << 24 | uint32_t{pixel[2]} << 16 |
-                                      uint32_t{pixel[1]} << 8 | pixel[0];
+            // A picture whose header says it has no alpha is opaque, whatever the stream holds.
+            const uint32_t alpha = features.has_alpha != 0 ? pixel[3] : 0xFFu;
+            reference.pixels[index] =
+                alpha << 24 | uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
         }
     }
     WebPFree(decoded);

@@ -201,6 +201,16 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
                         static_cast<size_t>(columns) * 4);
         }
     }
+    if (features.has_alpha == 0) {
+        // A lossless stream may store alpha below 255 while its header says it has none: the
+        // header decides, and such a picture is opaque.
+        for (int32_t row = 0; row < rows; ++row) {
+            uint32_t* line = image->pixels.data() + static_cast<size_t>(row) * image->width;
+            for (int32_t column = 0; column < columns; ++column) {
+                line[column] |= 0xFF000000u;
+            }
+        }
+    }
     std::fill(covered.begin(), covered.begin() + rows, columns);
     image->coveredColumns.swap(covered);
     image->rule = features.has_alpha != 0 ? DrawRule::kAlphaBlend : DrawRule::kMaskColor;

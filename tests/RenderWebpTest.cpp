@@ -169,6 +169,27 @@ TEST(RenderWebp, BrokenFilesAreRefusedAndLeaveTheImageAsItWas) {
     }
 }
 
+// A lossless stream that stores alpha while its header says it has none is opaque: the header
+// decides, as the page's rule does.
+TEST(RenderWebp, AlphaTheHeaderDoesNotAnnounceIsOpaque) {
+    WebpRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.pixels = {0x80102030u, 0x10405060u, 0xFF708090u,
+                     0x00A0B0C0u, 0x40D0E0F0u, 0xC0010203u};
+    std::string file = MakeWebp(recipe);
+    ASSERT_EQ(file.compare(12, 4, "VP8L"), 0) << "a plain lossless file";
+    // The alpha_is_used bit: bit 28 of the four bytes after the signature byte.
+    file[21 + 3] = static_cast<char>(file[21 + 3] & ~0x10);
+    std::unique_ptr<Image> image = MakeImage(3, 2);
+    const DecodeResult result = Decode(file, image.get());
+    ASSERT_EQ(result.status, DecodeStatus::kComplete) << result.reason;
+    EXPECT_EQ(image->rule, DrawRule::kMaskColor);
+    for (size_t index = 0; index < recipe.pixels.size(); ++index) {
+        EXPECT_EQ(image->pixels[index], recipe.pixels[index] | 0xFF000000u) << index;
+    }
+}
+
 // The largest picture a WebP header can give (16384 x 16384, the lossless limit) is within 2^28;
 // a file that claims it but holds no pixels is refused, and takes no pixel memory of an image
 // that came without it beyond the decode.
