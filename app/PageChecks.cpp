@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CheckOutput.h"
+#include "FieldLook.h"
 #include "FontChecks.h"
 #include "PageDecoders.h"
 
@@ -127,6 +128,36 @@ void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticP
     }
 }
 
+// A page that looks like a distance field the font does not declare, or whose field reads
+// inverted.
+void CheckFieldLook(const FontSource& source, const PageSource& page, const Image& image,
+                    DiagnosticPlace place, Diagnostics& diagnostics) {
+    const BitmapFont& font = source.font;
+    const FieldLook look = LookAtField(font, page.id, image);
+    if (look.kind == FieldKind::kNone) {
+        return;
+    }
+    const bool declared = !font.fieldType.empty();
+    if (!declared) {
+        Report(diagnostics, Finding::kDistanceFieldUndeclared, place, [&] {
+            return Joined({PageName(page), " looks like a ", FieldKindName(look.kind),
+                           " of range ", std::to_string(look.range),
+                           " (its edges change by about 255 / ", std::to_string(look.range),
+                           " per pixel), but the font declares none, so it draws as raw "
+                           "blocks: draw it with ",
+                           FieldOption(look)});
+        });
+    }
+    if (look.inverted) {
+        Report(diagnostics, Finding::kDistanceFieldInverted, place, [&] {
+            return Joined({PageName(page),
+                           ": the distance field reads inverted (the corners of most glyph "
+                           "rectangles read as inside), so it draws as dark glyphs in light "
+                           "boxes: draw it with --invert-field"});
+        });
+    }
+}
+
 // Looks the page up beside the descriptor and checks what it holds.
 PageSource CheckPage(const FontSource& source, int32_t id, const std::string& file,
                      Diagnostics& diagnostics) {
@@ -183,6 +214,7 @@ PageSource CheckPage(const FontSource& source, int32_t id, const std::string& fi
         });
     }
     CheckChannels(source, page, place, diagnostics);
+    CheckFieldLook(source, page, *decoded.image, place, diagnostics);
     if (alpha && texels.premultiplied) {
         Report(diagnostics, Finding::kPagePremultiplied, place, [&] {
             return Joined({PageName(page),

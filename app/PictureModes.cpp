@@ -4,6 +4,7 @@
 
 #include "Descriptor.h"
 #include "DistanceField.h"
+#include "FieldLook.h"
 #include "Messages.h"
 #include "PageImage.h"
 #include "Picture.h"
@@ -57,6 +58,12 @@ bool PreparePicture(const CommandTable& command, const std::vector<std::string>&
         exitStatus = ReportUsageError(command, error);
         return false;
     }
+    if (job.request.invertField && !IsDistanceFieldFont(job.font)) {
+        exitStatus = ReportUsageError(
+            command, "--invert-field turns a distance field round, and the font declares none "
+                     "(give --sdf or --msdf)");
+        return false;
+    }
     job.inputs.push_back(job.fontPath);
     if (!job.request.textFile.empty()) {
         std::string reason;
@@ -70,11 +77,41 @@ bool PreparePicture(const CommandTable& command, const std::vector<std::string>&
             job.inputs.push_back(job.request.textFile);
         }
     }
-    if (!LoadFontPages(job.font, job.fontPath, &job.inputs)) {
+    if (!LoadFontPages(job.font, job.fontPath, &job.inputs, job.request.invertField)) {
         PrintMessage(kProgram, MessagePlace{job.fontPath},
                      "cannot make the page image: " + PageSizeCause(job.font));
     }
+    if (const std::string hint = DistanceFieldHint(job.font, job.request); !hint.empty()) {
+        PrintMessage(kProgram, MessagePlace{job.fontPath}, hint);
+    }
     return true;
+}
+
+std::string DistanceFieldHint(const BitmapFont& font, const PictureRequest& request) {
+    const bool declared = IsDistanceFieldFont(font);
+    const bool severalPages = font.pagesCountReal >= 2;
+    const size_t count = severalPages ? font.pageImages.size() : 1;
+    for (size_t id = 0; id < count; ++id) {
+        const Image* page = severalPages ? font.pageImages[id] : font.pageImage;
+        if (page == nullptr) {
+            continue;
+        }
+        const FieldLook look = LookAtField(font, static_cast<int32_t>(id), *page);
+        if (look.kind == FieldKind::kNone) {
+            continue;
+        }
+        const std::string name = "page " + std::to_string(id);
+        if (!declared) {
+            return name + " looks like a " + FieldKindName(look.kind) + " of range " +
+                   std::to_string(look.range) + (look.inverted ? ", stored inverted" : "") +
+                   ", but the font declares none: try " + FieldOption(look);
+        }
+        if (look.inverted && !request.invertField) {
+            return name + "'s distance field reads inverted (the corners of most glyph "
+                          "rectangles read as inside): try --invert-field";
+        }
+    }
+    return {};
 }
 
 uint32_t BackgroundFor(const PictureRequest& request, bool window) {

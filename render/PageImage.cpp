@@ -139,7 +139,8 @@ constexpr unsigned kMostDecodeThreads = 16;
 // Decodes the pages of the jobs that are to be made, side by side on up to one thread per
 // processor, this one among them; every thread ends before this returns.
 void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
-                 std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop) {
+                 std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop,
+                 bool invertField) {
     if (TakesOwnPageSizes(font)) {
         // Each page at its own size, one after the other, so that together they stay within
         // 2^28 pixels: each is held against what those before it left.
@@ -155,7 +156,8 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
             if (job.image != nullptr) {
                 left -= int64_t{job.image->width} * job.image->height;
                 if (IsDistanceFieldFont(font)) {
-                    MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
+                    MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange),
+                                          invertField);
                 }
             }
         }
@@ -176,7 +178,8 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
                                  job.messages, job.pathsRead, stop);
             // A distance-field page is made ready for drawing here too, off the window's thread.
             if (job.image != nullptr && IsDistanceFieldFont(font)) {
-                MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
+                MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange),
+                                          invertField);
             }
         }
     };
@@ -237,7 +240,8 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
 }
 
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
-                              const std::atomic<bool>* stop, PageSizing sizing) {
+                              const std::atomic<bool>* stop, PageSizing sizing,
+                              bool invertField) {
     DecodedPages decoded;
     const bool ownSizes = sizing == PageSizing::kOwnWithoutScale && TakesOwnPageSizes(font);
     if (!ownSizes && !PageSizeCause(font).empty()) {
@@ -268,7 +272,7 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
         job.make = true;
         jobs.push_back(std::move(job));
     }
-    RunPageJobs(font, descriptorPath, jobs, severalPages, stop);
+    RunPageJobs(font, descriptorPath, jobs, severalPages, stop, invertField);
     if (severalPages) {
         decoded.pages.resize(font.pageFiles.size());
     }
@@ -301,7 +305,7 @@ bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {
 }
 
 bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
-                   std::vector<std::string>* pathsRead) {
+                   std::vector<std::string>* pathsRead, bool invertField) {
     if (font.pagesCountReal < 2) {
         font.pageImage = nullptr;
     }
@@ -309,7 +313,7 @@ bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
         return false;
     }
     DecodedPages decoded =
-        DecodePageImages(font, descriptorPath, nullptr, PageSizing::kOwnWithoutScale);
+        DecodePageImages(font, descriptorPath, nullptr, PageSizing::kOwnWithoutScale, invertField);
     if (pathsRead != nullptr) {
         pathsRead->insert(pathsRead->end(), decoded.pathsRead.begin(), decoded.pathsRead.end());
     }

@@ -48,12 +48,13 @@ enum class PageSizing : uint8_t {
 // 16), each of which ends before this returns. Nothing is made for a size that no page can have
 // (PageSizeCause says why), unless sizing takes each page at its own size where the font gives
 // none (TakesOwnPageSizes): such pages are decoded one after the other, together within 2^28
-// pixels. The pages of a distance-field font come as distance fields. Once stop
+// pixels. The pages of a distance-field font come as distance fields (turned round with
+// invertField, for a field stored inside out). Once stop
 // (when not null) is true the decoding is given up at the next read of a page file, and what was
 // made is to be dropped.
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
                               const std::atomic<bool>* stop = nullptr,
-                              PageSizing sizing = PageSizing::kScale);
+                              PageSizing sizing = PageSizing::kScale, bool invertField = false);
 
 // Gives the font the pages decoded for it, as LoadPageImage would have loaded them, and writes
 // their lines on standard error. Returns false after the line "Error: Can not ImageCreate()",
@@ -66,7 +67,7 @@ bool KeepPageImages(BitmapFont& font, DecodedPages& decoded);
 // the lines of pages that do not load. Returns false when no page image can be made at all
 // (PageSizeCause says why). Each file read for a page is added to pathsRead when it is given.
 bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
-                   std::vector<std::string>* pathsRead = nullptr);
+                   std::vector<std::string>* pathsRead = nullptr, bool invertField = false);
 
 // Why LoadPageImage can make no page image for the font, in plain words: no window (with the
 // screen's own reason), or what PageSizeCause says. Empty when it can make one.

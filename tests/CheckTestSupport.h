@@ -35,6 +35,9 @@ enum class PageLook {
     kBlackFringes,   // White glyphs on black fully transparent texels.
     kPremultiplied,  // Grey edges whose colour is their alpha, on black.
     kRgb,            // White glyphs on black, no alpha channel.
+    kDistanceField,  // A distance field of range 4 in the alpha of white: each glyph a box 2
+                     // pixels inside its rectangle.
+    kInvertedField,  // The same field stored inverted.
 };
 
 // A 32x32 PNG page with the glyphs 'A' and 'B' of kCleanFont drawn in it.
