@@ -16,6 +16,9 @@ std::string PlacePrefix(std::string_view file, const DiagnosticPlace& place) {
     std::string prefix = EscapeControlBytes(file);
     if (place.line > 0) {
         prefix += ':' + std::to_string(place.line);
+        if (place.column > 0) {
+            prefix += ':' + std::to_string(place.column);
+        }
     } else if (place.byte >= 0) {
         prefix += ": byte " + std::to_string(place.byte);
     }
@@ -49,6 +52,9 @@ Json FontDocument(const FontOutcome& outcome) {
         item["file"] = file;
         if (diagnostic.place.line > 0) {
             item["line"] = diagnostic.place.line;
+            if (diagnostic.place.column > 0) {
+                item["column"] = diagnostic.place.column;
+            }
         } else if (diagnostic.place.byte >= 0) {
             item["byte"] = diagnostic.place.byte;
         }

@@ -1,6 +1,7 @@
 #include "Diagnostics.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -158,11 +159,12 @@ constexpr bool KindsInOrder() {
 }
 static_assert(KindsInOrder(), "kFindingKinds must list every Finding in its order");
 
-int64_t PlaceKey(const DiagnosticPlace& place) {
+// Places in file order: lines, and columns within a line; byte offsets; none first.
+std::pair<int64_t, int64_t> PlaceKey(const DiagnosticPlace& place) {
     if (place.line > 0) {
-        return place.line;
+        return {place.line, place.column};
     }
-    return place.byte >= 0 ? place.byte + 1 : 0;
+    return {place.byte >= 0 ? place.byte + 1 : 0, 0};
 }
 
 }  // namespace

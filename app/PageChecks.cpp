@@ -51,7 +51,7 @@ DiagnosticPlace PageRecordPlace(const FontSource& source, int32_t id) {
     for (size_t record = ids.size(); record-- > 0;) {
         if (ids[record] == id) {
             return PlaceAt(PlaceOf(source.places.pages, static_cast<int64_t>(record)),
-                           source.places.bytes);
+                           source.places.bytes, source.places.columns);
         }
     }
     return DiagnosticPlace{};
@@ -315,7 +315,9 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         const auto decoded = std::find_if(source.pages.begin(), source.pages.end(),
                                           [](const PageSource& page) { return page.decoded; });
         Report(diagnostics, Finding::kPageSizeMissing,
-               PlaceAt(PlaceOfHeader(source, RecordKind::kCommon), source.places.bytes), [&] {
+               PlaceAt(PlaceOfHeader(source, RecordKind::kCommon), source.places.bytes,
+                       source.places.columns),
+               [&] {
                    return Joined(
                        {"the font gives no page size (scaleW ", std::to_string(font.scaleW),
                         ", scaleH ", std::to_string(font.scaleH), "): glyphview takes each page "

@@ -250,12 +250,12 @@ void CheckFault(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         finding = Finding::kLineTooLong;
     }
     const bool bytes = fault.form == DescriptorForm::kBinary;
-    Report(diagnostics, finding, PlaceAt(fault.position, bytes), [&] {
-        const std::string column = fault.form == DescriptorForm::kJson && fault.column > 0
-                                       ? Joined({"column ", std::to_string(fault.column), ": "})
-                                       : std::string();
-        return Joined(
-            {column, ShownValue(fault.reason, 200), "; the checks see what was read before it"});
+    DiagnosticPlace place = PlaceAt(fault.position, bytes);
+    if (place.line > 0) {
+        place.column = fault.column;  // The XML and JSON readers know it.
+    }
+    Report(diagnostics, finding, place, [&] {
+        return Joined({ShownValue(fault.reason, 200), "; the checks see what was read before it"});
     });
 }
 
@@ -285,7 +285,7 @@ void CheckLenientNumbers(FontSource& source, const CheckSettings&, Diagnostics& 
         const Finding finding = number.reading == NumberReading::kFraction
                                     ? Finding::kNumberFraction
                                     : Finding::kNumberSuffix;
-        Report(diagnostics, finding, PlaceAt(number.place, places.bytes),
+        Report(diagnostics, finding, PlaceAt(number.place, places.bytes, places.columns),
                [&] { return NumberReadingText(number.key, number.value, number.reading, " "); });
     }
     const auto unshown = [](int64_t count) {

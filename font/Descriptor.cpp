@@ -173,7 +173,8 @@ std::string DescribeDescriptorFault(const std::string& path, const DescriptorFau
     if (fault.form == DescriptorForm::kBinary) {
         return path + ": byte " + std::to_string(fault.position) + ": " + fault.reason;
     }
-    if (fault.form == DescriptorForm::kJson) {
+    if ((fault.form == DescriptorForm::kJson || fault.form == DescriptorForm::kXml) &&
+        fault.column > 0) {
         return path + ":" + std::to_string(fault.position) + ":" + std::to_string(fault.column) +
                ": " + fault.reason;
     }

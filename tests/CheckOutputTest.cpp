@@ -284,4 +284,66 @@ TEST(CheckOutput, PrintableAsciiCoversBasicLatin) {
               "Basic Latin (U+0000-U+007F): 95 of its 95 graphic characters have a glyph");
 }
 
+// In a descriptor of one line (XML and JSON as tools write them) the line alone tells nothing:
+// each diagnostic of a record carries the column its record stands at, in the text output
+// (FILE:LINE:COLUMN) and as the JSON document's column. The text form gives none.
+TEST(CheckOutput, DiagnosticsOfOneLineXmlAndJsonCarryTheirRecordsColumns) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string firstRecord;   // Where the glyph 'A' is given, and where it ends.
+        std::string firstEnd;
+        std::string secondRecord;  // The same for 'B'.
+        std::string secondEnd;
+    } cases[] = {
+        {"XML",
+         "<font><common lineHeight=\"10\" scaleW=\"32\" scaleH=\"32\" pages=\"1\"/><pages><page "
+         "id=\"0\" file=\"p.png\"/></pages><chars count=\"2\"><char id=\"65\" x=\"40\" y=\"0\" "
+         "width=\"4\" height=\"4\"/><char id=\"66\" x=\"50\" y=\"0\" width=\"4\" "
+         "height=\"4\"/></chars></font>",
+         "<char id=\"65\"", "/>", "<char id=\"66\"", "/>"},
+        {"JSON",
+         "{\"common\":{\"lineHeight\":10,\"scaleW\":32,\"scaleH\":32,\"pages\":1},\"pages\":"
+         "[\"p.png\"],\"chars\":[{\"id\":65,\"x\":40,\"y\":0,\"width\":4,\"height\":4},{\"id\":66,"
+         "\"x\":50,\"y\":0,\"width\":4,\"height\":4}]}",
+         "{\"id\":65", "}", "{\"id\":66", "}"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TempDir dir;
+        CheckSettings settings;
+        const FontOutcome outcome = CheckText(dir, testCase.text, settings);
+        std::vector<int64_t> columns;
+        for (const Diagnostic& diagnostic : outcome.diagnostics.shown) {
+            if (diagnostic.finding == Finding::kGlyphOutsidePage) {
+                EXPECT_EQ(diagnostic.place.line, 1);
+                columns.push_back(diagnostic.place.column);
+            }
+        }
+        ASSERT_EQ(columns.size(), 2u) << TextReport(outcome);
+        const auto within = [&](int64_t column, const std::string& record, const std::string& end) {
+            const size_t start = testCase.text.find(record);
+            const size_t stop = testCase.text.find(end, start) + end.size();
+            return column >= static_cast<int64_t>(start) + 1 && column <= static_cast<int64_t>(stop);
+        };
+        EXPECT_TRUE(within(columns[0], testCase.firstRecord, testCase.firstEnd)) << columns[0];
+        EXPECT_TRUE(within(columns[1], testCase.secondRecord, testCase.secondEnd)) << columns[1];
+        const std::string prefix = outcome.file + ":1:" + std::to_string(columns[0]) + ": error: ";
+        EXPECT_NE(TextReport(outcome).find(prefix + "glyph U+0041"), std::string::npos)
+            << TextReport(outcome);
+        const std::string document = JsonReport({outcome});
+        EXPECT_NE(document.find("\"line\":1,\"column\":" + std::to_string(columns[1]) +
+                                ",\"level\":\"error\",\"id\":\"glyph-outside-page\""),
+                  std::string::npos)
+            << document;
+    }
+    // The text form's lines have no column.
+    TempDir dir;
+    const FontOutcome text =
+        CheckText(dir, Edited(kCleanFont, {{"id=65 x=2", "id=65 x=30"}}), CheckSettings{});
+    ASSERT_FALSE(text.diagnostics.shown.empty());
+    EXPECT_EQ(text.diagnostics.shown[0].place.column, 0);
+    EXPECT_EQ(JsonReport({text}).find("\"column\""), std::string::npos);
+}
+
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     dir_.Write("broken.fnt", "<?xml version=\"1.0\"?><font><common lineHeight=\"5\"/><chars>");
     const ProcessResult broken = Run({"--render", "broken.fnt", "broken.png", "--text", "A"});
     EXPECT_EQ(broken.exitStatus, 1);
-    EXPECT_NE(broken.standardError.find("glyphview: broken.fnt:1: "), std::string::npos)
+    EXPECT_NE(broken.standardError.find("glyphview: broken.fnt:1:59: "), std::string::npos)
         << broken.standardError;
     EXPECT_NE(broken.standardError.find("cannot make the page image: its size is 0x0"),
               std::string::npos)
