@@ -46,7 +46,7 @@ constexpr std::array<OptionEntry, kPictureOptions.size() + kCount> WithPictureOp
 }
 
 constexpr auto kRenderOptions = WithPictureOptions(std::array<OptionEntry, 3>{{
-    {"background", 0, "COLOR", "RRGGBB, RRGGBBAA or none, transparent (default 2850A0)"},
+    {"background", 0, "COLOR", "RRGGBB, RRGGBBAA or none for a clear PNG (default 2850A0)"},
     {"force", 'f', "", "replace OUTPUT.png if it exists"},
     kHelpOption,
 }});
