@@ -59,7 +59,8 @@ struct IncrementalDecoder {
 
 // Reads the header from the stream's start: the picture's features, with as few bytes as
 // libwebp needs for them. The stream is left at its start.
-VP8StatusCode ReadFeatures(ByteStream& stream, WebPBitstreamFeatures& features) {
+VP8StatusCode ReadFeatures(ByteStream& stream, WebPBitstreamFeatures& features,
+                           bool& headerTooLong) {
     const uint64_t start = stream.position;
     const uint64_t available = stream.size > start ? stream.size - start : 0;
     std::vector<uint8_t> buffer;
@@ -71,8 +72,11 @@ VP8StatusCode ReadFeatures(ByteStream& stream, WebPBitstreamFeatures& features) 
         SeekBytes(stream, start);
         const size_t got = ViewBytes(stream, length, buffer, &bytes);
         status = WebPGetFeatures(bytes, got, &features);
-        if (status != VP8_STATUS_NOT_ENOUGH_DATA || got < length || length == available ||
-            wanted >= kMostHeaderBytes) {
+        if (status != VP8_STATUS_NOT_ENOUGH_DATA || got < length || length == available) {
+            break;
+        }
+        if (wanted >= kMostHeaderBytes) {
+            headerTooLong = true;
             break;
         }
         wanted *= 4;
@@ -95,7 +99,11 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     // Lasts until libwebp's buffers are freed.
     ScratchReservation reservation;
     WebPBitstreamFeatures features{};
-    const VP8StatusCode headerStatus = ReadFeatures(stream, features);
+    bool headerTooLong = false;
+    const VP8StatusCode headerStatus = ReadFeatures(stream, features, headerTooLong);
+    if (headerTooLong) {
+        return Refused("a WebP whose chunks before its picture take more than 16 MiB");
+    }
     if (headerStatus != VP8_STATUS_OK) {
         return Refused(headerStatus == VP8_STATUS_NOT_ENOUGH_DATA
                            ? std::string("the WebP ends inside its header")
@@ -120,11 +128,12 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     // otherwise than the whole picture has them there.
     const bool fits = width <= image->width && height <= image->height;
     const uint64_t pixels = static_cast<uint64_t>(width * height);
-    // A lossless picture is decoded whole into libwebp's own buffer first, 4 bytes a pixel; an
+    // A lossless picture is decoded whole into libwebp's own buffer first, 4 bytes a pixel (an
+    // extended file's header does not say which kind it holds: it is taken as lossless); an
     // alpha plane takes a byte a pixel; the file's bytes are held as they are handed over.
     const uint64_t fileBytes = stream.size > stream.position ? stream.size - stream.position : 0;
     const uint64_t scratch =
-        (features.format == 2 ? pixels * 4 : static_cast<uint64_t>(width) * 64) +
+        (features.format == 1 ? static_cast<uint64_t>(width) * 64 : pixels * 4) +
         (features.has_alpha != 0 ? pixels : 0) + fileBytes + (fits ? 0 : pixels * 4);
     HoldScratch(reservation, static_cast<size_t>(std::min<uint64_t>(scratch, SIZE_MAX)));
 

@@ -190,6 +190,46 @@ TEST(RenderWebp, AlphaTheHeaderDoesNotAnnounceIsOpaque) {
     }
 }
 
+// Chunks before the picture (an ICC profile in an extended file, of any size) are read past on
+// the way to it.
+TEST(RenderWebp, ChunksBeforeThePictureAreReadPastUpToALimit) {
+    WebpRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.pixels = {0x80102030u, 0x10405060u, 0xFF708090u,
+                     0x20A0B0C0u, 0x40D0E0F0u, 0xC0010203u};
+    const std::string plain = MakeWebp(recipe);
+    ASSERT_EQ(plain.compare(12, 4, "VP8L"), 0);
+    const auto put32 = [](std::string& bytes, uint32_t value) {
+        for (int index = 0; index < 4; ++index) {
+            bytes += static_cast<char>(value >> (8 * index));
+        }
+    };
+    // VP8X (ICC and alpha flags, the canvas's size less one in 24 bits each), ICCP, then the
+    // plain file's VP8L chunk.
+    const auto extended = [&](size_t profileBytes) {
+        std::string chunks = "VP8X";
+        put32(chunks, 10);
+        chunks += std::string("\x30\0\0\0", 4);
+        chunks += std::string("\x02\0\0\x01\0\0", 6);
+        chunks += "ICCP";
+        put32(chunks, static_cast<uint32_t>(profileBytes));
+        chunks += std::string(profileBytes + profileBytes % 2, 'p');
+        chunks += plain.substr(12);
+        std::string file = "RIFF";
+        put32(file, static_cast<uint32_t>(4 + chunks.size()));
+        return file + "WEBP" + chunks;
+    };
+    for (const size_t profileBytes : {size_t{0}, size_t{100001}, size_t{17} << 20}) {
+        SCOPED_TRACE(profileBytes);
+        std::unique_ptr<Image> image = MakeImage(3, 2);
+        const DecodeResult read = Decode(extended(profileBytes), image.get());
+        ASSERT_EQ(read.status, DecodeStatus::kComplete) << read.reason;
+        EXPECT_EQ(image->pixels, recipe.pixels);
+        EXPECT_EQ(image->rule, DrawRule::kAlphaBlend);
+    }
+}
+
 // The largest picture a WebP header can give (16384 x 16384, the lossless limit) is within 2^28;
 // a file that claims it but holds no pixels is refused, and takes no pixel memory of an image
 // that came without it beyond the decode.
