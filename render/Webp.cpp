@@ -21,6 +21,9 @@ constexpr size_t kFirstHeaderBytes = 4096;
 constexpr size_t kMostHeaderBytes = size_t{1} << 24;
 // The bytes handed to the decoder at a time.
 constexpr size_t kChunkBytes = size_t{1} << 16;
+// The pixels decoded past a cut edge and dropped, so that the edge's colours are the whole
+// picture's: the chroma of a lossy picture is smoothed over the neighbouring pixel.
+constexpr int64_t kCropMargin = 2;
 
 DecodeResult Refused(const std::string& reason) {
     return DecodeResult{DecodeStatus::kRefused, reason};
@@ -123,10 +126,17 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     }
     const int32_t columns = static_cast<int32_t>(std::min<int64_t>(width, image->width));
     const int32_t rows = static_cast<int32_t>(std::min<int64_t>(height, image->height));
-    // A picture that fits the image is decoded straight into it; a larger one whole into scratch
-    // first, and its overlap copied: libwebp's cropping smooths the colours at a cut edge
-    // otherwise than the whole picture has them there.
+    // A picture that fits the image is decoded straight into it. Of a larger one only the part
+    // over the image is decoded, into scratch, with a margin of kCropMargin pixels right and
+    // below that is then dropped: libwebp smooths the colours at a cut edge otherwise than the
+    // whole picture has them there, and decoding stops below the cut, so that a few bytes that
+    // claim a picture of 2^28 pixels cost no more than the page they land on.
     const bool fits = width <= image->width && height <= image->height;
+    const int32_t cutWidth =
+        static_cast<int32_t>(std::min<int64_t>(width, int64_t{columns} + kCropMargin));
+    const int32_t cutHeight =
+        static_cast<int32_t>(std::min<int64_t>(height, int64_t{rows} + kCropMargin));
+    const uint64_t cutPixels = static_cast<uint64_t>(int64_t{cutWidth} * cutHeight);
     const uint64_t pixels = static_cast<uint64_t>(width * height);
     // A lossless picture is decoded whole into libwebp's own buffer first, 4 bytes a pixel (an
     // extended file's header does not say which kind it holds: it is taken as lossless); an
@@ -134,17 +144,17 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     const uint64_t fileBytes = stream.size > stream.position ? stream.size - stream.position : 0;
     const uint64_t scratch =
         (features.format == 1 ? static_cast<uint64_t>(width) * 64 : pixels * 4) +
-        (features.has_alpha != 0 ? pixels : 0) + fileBytes + (fits ? 0 : pixels * 4);
+        (features.has_alpha != 0 ? pixels : 0) + fileBytes + (fits ? 0 : cutPixels * 4);
     HoldScratch(reservation, static_cast<size_t>(std::min<uint64_t>(scratch, SIZE_MAX)));
 
     std::vector<int32_t> covered;
     std::vector<uint8_t> chunk;
-    std::unique_ptr<uint32_t[]> whole;
+    std::unique_ptr<uint32_t[]> cut;
     try {
         covered.assign(static_cast<size_t>(image->height), 0);
         ReserveViewBuffer(chunk, kChunkBytes);
         if (!fits) {
-            whole = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(pixels));
+            cut = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(cutPixels));
         }
     } catch (const std::bad_alloc&) {
         return Refused("out of memory");
@@ -156,6 +166,13 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     config.output.colorspace =
         std::endian::native == std::endian::little ? MODE_BGRA : MODE_ARGB;  // 0xAARRGGBB.
     config.output.is_external_memory = 1;
+    if (!fits) {
+        config.options.use_cropping = 1;
+        config.options.crop_left = 0;
+        config.options.crop_top = 0;
+        config.options.crop_width = cutWidth;
+        config.options.crop_height = cutHeight;
+    }
 
     // Pixel memory is taken only now that the header is accepted.
     const bool hadPixels = !image->pixels.empty();
@@ -163,10 +180,12 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
         return Refused("out of memory");
     }
     WebPRGBABuffer& target = config.output.u.RGBA;
-    target.rgba = reinterpret_cast<uint8_t*>(fits ? image->pixels.data() : whole.get());
-    target.stride = static_cast<int>((fits ? image->width : width) * 4);
-    target.size = static_cast<size_t>(target.stride) * static_cast<size_t>(height - 1) +
-                  static_cast<size_t>(width) * 4;
+    const int32_t decodedWidth = fits ? static_cast<int32_t>(width) : cutWidth;
+    const int32_t decodedHeight = fits ? static_cast<int32_t>(height) : cutHeight;
+    target.rgba = reinterpret_cast<uint8_t*>(fits ? image->pixels.data() : cut.get());
+    target.stride = (fits ? image->width : cutWidth) * 4;
+    target.size = static_cast<size_t>(target.stride) * static_cast<size_t>(decodedHeight - 1) +
+                  static_cast<size_t>(decodedWidth) * 4;
 
     VP8StatusCode status = VP8_STATUS_NOT_ENOUGH_DATA;
     {
@@ -206,7 +225,7 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     if (!fits) {
         for (int32_t row = 0; row < rows; ++row) {
             std::memcpy(image->pixels.data() + static_cast<size_t>(row) * image->width,
-                        whole.get() + static_cast<size_t>(row) * static_cast<size_t>(width),
+                        cut.get() + static_cast<size_t>(row) * static_cast<size_t>(cutWidth),
                         static_cast<size_t>(columns) * 4);
         }
     }

@@ -107,6 +107,45 @@ TEST(RenderWebp, EveryKindDecodesIntoImagesOfEverySize) {
     }
 }
 
+// Of a picture larger than its page only the part over the page is decoded; every pixel there
+// is exactly the whole picture's, lossy colours at the cut edge too.
+TEST(RenderWebp, ACutPictureIsTheWholeOnesOverlapExactly) {
+    constexpr int32_t kWidth = 37;
+    constexpr int32_t kHeight = 23;
+    for (const bool lossless : {false, true}) {
+        for (const bool alpha : {false, true}) {
+            WebpRecipe recipe;
+            recipe.width = kWidth;
+            recipe.height = kHeight;
+            recipe.lossless = lossless;
+            recipe.alpha = alpha;
+            recipe.quality = 60;
+            recipe.pixels = TestPixels(kWidth, kHeight, !alpha);
+            const std::string file = MakeWebp(recipe);
+            std::unique_ptr<Image> whole = MakeImage(kWidth, kHeight);
+            ASSERT_EQ(Decode(file, whole.get()).status, DecodeStatus::kComplete);
+            const struct {
+                int32_t width;
+                int32_t height;
+            } sizes[] = {{1, 1}, {10, 7}, {36, 22}, {35, 21}, {37, 5}, {5, 23}, {16, 16}};
+            for (const auto& size : sizes) {
+                SCOPED_TRACE(std::string(lossless ? "lossless" : "lossy") +
+                             (alpha ? " with alpha into " : " into ") + std::to_string(size.width) +
+                             "x" + std::to_string(size.height));
+                std::unique_ptr<Image> page = MakeImage(size.width, size.height);
+                ASSERT_EQ(Decode(file, page.get()).status, DecodeStatus::kComplete);
+                for (int32_t y = 0; y < size.height; ++y) {
+                    for (int32_t x = 0; x < size.width; ++x) {
+                        ASSERT_EQ(page->pixels[static_cast<size_t>(y * size.width + x)],
+                                  whole->pixels[static_cast<size_t>(y * kWidth + x)])
+                            << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The bytes tell a WebP, whatever the name; the file loader reads it too.
 TEST(RenderWebp, TheFrontDoorKnowsAWebpByItsBytes) {
     WebpRecipe recipe;
