@@ -76,8 +76,8 @@ uint64_t PairKey(const KerningPair& pair) {
 
 std::string PlaceText(const FontSource& source, int64_t place) {
     if (source.places.columns && place >= 0) {
-        return Joined({"line ", Number(LineOfPlace(place)), ", column ",
-                       Number(ColumnOfPlace(place))});
+        return Joined(
+            {"line ", Number(LineOfPlace(place)), ", column ", Number(ColumnOfPlace(place))});
     }
     return Joined({source.places.bytes ? "byte " : "line ", Number(place)});
 }

@@ -140,9 +140,9 @@ void CheckFieldLook(const FontSource& source, const PageSource& page, const Imag
     const bool declared = !font.fieldType.empty();
     if (!declared) {
         Report(diagnostics, Finding::kDistanceFieldUndeclared, place, [&] {
-            return Joined({PageName(page), " looks like a ", FieldKindName(look.kind),
-                           " of range ", std::to_string(look.range),
-                           " (its edges change by about 255 / ", std::to_string(look.range),
+            return Joined({PageName(page), " looks like a ", FieldKindName(look.kind), " of range ",
+                           std::to_string(look.range), " (its edges change by about 255 / ",
+                           std::to_string(look.range),
                            " per pixel), but the font declares none, so it draws as raw "
                            "blocks: draw it with ",
                            FieldOption(look)});
@@ -314,21 +314,22 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         // Said once for the font, where its common record stands (if it has one).
         const auto decoded = std::find_if(source.pages.begin(), source.pages.end(),
                                           [](const PageSource& page) { return page.decoded; });
-        Report(diagnostics, Finding::kPageSizeMissing,
-               PlaceAt(PlaceOfHeader(source, RecordKind::kCommon), source.places.bytes,
-                       source.places.columns),
-               [&] {
-                   return Joined(
-                       {"the font gives no page size (scaleW ", std::to_string(font.scaleW),
-                        ", scaleH ", std::to_string(font.scaleH), "): glyphview takes each page "
-                        "at its own size",
-                        decoded == source.pages.end()
-                            ? std::string()
-                            : Joined({" (", PageName(*decoded), " is ",
-                                      std::to_string(decoded->width), "x",
-                                      std::to_string(decoded->height), ")"}),
-                        ", but readers that size their pages by scaleW and scaleH draw nothing"});
-               });
+        Report(
+            diagnostics, Finding::kPageSizeMissing,
+            PlaceAt(PlaceOfHeader(source, RecordKind::kCommon), source.places.bytes,
+                    source.places.columns),
+            [&] {
+                return Joined(
+                    {"the font gives no page size (scaleW ", std::to_string(font.scaleW),
+                     ", scaleH ", std::to_string(font.scaleH),
+                     "): glyphview takes each page "
+                     "at its own size",
+                     decoded == source.pages.end()
+                         ? std::string()
+                         : Joined({" (", PageName(*decoded), " is ", std::to_string(decoded->width),
+                                   "x", std::to_string(decoded->height), ")"}),
+                     ", but readers that size their pages by scaleW and scaleH draw nothing"});
+            });
     }
     if (!source.pages.empty() && shortest != longest) {
         Report(diagnostics, Finding::kPageNameLengths, DiagnosticPlace{}, [&] {

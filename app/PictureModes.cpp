@@ -60,8 +60,9 @@ bool PreparePicture(const CommandTable& command, const std::vector<std::string>&
     }
     if (job.request.invertField && !IsDistanceFieldFont(job.font)) {
         exitStatus = ReportUsageError(
-            command, "--invert-field turns a distance field round, and the font declares none "
-                     "(give --sdf or --msdf)");
+            command,
+            "--invert-field turns a distance field round, and the font declares none "
+            "(give --sdf or --msdf)");
         return false;
     }
     job.inputs.push_back(job.fontPath);
@@ -107,8 +108,9 @@ std::string DistanceFieldHint(const BitmapFont& font, const PictureRequest& requ
                    ", but the font declares none: try " + FieldOption(look);
         }
         if (look.inverted && !request.invertField) {
-            return name + "'s distance field reads inverted (the corners of most glyph "
-                          "rectangles read as inside): try --invert-field";
+            return name +
+                   "'s distance field reads inverted (the corners of most glyph "
+                   "rectangles read as inside): try --invert-field";
         }
     }
     return {};

@@ -28,7 +28,7 @@ struct PictureRequest {
     std::string fieldType;  // --sdf or --msdf: the font's distance field, overriding its own.
     int32_t distanceRange = 0;
     bool invertField = false;  // --invert-field: the field is stored inside out.
-    bool force = false;  // --force (--render): an existing output is replaced.
+    bool force = false;        // --force (--render): an existing output is replaced.
 };
 
 // The demo's blue, the default background of every picture.

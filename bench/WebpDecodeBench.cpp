@@ -54,8 +54,9 @@ std::vector<uint8_t> GlyphPagePixels(int32_t side) {
 bool WriteWebp(const std::string& path, int32_t side, bool lossless) {
     const std::vector<uint8_t> rgba = GlyphPagePixels(side);
     uint8_t* output = nullptr;
-    const size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), side, side, side * 4, &output)
-                                 : WebPEncodeRGBA(rgba.data(), side, side, side * 4, 90, &output);
+    const size_t size = lossless
+                            ? WebPEncodeLosslessRGBA(rgba.data(), side, side, side * 4, &output)
+                            : WebPEncodeRGBA(rgba.data(), side, side, side * 4, 90, &output);
     bool written = false;
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         written = size > 0 && std::fwrite(output, 1, size, file) == size;
@@ -86,8 +87,8 @@ const BenchFiles& Files() {
             for (int kind = 0; kind < 2; ++kind) {
                 const int32_t pixels = side == 0 ? 512 : 4096;
                 made.paths[side][kind] =
-                    (made.directory / (std::to_string(pixels) + (kind == 0 ? "-lossless.webp"
-                                                                           : "-lossy.webp")))
+                    (made.directory /
+                     (std::to_string(pixels) + (kind == 0 ? "-lossless.webp" : "-lossy.webp")))
                         .string();
                 WriteWebp(made.paths[side][kind], pixels, kind == 0);
             }

@@ -99,8 +99,7 @@ uint8_t CharsetNumber(const BitmapFont& font, ProblemLog& log) {
             return charset.number;
         }
     }
-    if (name.size() <= 3 &&
-        name.find_first_not_of("0123456789") == std::string_view::npos &&
+    if (name.size() <= 3 && name.find_first_not_of("0123456789") == std::string_view::npos &&
         ReadInteger(name) <= 255) {
         return static_cast<uint8_t>(ReadInteger(name));
     }

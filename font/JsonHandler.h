@@ -119,8 +119,8 @@ struct JsonHandler {
             const int64_t line = LineAt(lines, *stream, offset);
             // Just after a CR the next line has begun, at its first byte.
             const int64_t column = lines.place.afterCr ? 1
-                                   : offset - lines.place.lineStart + 1 -
-                                         (line == 1 ? markBytes : 0);
+                                                       : offset - lines.place.lineStart + 1 -
+                                                             (line == 1 ? markBytes : 0);
             places->columns = true;
             places->current = LineAndColumn(line + lineOffset, std::max<int64_t>(column, 1));
         }

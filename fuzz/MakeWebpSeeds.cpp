@@ -22,9 +22,9 @@ struct Seed {
 };
 
 constexpr Seed kSeeds[] = {
-    {"lossless-alpha.webp", 5, 3, true, true},  {"lossless-opaque.webp", 5, 3, true, false},
-    {"lossy-alpha.webp", 5, 3, false, true},    {"lossy-opaque.webp", 5, 3, false, false},
-    {"lossless-wide.webp", 17, 2, true, true},  {"lossy-tall.webp", 2, 19, false, true},
+    {"lossless-alpha.webp", 5, 3, true, true}, {"lossless-opaque.webp", 5, 3, true, false},
+    {"lossy-alpha.webp", 5, 3, false, true},   {"lossy-opaque.webp", 5, 3, false, false},
+    {"lossless-wide.webp", 17, 2, true, true}, {"lossy-tall.webp", 2, 19, false, true},
 };
 
 bool WriteSeed(const std::string& folder, const Seed& seed) {

@@ -20,10 +20,10 @@ namespace {
 bool ColoursCarryDistance(const Image& image, size_t width, size_t height, bool coverageKnown) {
     for (size_t row = 0; row < height; ++row) {
         const uint32_t* pixels = image.pixels.data() + row * width;
-        const size_t covered = coverageKnown ? static_cast<size_t>(std::clamp<int64_t>(
-                                                   image.coveredColumns[row], 0,
-                                                   static_cast<int64_t>(width)))
-                                             : width;
+        const size_t covered = coverageKnown
+                                   ? static_cast<size_t>(std::clamp<int64_t>(
+                                         image.coveredColumns[row], 0, static_cast<int64_t>(width)))
+                                   : width;
         for (size_t column = 0; column < covered; ++column) {
             const uint32_t red = (pixels[column] >> 16) & 0xFFu;
             const uint32_t green = (pixels[column] >> 8) & 0xFFu;

@@ -105,8 +105,7 @@ EdgeTexels EdgesOf(const Image& page, const std::vector<Rectangle>& rectangles, 
 }
 
 // Whether the corners of most rectangles read as inside.
-bool CornersReadInside(const Image& page, const std::vector<Rectangle>& rectangles,
-                       Signal signal) {
+bool CornersReadInside(const Image& page, const std::vector<Rectangle>& rectangles, Signal signal) {
     const size_t stride = static_cast<size_t>(page.width);
     const auto inside = [&](int32_t x, int32_t y) {
         return signal.Of(page.pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x)]) >

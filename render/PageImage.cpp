@@ -179,7 +179,7 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
             // A distance-field page is made ready for drawing here too, off the window's thread.
             if (job.image != nullptr && IsDistanceFieldFont(font)) {
                 MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange),
-                                          invertField);
+                                      invertField);
             }
         }
     };
@@ -240,8 +240,7 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
 }
 
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
-                              const std::atomic<bool>* stop, PageSizing sizing,
-                              bool invertField) {
+                              const std::atomic<bool>* stop, PageSizing sizing, bool invertField) {
     DecodedPages decoded;
     const bool ownSizes = sizing == PageSizing::kOwnWithoutScale && TakesOwnPageSizes(font);
     if (!ownSizes && !PageSizeCause(font).empty()) {

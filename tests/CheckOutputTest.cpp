@@ -212,8 +212,9 @@ TEST(CheckOutput, TheTextAskedForNamesEachMissingCodePointOnce) {
 // characters it assigns (letters, marks, numbers, punctuation, symbols and spaces); glyphs at
 // controls, formats and unassigned code points are counted apart.
 TEST(CheckOutput, CoverageNamesEachBlockWithItsGraphicCharacters) {
-    const std::string glyphLine = " x=0 y=0 width=0 height=0 xoffset=0 yoffset=16 xadvance=5 "
-                                  "page=0 chnl=15\n";
+    const std::string glyphLine =
+        " x=0 y=0 width=0 height=0 xoffset=0 yoffset=16 xadvance=5 "
+        "page=0 chnl=15\n";
     const struct {
         const char* name;
         std::vector<int32_t> ids;  // Besides 'A', 'B' and the space.
@@ -246,9 +247,9 @@ TEST(CheckOutput, CoverageNamesEachBlockWithItsGraphicCharacters) {
             added += "char id=" + std::to_string(id) + glyphLine;
         }
         const std::string text =
-            Edited(kCleanFont, {{"chars count=3", "chars count=" + std::to_string(
-                                                                       3 + testCase.ids.size())},
-                                {"char id=32", added + "char id=32"}});
+            Edited(kCleanFont,
+                   {{"chars count=3", "chars count=" + std::to_string(3 + testCase.ids.size())},
+                    {"char id=32", added + "char id=32"}});
         CheckSettings settings;
         settings.coverage = true;
         settings.filter.ignored[static_cast<size_t>(Finding::kGlyphEmpty)] = true;
@@ -275,7 +276,8 @@ TEST(CheckOutput, PrintableAsciiCoversBasicLatin) {
     CheckSettings settings;
     settings.coverage = true;
     for (const FindingKind& kind : FindingKinds()) {
-        settings.filter.ignored[static_cast<size_t>(kind.finding)] = kind.finding != Finding::kCoverage;
+        settings.filter.ignored[static_cast<size_t>(kind.finding)] =
+            kind.finding != Finding::kCoverage;
     }
     TempDir dir;
     const FontOutcome outcome = CheckText(dir, text, settings);
@@ -291,7 +293,7 @@ TEST(CheckOutput, DiagnosticsOfOneLineXmlAndJsonCarryTheirRecordsColumns) {
     const struct {
         const char* name;
         std::string text;
-        std::string firstRecord;   // Where the glyph 'A' is given, and where it ends.
+        std::string firstRecord;  // Where the glyph 'A' is given, and where it ends.
         std::string firstEnd;
         std::string secondRecord;  // The same for 'B'.
         std::string secondEnd;
@@ -324,7 +326,8 @@ TEST(CheckOutput, DiagnosticsOfOneLineXmlAndJsonCarryTheirRecordsColumns) {
         const auto within = [&](int64_t column, const std::string& record, const std::string& end) {
             const size_t start = testCase.text.find(record);
             const size_t stop = testCase.text.find(end, start) + end.size();
-            return column >= static_cast<int64_t>(start) + 1 && column <= static_cast<int64_t>(stop);
+            return column >= static_cast<int64_t>(start) + 1 &&
+                   column <= static_cast<int64_t>(stop);
         };
         EXPECT_TRUE(within(columns[0], testCase.firstRecord, testCase.firstEnd)) << columns[0];
         EXPECT_TRUE(within(columns[1], testCase.secondRecord, testCase.secondEnd)) << columns[1];

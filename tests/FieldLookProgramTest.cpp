@@ -36,8 +36,8 @@ protected:
     // Bakes the font (a field of the range, or a bitmap for 0) with its page in the image form,
     // then leaves out its distanceField line where it is not to be declared.
     void Bake(const std::string& name, int range, const std::string& image, bool declared) {
-        std::vector<std::string> arguments = {kDejaVuSans, name, "--size", "32", "--image", image,
-                                              "--chars", "48-57,65-90,97-122"};
+        std::vector<std::string> arguments = {kDejaVuSans, name,  "--size",  "32",
+                                              "--image",   image, "--chars", "48-57,65-90,97-122"};
         if (range > 0) {
             arguments.insert(arguments.end(), {"--sdf", std::to_string(range)});
         }
@@ -61,11 +61,11 @@ protected:
         inverted.height = static_cast<uint32_t>(page.height);
         inverted.colorType = 6;
         for (const uint32_t pixel : page.pixels) {
-            inverted.samples.insert(inverted.samples.end(),
-                                    {static_cast<uint16_t>((pixel >> 16) & 0xFF),
-                                     static_cast<uint16_t>((pixel >> 8) & 0xFF),
-                                     static_cast<uint16_t>(pixel & 0xFF),
-                                     static_cast<uint16_t>(255 - (pixel >> 24))});
+            inverted.samples.insert(
+                inverted.samples.end(),
+                {static_cast<uint16_t>((pixel >> 16) & 0xFF),
+                 static_cast<uint16_t>((pixel >> 8) & 0xFF), static_cast<uint16_t>(pixel & 0xFF),
+                 static_cast<uint16_t>(255 - (pixel >> 24))});
         }
         dir_.Write(name, MakePng(inverted));
     }
@@ -83,19 +83,36 @@ TEST_F(FieldLookProgram, CheckAndRenderNameTheFieldAndTheOptionToUse) {
         std::vector<std::string> notes;  // Parts of --check's output, in order.
         std::string hint;                // Part of --render's standard error; empty: none.
     } cases[] = {
-        {"an SDF in the alpha, not declared", 8, "png", false, false,
-         {"looks like a single-channel distance field of range 8", "draw it with --sdf 8 "
+        {"an SDF in the alpha, not declared",
+         8,
+         "png",
+         false,
+         false,
+         {"looks like a single-channel distance field of range 8",
+          "draw it with --sdf 8 "
           "[distance-field-undeclared]"},
          "page 0 looks like a single-channel distance field of range 8, but the font declares "
          "none: try --sdf 8\n"},
-        {"an SDF in grey, not declared", 4, "bmp", false, false,
+        {"an SDF in grey, not declared",
+         4,
+         "bmp",
+         false,
+         false,
          {"draw it with --sdf 4 [distance-field-undeclared]"},
          "try --sdf 4\n"},
-        {"an inverted SDF, not declared", 8, "png", false, true,
+        {"an inverted SDF, not declared",
+         8,
+         "png",
+         false,
+         true,
          {"draw it with --sdf 8 --invert-field [distance-field-undeclared]",
           "reads inverted (the corners of most glyph rectangles read as inside)"},
          "stored inverted, but the font declares none: try --sdf 8 --invert-field\n"},
-        {"an inverted SDF, declared", 8, "png", true, true,
+        {"an inverted SDF, declared",
+         8,
+         "png",
+         true,
+         true,
          {"draw it with --invert-field [distance-field-inverted]"},
          "page 0's distance field reads inverted"},
         {"an SDF, declared", 8, "png", true, false, {}, ""},

@@ -77,11 +77,11 @@ TEST(LibraryHeaders, WritesTheRecordsAgain) {
     // The empty charset is held as ANSI; the empty padding and spacing are not numbers.
     ASSERT_FALSE(binary.written) << "the text gave neither padding nor spacing";
     ASSERT_EQ(binary.problems.size(), 2u);
-    EXPECT_EQ(DescribeDescriptorProblem(binary.problems.at(0), WriteMode::kStrict).rfind(
-                  "padding \"\" is not", 0),
+    EXPECT_EQ(DescribeDescriptorProblem(binary.problems.at(0), WriteMode::kStrict)
+                  .rfind("padding \"\" is not", 0),
               0u);
-    EXPECT_EQ(DescribeDescriptorProblem(binary.problems.at(1), WriteMode::kStrict).rfind(
-                  "spacing \"\" is not", 0),
+    EXPECT_EQ(DescribeDescriptorProblem(binary.problems.at(1), WriteMode::kStrict)
+                  .rfind("spacing \"\" is not", 0),
               0u);
 }
 

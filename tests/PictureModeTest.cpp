@@ -149,8 +149,8 @@ TEST_F(PictureMode, DrawsTextFromEveryPlaceOverTheBackgroundAsked) {
         {"asked for", {"--background", "102030"}, 0xFF102030u},
     };
     for (const auto& testCase : cases) {
-        std::vector<std::string> arguments = {"--render", "tiny.fnt", "opaque.png", "--text", "A",
-                                              "--force"};
+        std::vector<std::string> arguments = {"--render", "tiny.fnt", "opaque.png",
+                                              "--text",   "A",        "--force"};
         arguments.insert(arguments.end(), testCase.background.begin(), testCase.background.end());
         const ProcessResult opaque = Run(arguments);
         ASSERT_EQ(opaque.exitStatus, 0) << testCase.name << ": " << opaque.standardError;
@@ -260,8 +260,8 @@ TEST_F(PictureMode, AFontWithoutAPageSizeTakesThePageAtItsOwnSize) {
                "<pages><page id=\"0\" file=\"tiny_0.bmp\"/></pages>\n<chars count=\"1\">"
                "<char id=\"65\" x=\"1\" y=\"1\" width=\"2\" height=\"3\" xoffset=\"0\" "
                "yoffset=\"1\" xadvance=\"3\" page=\"0\" chnl=\"15\"/></chars>\n</font>\n");
-    const ProcessResult text = Run({"--render", "urho.fnt", "text.png", "--text", "A",
-                                    "--margin", "0", "--background", "none", "--size", "3x4"});
+    const ProcessResult text = Run({"--render", "urho.fnt", "text.png", "--text", "A", "--margin",
+                                    "0", "--background", "none", "--size", "3x4"});
     ASSERT_EQ(text.exitStatus, 0) << text.standardError;
     EXPECT_EQ(text.standardError, "");
     const PngPixels picture = ReadPngPixels(ReadFileBytes(Path("text.png")));
@@ -291,8 +291,8 @@ TEST_F(PictureMode, DrawsAndChecksAFontWithAWebpPage) {
     page.pixels.assign(16, 0xFF80C010u);
     page.pixels[0] = 0x00000000u;
     dir_.Write("tiny_0.webp", MakeWebp(page));
-    const ProcessResult text = Run({"--render", "webp.fnt", "text.png", "--text", "A",
-                                    "--margin", "0", "--background", "none"});
+    const ProcessResult text = Run({"--render", "webp.fnt", "text.png", "--text", "A", "--margin",
+                                    "0", "--background", "none"});
     ASSERT_EQ(text.exitStatus, 0) << text.standardError;
     EXPECT_EQ(text.standardError, "");
     const PngPixels picture = ReadPngPixels(ReadFileBytes(Path("text.png")));
@@ -303,8 +303,7 @@ TEST_F(PictureMode, DrawsAndChecksAFontWithAWebpPage) {
     const ProcessResult check = Run({"--check", "webp.fnt"});
     EXPECT_EQ(check.standardOutput.find("page-undecodable"), std::string::npos)
         << check.standardOutput;
-    EXPECT_EQ(check.standardOutput.find("page-missing"), std::string::npos)
-        << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("page-missing"), std::string::npos) << check.standardOutput;
 }
 
 // The output is never one of the inputs, is replaced only with --force, and a write that fails

@@ -296,7 +296,9 @@ TEST(MakeAtlasPicture, HoldsRectanglesAgainstThePictureOfEachPage) {
         int32_t scaleH;
         std::vector<std::string> rows;
     } cases[] = {
-        {"a picture of 4x3 on a page of 8x5", 8, 5,
+        {"a picture of 4x3 on a page of 8x5",
+         8,
+         5,
          {
              "..........",
              ".####.....",
@@ -306,7 +308,9 @@ TEST(MakeAtlasPicture, HoldsRectanglesAgainstThePictureOfEachPage) {
              "......rr..",
              "..........",
          }},
-        {"no page size: the page is its image's 6x4", 0, 0,
+        {"no page size: the page is its image's 6x4",
+         0,
+         0,
          {
              "........",
              ".####...",

@@ -33,9 +33,16 @@ BitmapFont CellFont() {
     GrowTable(font.glyphs, 33 + kColumns * kRows);
     for (int32_t index = 0; index < kColumns * kRows; ++index) {
         const int32_t id = 33 + index;
-        font.glyphs[static_cast<size_t>(id)] =
-            GlyphInfo{id, (index % kColumns) * kCell, (index / kColumns) * kCell, kCell, kCell,
-                      0, 0, kCell, 0, 15};
+        font.glyphs[static_cast<size_t>(id)] = GlyphInfo{id,
+                                                         (index % kColumns) * kCell,
+                                                         (index / kColumns) * kCell,
+                                                         kCell,
+                                                         kCell,
+                                                         0,
+                                                         0,
+                                                         kCell,
+                                                         0,
+                                                         15};
     }
     return font;
 }
@@ -58,8 +65,8 @@ Edges EdgesAt(double x, double y, int32_t cellIndex) {
 }
 
 uint32_t Encode(double distance, double range) {
-    return static_cast<uint32_t>(std::clamp(std::lround(127.5 + distance * 255.0 / range), 0L,
-                                            255L));
+    return static_cast<uint32_t>(
+        std::clamp(std::lround(127.5 + distance * 255.0 / range), 0L, 255L));
 }
 
 // A page of the kind whose field has the range, inverted if asked; a bitmap's edge is one pixel.
@@ -110,9 +117,8 @@ std::unique_ptr<Image> MakeFieldPage(PageKind kind, double range, bool inverted)
                 alpha << 24 | red << 16 | green << 8 | blue;
         }
     }
-    page->rule = kind == PageKind::kAlphaSingle || kind == PageKind::kBitmap
-                     ? DrawRule::kAlphaBlend
-                     : DrawRule::kMaskColor;
+    page->rule = kind == PageKind::kAlphaSingle || kind == PageKind::kBitmap ? DrawRule::kAlphaBlend
+                                                                             : DrawRule::kMaskColor;
     return page;
 }
 
@@ -180,9 +186,10 @@ TEST(FieldLook, AnInvertedFieldTurnedRoundIsTheUprightOne) {
         for (size_t index = 0; index < upright->pixels.size(); ++index) {
             const uint32_t one = upright->pixels[index];
             const uint32_t other = inverted->pixels[index];
-            ASSERT_EQ(DistanceAlpha((one >> 16) & 0xFF, (one >> 8) & 0xFF, one & 0xFF, one >> 24, 4),
-                      DistanceAlpha((other >> 16) & 0xFF, (other >> 8) & 0xFF, other & 0xFF,
-                                    other >> 24, 4))
+            ASSERT_EQ(
+                DistanceAlpha((one >> 16) & 0xFF, (one >> 8) & 0xFF, one & 0xFF, one >> 24, 4),
+                DistanceAlpha((other >> 16) & 0xFF, (other >> 8) & 0xFF, other & 0xFF, other >> 24,
+                              4))
                 << index;
         }
         EXPECT_TRUE(LookAtField(CellFont(), 0, *inverted).kind != FieldKind::kNone);

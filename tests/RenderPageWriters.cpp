@@ -348,8 +348,9 @@ std::string MakeWebp(const WebpRecipe& fields) {
     const int channels = fields.alpha ? 4 : 3;
     std::vector<uint8_t> samples;
     for (const uint32_t pixel : fields.pixels) {
-        samples.insert(samples.end(), {static_cast<uint8_t>(pixel >> 16),
-                                       static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel)});
+        samples.insert(samples.end(),
+                       {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                        static_cast<uint8_t>(pixel)});
         if (fields.alpha) {
             samples.push_back(static_cast<uint8_t>(pixel >> 24));
         }
@@ -372,8 +373,9 @@ std::string MakeWebp(const WebpRecipe& fields) {
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &writer;
     const int stride = fields.width * channels;
-    const bool imported = fields.alpha ? WebPPictureImportRGBA(&picture, samples.data(), stride) != 0
-                                       : WebPPictureImportRGB(&picture, samples.data(), stride) != 0;
+    const bool imported = fields.alpha
+                              ? WebPPictureImportRGBA(&picture, samples.data(), stride) != 0
+                              : WebPPictureImportRGB(&picture, samples.data(), stride) != 0;
     const bool encoded = imported && WebPEncode(&config, &picture) != 0;
     std::string bytes;
     if (encoded) {

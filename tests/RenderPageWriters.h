@@ -61,8 +61,8 @@ struct WebpRecipe {
     int32_t width = 1;
     int32_t height = 1;
     bool lossless = true;
-    bool alpha = true;     // Written with its alpha; without, every pixel is taken as opaque.
-    float quality = 100;   // Lossy only.
+    bool alpha = true;    // Written with its alpha; without, every pixel is taken as opaque.
+    float quality = 100;  // Lossy only.
     // The picture top row first: 0xAARRGGBB.
     std::vector<uint32_t> pixels;
 };

@@ -214,8 +214,7 @@ TEST(RenderWebp, AlphaTheHeaderDoesNotAnnounceIsOpaque) {
     WebpRecipe recipe;
     recipe.width = 3;
     recipe.height = 2;
-    recipe.pixels = {0x80102030u, 0x10405060u, 0xFF708090u,
-                     0x00A0B0C0u, 0x40D0E0F0u, 0xC0010203u};
+    recipe.pixels = {0x80102030u, 0x10405060u, 0xFF708090u, 0x00A0B0C0u, 0x40D0E0F0u, 0xC0010203u};
     std::string file = MakeWebp(recipe);
     ASSERT_EQ(file.compare(12, 4, "VP8L"), 0) << "a plain lossless file";
     // The alpha_is_used bit: bit 28 of the four bytes after the signature byte.
@@ -235,8 +234,7 @@ TEST(RenderWebp, ChunksBeforeThePictureAreReadPastUpToALimit) {
     WebpRecipe recipe;
     recipe.width = 3;
     recipe.height = 2;
-    recipe.pixels = {0x80102030u, 0x10405060u, 0xFF708090u,
-                     0x20A0B0C0u, 0x40D0E0F0u, 0xC0010203u};
+    recipe.pixels = {0x80102030u, 0x10405060u, 0xFF708090u, 0x20A0B0C0u, 0x40D0E0F0u, 0xC0010203u};
     const std::string plain = MakeWebp(recipe);
     ASSERT_EQ(plain.compare(12, 4, "VP8L"), 0);
     const auto put32 = [](std::string& bytes, uint32_t value) {
