@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -167,12 +168,12 @@ std::string Where(const std::string& what, Size size) {
 // or nothing.
 template <typename Decode, typename CheckPixel>
 std::string CheckDecoder(const PictureClaim& claim, Decode&& decode, CheckPixel&& checkPixel,
-                         const char* name) {
+                         const char* name, std::span<const Size> sizes = kSizes) {
     std::vector<std::unique_ptr<Image>> decoded;
     std::vector<Size> decodedSizes;
     DecodeStatus firstStatus = DecodeStatus::kRefused;
-    for (size_t sizeIndex = 0; sizeIndex < std::size(kSizes); ++sizeIndex) {
-        const Size size = kSizes[sizeIndex];
+    for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
+        const Size size = sizes[sizeIndex];
         std::unique_ptr<Image> image = MarkedImage(size, nullptr);
         if (image == nullptr) {
             return "MakeImage failed";
@@ -271,11 +272,11 @@ std::string CheckRulePixel(const Image& image, uint32_t pixel) {
     return {};
 }
 
-}  // namespace
-
-std::string CheckPageFrontDoor(std::string_view input, std::string_view name) {
+// The front door's check on images of the sizes given.
+std::string CheckFrontDoorAt(std::string_view input, std::string_view name,
+                             std::span<const Size> sizes) {
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
-    for (const Size size : kSizes) {
+    for (const Size size : sizes) {
         std::unique_ptr<Image> made = MakeImage(size.width, size.height);
         if (made == nullptr) {
             return "MakeImage failed";
@@ -306,6 +307,12 @@ std::string CheckPageFrontDoor(std::string_view input, std::string_view name) {
         }
     }
     return {};
+}
+
+}  // namespace
+
+std::string CheckPageFrontDoor(std::string_view input, std::string_view name) {
+    return CheckFrontDoorAt(input, name, kSizes);
 }
 
 std::string CheckPngPage(std::string_view input) {
@@ -441,9 +448,15 @@ std::string CheckWebpPage(std::string_view input) {
         }
         return CheckRulePixel(image, pixel);
     };
-    if (std::string failure = CheckDecoder(reference.claim, decode, checkPixel, "DecodeWebp");
+    // A few bytes may claim a lossless picture of millions of pixels, each decoded whole: such
+    // a picture is held on the two smallest sizes only, so that each input stays quick.
+    const bool large = reference.claim.width * reference.claim.height > (int64_t{1} << 22);
+    const std::span<const Size> sizes =
+        large ? std::span<const Size>(kSizes).first(2) : std::span<const Size>(kSizes);
+    if (std::string failure =
+            CheckDecoder(reference.claim, decode, checkPixel, "DecodeWebp", sizes);
         !failure.empty()) {
         return failure;
     }
-    return CheckPageFrontDoor(input, "page.webp");
+    return CheckFrontDoorAt(input, "page.webp", sizes);
 }

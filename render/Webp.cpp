@@ -21,7 +21,7 @@ constexpr size_t kFirstHeaderBytes = 4096;
 constexpr size_t kMostHeaderBytes = size_t{1} << 24;
 // The bytes handed to the decoder at a time.
 constexpr size_t kChunkBytes = size_t{1} << 16;
-// The pixels decoded past a cut edge and dropped, so that the edge's colours are the whole
+// The columns decoded past a cut edge and dropped, so that the edge's colours are the whole
 // picture's: the chroma of a lossy picture is smoothed over the neighbouring pixel.
 constexpr int64_t kCropMargin = 2;
 
@@ -126,16 +126,15 @@ DecodeResult DecodeWebp(ByteStream& stream, Image* image) {
     }
     const int32_t columns = static_cast<int32_t>(std::min<int64_t>(width, image->width));
     const int32_t rows = static_cast<int32_t>(std::min<int64_t>(height, image->height));
-    // A picture that fits the image is decoded straight into it. Of a larger one only the part
-    // over the image is decoded, into scratch, with a margin of kCropMargin pixels right and
-    // below that is then dropped: libwebp smooths the colours at a cut edge otherwise than the
-    // whole picture has them there, and decoding stops below the cut, so that a few bytes that
-    // claim a picture of 2^28 pixels cost no more than the page they land on.
+    // A picture that fits the image is decoded straight into it. Of a larger one every row is
+    // decoded (so that a file corrupt or cut short below the page is refused whatever the page's
+    // size), but only the columns over the image, into scratch, with a margin of kCropMargin
+    // columns right that is then dropped: libwebp smooths the colours at a cut edge otherwise
+    // than the whole picture has them there.
     const bool fits = width <= image->width && height <= image->height;
     const int32_t cutWidth =
         static_cast<int32_t>(std::min<int64_t>(width, int64_t{columns} + kCropMargin));
-    const int32_t cutHeight =
-        static_cast<int32_t>(std::min<int64_t>(height, int64_t{rows} + kCropMargin));
+    const int32_t cutHeight = static_cast<int32_t>(height);
     const uint64_t cutPixels = static_cast<uint64_t>(int64_t{cutWidth} * cutHeight);
     const uint64_t pixels = static_cast<uint64_t>(width * height);
     // A lossless picture is decoded whole into libwebp's own buffer first, 4 bytes a pixel (an
