@@ -63,8 +63,9 @@ std::vector<size_t> NamedPageIds(const BitmapFont& font) {
     return ids;
 }
 
-// One page of width x height: its derived BMP name first, then, where that cannot be opened or
-// is refused, the file as the descriptor names it. Each name is looked for in the current
+// One page of the size given: its derived BMP name first, then, where that cannot be opened or
+// is refused, the file as the descriptor names it (the other way round for a .webp file). Each
+// name is looked for in the current
 // directory and then beside the descriptor, and the first place where it opens is the one read.
 // A BMP that ends early counts as found (with its line, as ever); when nothing loads, one line
 // names every path tried and why it failed, and there is no image. The lines are added to

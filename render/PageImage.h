@@ -18,12 +18,12 @@ std::string PageBmpName(const std::string& pageFile);
 // page lines gets one such image per page id instead (pageImages), as long as all of them
 // together stay within 2^28 pixels (a page past that is not made, with a line on standard error).
 // A page is looked up by its derived BMP name (PageBmpName), then, where that cannot be opened
-// or is refused, by the file as the descriptor names it; each name relative to the current
-// directory and then, when descriptorPath has a directory part, beside the descriptor. A page
-// that cannot be loaded gets no image (its handle stays null, and it takes no pixel memory),
-// with a line on standard error that names every path tried and why each failed. Returns false,
-// after the line "Error: Can not ImageCreate()", when no page image can be made at all
-// (PageImageCause says why; pageImage is then null). The pages of a distance-field font are
+// or is refused, by the file as the descriptor names it (a .webp file by its own name first); each
+// name relative to the current directory and then, when descriptorPath has a directory part, beside
+// the descriptor. A page that cannot be loaded gets no image (its handle stays null, and it takes
+// no pixel memory), with a line on standard error that names every path tried and why each failed.
+// Returns false, after the line "Error: Can not ImageCreate()", when no page image can be made at
+// all (PageImageCause says why; pageImage is then null). The pages of a distance-field font are
 // drawn by their distance (MakeDistanceFieldPage).
 bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::string());
 
