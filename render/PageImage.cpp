@@ -63,13 +63,6 @@ std::vector<size_t> NamedPageIds(const BitmapFont& font) {
     return ids;
 }
 
-// One page of the size given: its derived BMP name first, then, where that cannot be opened or
-// is refused, the file as the descriptor names it (the other way round for a .webp file). Each
-// name is looked for in the current
-// directory and then beside the descriptor, and the first place where it opens is the one read.
-// A BMP that ends early counts as found (with its line, as ever); when nothing loads, one line
-// names every path tried and why it failed, and there is no image. The lines are added to
-// messages, and each file read to pathsRead.
 // The size a page is made at: scaleW x scaleH, or, for a font that gives no page size, the
 // picture's own, within what the pages made before it leave of 2^28 pixels.
 struct PageSize {
@@ -79,6 +72,12 @@ struct PageSize {
     int64_t mostPixels = kMaxImagePixels;
 };
 
+// One page of the size given: its derived BMP name first, then, where that cannot be opened or
+// is refused, the file as the descriptor names it (the other way round for a .webp file). Each
+// name is looked for in the current directory and then beside the descriptor, and the first
+// place where it opens is the one read. A BMP that ends early counts as found (with its line, as
+// ever); when nothing loads, one line names every path tried and why it failed, and there is no
+// image. The lines are added to messages, and each file read to pathsRead.
 std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& descriptorPath,
                                 const PageSize& size, const std::string& pageLabel,
                                 std::string& messages, std::vector<std::string>& pathsRead,
