@@ -452,6 +452,39 @@ TEST_F(PageLookupTest, SeveralPagesWithoutASizeMakeNoImage) {
     EXPECT_TRUE(font_.pageImages.empty());
 }
 
+// Without a page size the fixed window still makes no image, but the picture modes' loading
+// takes each page at its own size: pages of 2x2 and 4x3 here, and none for a page not found.
+TEST_F(PageLookupTest, WithoutASizeEachPageIsMadeAtItsOwnSizeOutsideTheWindow) {
+    dir_.Write("fonts/a.bmp", SolidBmp(0xAA));
+    dir_.Write("fonts/b.bmp", GradientBmp(4, 3));
+    for (const char* common :
+         {"common lineHeight=4", "common scaleW=0 scaleH=9", "common scaleW=64"}) {
+        SCOPED_TRACE(common);
+        FreePageImage(font_);
+        font_ = BitmapFont{};
+        ReadDescriptorText(font_, std::string(common) +
+                                      "\npage id=0 file=\"a.bmp\"\npage id=1 file=\"b.bmp\"\n"
+                                      "page id=2 file=\"gone.bmp\"\n");
+        EXPECT_EQ(Load(), "Error: Can not ImageCreate()\r\n");
+        EXPECT_TRUE(font_.pageImages.empty());
+        EXPECT_TRUE(TakesOwnPageSizes(font_));
+        std::string lines;
+        bool made = false;
+        lines = CaptureStandardError([&] { made = LoadFontPages(font_, "fonts/x.fnt"); });
+        EXPECT_TRUE(made);
+        ASSERT_EQ(font_.pageImages.size(), 3u);
+        ASSERT_NE(font_.pageImages[0], nullptr);
+        ASSERT_NE(font_.pageImages[1], nullptr);
+        EXPECT_EQ(font_.pageImages[0]->width, 2);
+        EXPECT_EQ(font_.pageImages[0]->height, 2);
+        EXPECT_EQ(font_.pageImages[1]->width, 4);
+        EXPECT_EQ(font_.pageImages[1]->height, 3);
+        EXPECT_EQ(font_.pageImages[1]->pixels[11], Gradient(3, 2));
+        EXPECT_EQ(font_.pageImages[2], nullptr);
+        EXPECT_NE(lines.find("cannot load the page image of page 2"), std::string::npos) << lines;
+    }
+}
+
 TEST(PageIdsToMake, PagesStopWhereTogetherTheyWouldPass2To28Pixels) {
     struct Case {
         int32_t scaleW;
