@@ -103,9 +103,14 @@ std::string DistanceFieldHint(const BitmapFont& font, const PictureRequest& requ
         }
         const std::string name = "page " + std::to_string(id);
         if (!declared) {
+            // A field named with a range that draws nothing counts as none declared.
+            const std::string declaredAs =
+                font.fieldType.empty()
+                    ? std::string("the font declares none")
+                    : "the font's distanceRange is " + std::to_string(font.distanceRange);
             return name + " looks like a " + FieldKindName(look.kind) + " of range " +
                    std::to_string(look.range) + (look.inverted ? ", stored inverted" : "") +
-                   ", but the font declares none: try " + FieldOption(look);
+                   ", but " + declaredAs + ": try " + FieldOption(look);
         }
         if (look.inverted && !request.invertField) {
             return name +

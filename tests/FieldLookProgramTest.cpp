@@ -116,6 +116,14 @@ TEST_F(FieldLookProgram, CheckAndRenderNameTheFieldAndTheOptionToUse) {
          {"draw it with --invert-field [distance-field-inverted]"},
          "page 0's distance field reads inverted"},
         {"an SDF, declared", 8, "png", true, false, {}, ""},
+        {"an SDF declared with a range of 0",
+         8,
+         "png",
+         true,
+         false,
+         {"[distance-field-range]"},
+         "page 0 looks like a single-channel distance field of range 8, but the font's "
+         "distanceRange is 0: try --sdf 8\n"},
         {"a bitmap", 0, "png", true, false, {}, ""},
     };
     int index = 0;
@@ -125,6 +133,11 @@ TEST_F(FieldLookProgram, CheckAndRenderNameTheFieldAndTheOptionToUse) {
         const std::string stem = "font" + std::to_string(index++);
         const std::string font = stem + ".fnt";
         Bake(font, testCase.range, testCase.image, testCase.declared);
+        if (std::string(testCase.name).ends_with("a range of 0")) {
+            std::string descriptor = ReadFileBytes(dir_.path() / font);
+            descriptor.replace(descriptor.find("distanceRange=8"), 15, "distanceRange=0");
+            dir_.Write(font, descriptor);
+        }
         if (testCase.inverted) {
             InvertPage(stem + "_0.png");
         }
