@@ -64,8 +64,11 @@ bool DerivePagePath(const std::string& outPath, std::string& pageFile, std::stri
     const size_t slash = outPath.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : outPath.substr(0, slash + 1);
     std::string stem = slash == std::string::npos ? outPath : outPath.substr(slash + 1);
-    if (stem.size() > 4 && stem.ends_with(".fnt")) {
-        stem.resize(stem.size() - 4);
+    // The descriptor's extension, whichever form it names (.fnt, .xml, .json), is not the page's:
+    // "sdf.json" gives "sdf_0.png". A name that starts with its only dot has none.
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < stem.size()) {
+        stem.resize(dot);
     }
     if (stem.empty() || stem == "." || stem == "..") {
         error = "the output \"" + outPath + "\" names no file";

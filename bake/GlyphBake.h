@@ -286,10 +286,10 @@ BitmapFont DescriptorRecordOf(const BakedFont& font);
 bool FormatDescriptorAs(const BakedFont& font, BakeFormat format, std::string& bytes,
                         std::string& error);
 
-// Derives a page image's file name and path from the descriptor path: "dir/name.fnt" gives
-// the name "name_0.bmp" at "dir/name_0.bmp" for the first BMP page, "name_2.png" for the third
-// PNG one. Returns false with a message when the name holds bytes that a descriptor line cannot
-// carry.
+// Derives a page image's file name and path from the descriptor path less its extension:
+// "dir/name.fnt" (or "dir/name.json") gives the name "name_0.bmp" at "dir/name_0.bmp" for the
+// first BMP page, "name_2.png" for the third PNG one. Returns false with a message when the name
+// holds bytes that a descriptor line cannot carry.
 // With more than ten pages (pageCount), every page number has as many digits as the last one
 // ("name_00.png" to "name_15.png"), so that all names have the same length, as BMFont's binary
 // form expects of them.

@@ -16,6 +16,9 @@ std::string PlacePrefix(std::string_view file, const DiagnosticPlace& place) {
     std::string prefix = EscapeControlBytes(file);
     if (place.line > 0) {
         prefix += ':' + std::to_string(place.line);
+        if (place.column > 0) {
+            prefix += ':' + std::to_string(place.column);
+        }
     } else if (place.byte >= 0) {
         // Bytes are counted from 1, as columns are (and as cmp counts them).
         prefix += ": byte " + std::to_string(place.byte + 1);
@@ -69,6 +72,9 @@ Json FontDocument(const FontOutcome& outcome) {
         }
         if (diagnostic.place.line > 0) {
             item["line"] = diagnostic.place.line;
+            if (diagnostic.place.column > 0) {
+                item["column"] = diagnostic.place.column;
+            }
         } else if (diagnostic.place.byte >= 0) {
             item["byte"] = diagnostic.place.byte + 1;  // From 1, as in the lines.
         }

@@ -1,6 +1,7 @@
 #include "check/Diagnostics.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,12 +46,15 @@ constexpr FindingKind kFindingKinds[] = {
     {Finding::kPageMissing, "page-missing", Level::kError},
     {Finding::kPageUndecodable, "page-undecodable", Level::kError},
     {Finding::kPageSize, "page-size", Level::kError},
+    {Finding::kPageSizeMissing, "page-size-missing", Level::kNote},
     {Finding::kPageChannels, "page-channels", Level::kError},
     {Finding::kPageNameLengths, "page-name-lengths", Level::kWarning},
     {Finding::kPageFringe, "page-fringe", Level::kWarning},
     {Finding::kPagePremultiplied, "page-premultiplied", Level::kWarning},
     {Finding::kDistanceFieldNoPages, "distance-field-no-pages", Level::kError},
     {Finding::kDistanceFieldRange, "distance-field-range", Level::kError},
+    {Finding::kDistanceFieldUndeclared, "distance-field-undeclared", Level::kNote},
+    {Finding::kDistanceFieldInverted, "distance-field-inverted", Level::kNote},
     {Finding::kMissingGlyph, "missing-glyph", Level::kError},
     {Finding::kCoverage, "coverage", Level::kNote},
     {Finding::kGodotForm, "godot-form", Level::kError, Engine::kGodot},
@@ -182,11 +186,12 @@ constexpr bool KindsInOrder() {
 }
 static_assert(KindsInOrder(), "kFindingKinds must list every Finding in its order");
 
-int64_t PlaceKey(const DiagnosticPlace& place) {
+// Places in file order: lines, and columns within a line; byte offsets; none first.
+std::pair<int64_t, int64_t> PlaceKey(const DiagnosticPlace& place) {
     if (place.line > 0) {
-        return place.line;
+        return {place.line, place.column};
     }
-    return place.byte >= 0 ? place.byte + 1 : 0;
+    return {place.byte >= 0 ? place.byte + 1 : 0, 0};
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ enum class Finding : uint16_t {
     kPageMissing,
     kPageUndecodable,
     kPageSize,
+    kPageSizeMissing,
     kPageChannels,
     kPageNameLengths,
     kPageFringe,
@@ -77,6 +78,8 @@ enum class Finding : uint16_t {
     // Distance fields.
     kDistanceFieldNoPages,
     kDistanceFieldRange,
+    kDistanceFieldUndeclared,
+    kDistanceFieldInverted,
     // The text asked for, and the Unicode blocks the font touches.
     kMissingGlyph,
     kCoverage,
@@ -212,20 +215,29 @@ inline bool IsEngineFinding(Finding finding) {
 // The kind with the id, or nullptr.
 const FindingKind* FindKind(std::string_view id);
 
-// Where a diagnostic points: a line (from 1) of a text, XML or JSON descriptor, or a byte
-// offset (from 0) of a binary one; neither for a finding of the whole font.
+// Where a diagnostic points: a line (from 1) of a text, XML or JSON descriptor, with its column
+// (a byte of the line, from 1; 0 where the reader does not know it, as in the text form), or a
+// byte offset (from 0) of a binary one; neither for a finding of the whole font.
 struct DiagnosticPlace {
     int64_t line = 0;
     int64_t byte = -1;
+    int64_t column = 0;
 };
 
-// The place of a record: a line, or a byte offset where the places count bytes; none for a
+// The place of a record: a line, a line and its column where the places hold columns (the XML
+// and JSON forms' LineAndColumn), or a byte offset where the places count bytes; none for a
 // place below 0 (a record whose place is not known).
-inline DiagnosticPlace PlaceAt(int64_t place, bool bytes) {
+inline DiagnosticPlace PlaceAt(int64_t place, bool bytes, bool columns = false) {
     if (place < 0) {
         return DiagnosticPlace{};
     }
-    return bytes ? DiagnosticPlace{0, place} : DiagnosticPlace{place, -1};
+    if (bytes) {
+        return DiagnosticPlace{0, place};
+    }
+    if (columns) {
+        return DiagnosticPlace{place >> 32, -1, place & 0xFFFFFFFF};
+    }
+    return DiagnosticPlace{place, -1};
 }
 
 struct Diagnostic {

@@ -77,7 +77,9 @@ std::string HeldName(std::string_view name, std::string_view field, ProblemPlace
 }
 
 // The charset byte: the number of the name in the table or the number itself, written in
-// decimal, and 0 where the unicode bit is set, which reads back as no character set at all.
+// decimal, and 0 where the unicode bit is set, which reads back as no character set at all. An
+// empty charset (as Hiero, Glyph Designer and cocos write it) is 0 too: readers take an empty
+// name for ANSI.
 uint8_t CharsetNumber(const BitmapFont& font, ProblemLog& log) {
     const std::string_view name = Unquoted(font.charset);
     if (font.unicode != 0) {
@@ -89,13 +91,15 @@ uint8_t CharsetNumber(const BitmapFont& font, ProblemLog& log) {
         }
         return 0;
     }
+    if (name.empty()) {
+        return 0;
+    }
     for (const CharsetName& charset : kCharsetNames) {
         if (charset.name == name) {
             return charset.number;
         }
     }
-    if (!name.empty() && name.size() <= 3 &&
-        name.find_first_not_of("0123456789") == std::string_view::npos &&
+    if (name.size() <= 3 && name.find_first_not_of("0123456789") == std::string_view::npos &&
         ReadInteger(name) <= 255) {
         return static_cast<uint8_t>(ReadInteger(name));
     }

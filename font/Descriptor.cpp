@@ -174,7 +174,8 @@ std::string DescribeDescriptorFault(const std::string& path, const DescriptorFau
         // The byte counted from 1, as the JSON form's columns are.
         return path + ": byte " + std::to_string(fault.position + 1) + ": " + fault.reason;
     }
-    if (fault.form == DescriptorForm::kJson) {
+    if ((fault.form == DescriptorForm::kJson || fault.form == DescriptorForm::kXml) &&
+        fault.column > 0) {
         return path + ":" + std::to_string(fault.position) + ":" + std::to_string(fault.column) +
                ": " + fault.reason;
     }

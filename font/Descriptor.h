@@ -22,7 +22,7 @@ struct DescriptorFault {
     int64_t position = 0;
     // When the file could not be opened or read: the system's error number (errno) saying why.
     int systemError = 0;
-    int64_t column = 0;  // JSON: the fault's byte in its line, from 1.
+    int64_t column = 0;  // XML and JSON: the fault's byte in its line, from 1.
 
     bool broken() const { return !reason.empty(); }
 };
@@ -36,8 +36,9 @@ bool ReadDescriptorFile(BitmapFont& font, const std::string& path);
 bool ReadDescriptorFile(BitmapFont& font, const std::string& path, DescriptorFault& fault);
 
 // The line that LoadDescriptor writes for a broken descriptor at path, without the program's
-// name and the line end: "FILE:LINE: REASON" for text and XML, "FILE: byte OFFSET: REASON" for
-// binary, "FILE:LINE:COLUMN: REASON" for JSON, "FILE: REASON" for a fault of the whole file.
+// name and the line end: "FILE:LINE: REASON" for text, "FILE: byte OFFSET: REASON" for
+// binary, "FILE:LINE:COLUMN: REASON" for XML and JSON, "FILE: REASON" for a fault of the whole
+// file.
 std::string DescribeDescriptorFault(const std::string& path, const DescriptorFault& fault);
 
 // The form that a descriptor starting with these bytes is in: binary when it starts with "BMF"

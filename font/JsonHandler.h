@@ -106,14 +106,23 @@ struct JsonHandler {
     // line ends folded away before the stream's bytes.
     LineCounter lines;
     int64_t lineOffset = 0;
+    // The bytes of a byte-order mark before the first line's text, which its columns leave out.
+    int64_t markBytes = 0;
 
     RecordPlaces* Places() const { return store != nullptr ? store->places : nullptr; }
 
-    // Sets the current place to the line the stream has reached, where the places are kept.
+    // Sets the current place to the line and column the stream has reached, where the places
+    // are kept.
     void MarkPlace() {
         if (RecordPlaces* places = Places()) {
-            places->current =
-                LineAt(lines, *stream, static_cast<int64_t>(stream->Tell())) + lineOffset;
+            const auto offset = static_cast<int64_t>(stream->Tell());
+            const int64_t line = LineAt(lines, *stream, offset);
+            // Just after a CR the next line has begun, at its first byte.
+            const int64_t column = lines.place.afterCr ? 1
+                                                       : offset - lines.place.lineStart + 1 -
+                                                             (line == 1 ? markBytes : 0);
+            places->columns = true;
+            places->current = LineAndColumn(line + lineOffset, std::max<int64_t>(column, 1));
         }
     }
 

@@ -73,6 +73,7 @@ DescriptorFault ReadJson(BitmapFont& font, JsonStream& stream, const JsonArrayRe
     handler.store = &store;
     handler.stream = &stream;
     handler.lineOffset = foldedLineEnds;
+    handler.markBytes = byteOrderMark ? static_cast<int64_t>(kByteOrderMark.size()) : 0;
     handler.readArray = &readArray;
     JsonParser parser;
     ParseOutcome outcome = stream.text->begin == nullptr

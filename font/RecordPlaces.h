@@ -88,10 +88,24 @@ struct LenientNumber {
     int64_t repeats = 0;
 };
 
+// A place of the XML and JSON forms, which know the column too: the line times 2^32 plus the
+// column (a byte of the line, from 1), so that places still compare in file order.
+inline constexpr int64_t LineAndColumn(int64_t line, int64_t column) {
+    return line * (int64_t{1} << 32) + (column & 0xFFFFFFFF);
+}
+inline constexpr int64_t LineOfPlace(int64_t place) {
+    return place >> 32;
+}
+inline constexpr int64_t ColumnOfPlace(int64_t place) {
+    return place & 0xFFFFFFFF;
+}
+
 // Where the records stand, in reading order, and what the readers noted on the way.
 struct RecordPlaces {
     // The places count bytes (the binary form) rather than lines.
     bool bytes = false;
+    // The places are lines and columns (LineAndColumn: the XML and JSON forms).
+    bool columns = false;
     PlaceList chars;
     PlaceList kernings;
     PlaceList pages;

@@ -93,9 +93,15 @@ std::string ShownNumber(int64_t value) {
 
 std::string ShownText(std::string_view text) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    // A value that stands in its own double quotes (face and charset as the forms hold them) is
+    // shown in those quotes, not in another pair with its own escaped: charset "" as "".
+    const std::string_view inner = Unquoted(text);
+    const bool ownQuotes =
+        inner.size() + 2 == text.size() && inner.find('"') == std::string_view::npos;
+    const std::string_view shownBytes = ownQuotes ? inner : text;
     std::string shown = "\"";
-    for (size_t index = 0; index < std::min(text.size(), kShownBytes); ++index) {
-        const auto byte = static_cast<unsigned char>(text[index]);
+    for (size_t index = 0; index < std::min(shownBytes.size(), kShownBytes); ++index) {
+        const auto byte = static_cast<unsigned char>(shownBytes[index]);
         if (byte == '"' || byte == '\\') {
             shown += '\\';
             shown += static_cast<char>(byte);
@@ -108,7 +114,7 @@ std::string ShownText(std::string_view text) {
         }
     }
     shown += '"';
-    if (text.size() > kShownBytes) {
+    if (shownBytes.size() > kShownBytes) {
         shown += "... (" + std::to_string(text.size()) + " bytes)";
     }
     return shown;

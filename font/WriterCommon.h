@@ -46,8 +46,9 @@ struct ProblemLog {
 void NoteProblem(ProblemLog& log, std::string_view field, ProblemPlace place, std::string value,
                  std::string_view reason, std::string_view instead);
 
-// A value for a problem's text: a number in decimal; a text in double quotes, its bytes outside
-// printable ASCII (and quotes and backslashes) escaped, cut after its first bytes.
+// A value for a problem's text: a number in decimal; a text in double quotes (its own, where it
+// stands in a pair of them), its bytes outside printable ASCII (and quotes and backslashes)
+// escaped, cut after its first bytes.
 std::string ShownNumber(int64_t value);
 std::string ShownText(std::string_view text);
 

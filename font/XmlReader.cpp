@@ -205,8 +205,11 @@ void ApplyElement(XmlReader& reader, const XML_Char* name, const XML_Char** attr
     reader.openPages.push_back(element == Element::kPages);
     RecordPlaces* places = reader.store.places;
     if (places != nullptr) {
-        places->current =
-            static_cast<int64_t>(XML_GetCurrentLineNumber(reader.parser)) + reader.foldedLineEnds;
+        // Expat counts columns from 0.
+        places->columns = true;
+        places->current = LineAndColumn(
+            static_cast<int64_t>(XML_GetCurrentLineNumber(reader.parser)) + reader.foldedLineEnds,
+            static_cast<int64_t>(XML_GetCurrentColumnNumber(reader.parser)) + 1);
         NoteXmlHeader(*places, element);
     }
     switch (element) {
@@ -398,6 +401,7 @@ DescriptorFault ReadXmlInput(BitmapFont& font, const ByteInput& input, RecordPla
         }
         fault.position =
             static_cast<int64_t>(XML_GetCurrentLineNumber(parser)) + input.foldedLineEnds;
+        fault.column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
         // Expat's reason is copied; when even that memory is not there, the fault says so.
         const bool stored = WithinMemory([&] {
             fault.reason = !reader.reason.empty() ? std::move(reader.reason)

@@ -93,6 +93,11 @@ std::string CheckPngPage(std::string_view input);
 // encoding are also checked pixel by pixel against their bytes.
 std::string CheckTgaPage(std::string_view input);
 
+// The same for a WebP page, from a file and from memory; the rule follows whether the picture
+// has alpha, and a picture of up to 2^20 pixels is checked pixel by pixel against libwebp's own
+// whole decoding of the bytes.
+std::string CheckWebpPage(std::string_view input);
+
 // Makes pages of several sizes from the input through the front door (DecodePage, which takes
 // pixel memory only for a file it accepts) and checks that each is what decoding into an image
 // made beforehand gives (DecodePageInto): the same outcome and reason, no page of a refused

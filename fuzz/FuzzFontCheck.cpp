@@ -96,6 +96,9 @@ std::string CompareOutputs(const FontOutcome& outcome) {
         rebuilt += diagnostic["file"].get<std::string>();
         if (diagnostic.contains("line")) {
             rebuilt += ":" + std::to_string(diagnostic["line"].get<int64_t>());
+            if (diagnostic.contains("column")) {
+                rebuilt += ":" + std::to_string(diagnostic["column"].get<int64_t>());
+            }
         } else if (diagnostic.contains("byte")) {
             rebuilt += ": byte " + std::to_string(diagnostic["byte"].get<int64_t>());
         }

@@ -1,10 +1,11 @@
-// The PNG and TGA page decoders on any bytes: the same outcome from memory and from a file,
+// The PNG, TGA and WebP page decoders on any bytes: the same outcome from memory and from a file,
 // nothing written outside the overlap of picture and image, nothing left of a refused file, the
 // rule the picture's kind gives, and every pixel the same whatever the size of the image.
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "render/PageImage.h"
 #include "render/Png.h"
 #include "render/Tga.h"
+#include "render/Webp.h"
+
+#include <webp/decode.h>
 
 namespace {
 
@@ -79,6 +83,47 @@ PictureClaim ReadTgaClaim(std::string_view bytes) {
     return claim;
 }
 
+// What libwebp's simple reader makes of the whole input: the picture's size and whether it has
+// alpha (kind 1), and for a picture of up to 2^20 pixels its pixels, as 0xAARRGGBB.
+struct WebpReference {
+    PictureClaim claim;
+    bool animated = false;
+    std::vector<uint32_t> pixels;
+};
+
+WebpReference ReadWebpReference(std::string_view bytes) {
+    WebpReference reference;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) {
+        return reference;
+    }
+    reference.claim.known = true;
+    reference.claim.width = features.width;
+    reference.claim.height = features.height;
+    reference.claim.kind = features.has_alpha != 0 ? 1 : 0;
+    reference.animated = features.has_animation != 0;
+    const int64_t pixels = int64_t{features.width} * features.height;
+    if (reference.animated || pixels > (int64_t{1} << 20)) {
+        return reference;
+    }
+    int width = 0;
+    int height = 0;
+    uint8_t* decoded = WebPDecodeBGRA(data, bytes.size(), &width, &height);
+    if (decoded != nullptr && width == features.width && height == features.height) {
+        reference.pixels.resize(static_cast<size_t>(pixels));
+        for (size_t index = 0; index < reference.pixels.size(); ++index) {
+            const uint8_t* pixel = decoded + index * 4;
+            // A picture whose header says it has no alpha is opaque, whatever the stream holds.
+            const uint32_t alpha = features.has_alpha != 0 ? pixel[3] : 0xFFu;
+            reference.pixels[index] =
+                alpha << 24 | uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+        }
+    }
+    WebPFree(decoded);
+    return reference;
+}
+
 uint32_t Untouched(int64_t column, int64_t row) {
     return 0x3C000000u ^ static_cast<uint32_t>(static_cast<uint64_t>(column) * 2246822519u +
                                                static_cast<uint64_t>(row) * 3266489917u);
@@ -123,12 +168,12 @@ std::string Where(const std::string& what, Size size) {
 // or nothing.
 template <typename Decode, typename CheckPixel>
 std::string CheckDecoder(const PictureClaim& claim, Decode&& decode, CheckPixel&& checkPixel,
-                         const char* name) {
+                         const char* name, std::span<const Size> sizes = kSizes) {
     std::vector<std::unique_ptr<Image>> decoded;
     std::vector<Size> decodedSizes;
     DecodeStatus firstStatus = DecodeStatus::kRefused;
-    for (size_t sizeIndex = 0; sizeIndex < std::size(kSizes); ++sizeIndex) {
-        const Size size = kSizes[sizeIndex];
+    for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
+        const Size size = sizes[sizeIndex];
         std::unique_ptr<Image> image = MarkedImage(size, nullptr);
         if (image == nullptr) {
             return "MakeImage failed";
@@ -227,11 +272,11 @@ std::string CheckRulePixel(const Image& image, uint32_t pixel) {
     return {};
 }
 
-}  // namespace
-
-std::string CheckPageFrontDoor(std::string_view input, std::string_view name) {
+// The front door's check on images of the sizes given.
+std::string CheckFrontDoorAt(std::string_view input, std::string_view name,
+                             std::span<const Size> sizes) {
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
-    for (const Size size : kSizes) {
+    for (const Size size : sizes) {
         std::unique_ptr<Image> made = MakeImage(size.width, size.height);
         if (made == nullptr) {
             return "MakeImage failed";
@@ -262,6 +307,12 @@ std::string CheckPageFrontDoor(std::string_view input, std::string_view name) {
         }
     }
     return {};
+}
+
+}  // namespace
+
+std::string CheckPageFrontDoor(std::string_view input, std::string_view name) {
+    return CheckFrontDoorAt(input, name, kSizes);
 }
 
 std::string CheckPngPage(std::string_view input) {
@@ -360,4 +411,52 @@ std::string CheckTgaPage(std::string_view input) {
         return failure;
     }
     return CheckPageFrontDoor(input, "page.tga");
+}
+
+std::string CheckWebpPage(std::string_view input) {
+    const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+    const WebpReference reference = ReadWebpReference(input);
+    ScratchFile& scratch = PageScratchFile();
+    const bool haveFile = RewriteScratchFile(scratch, input);
+    const auto decode = [&](Image& image, size_t sizeIndex) {
+        // The smallest image goes through the whole page loader on the file (which sends bytes
+        // without the RIFF....WEBP start elsewhere), the others are decoded from memory.
+        if (sizeIndex == 0 && haveFile) {
+            if (StartsLikeWebp(data, input.size())) {
+                return LoadPageFile(scratch.path, &image);
+            }
+            ByteStream stream = FileStream(scratch.descriptor, input.size());
+            return DecodeWebp(stream, &image);
+        }
+        ByteStream stream = MemoryStream(data, input.size());
+        return DecodeWebp(stream, &image);
+    };
+    const auto checkPixel = [&](const Image& image, int64_t column, int64_t row,
+                                uint32_t pixel) -> std::string {
+        if (reference.animated) {
+            return "an animation was loaded";
+        }
+        const DrawRule expected =
+            reference.claim.kind == 1 ? DrawRule::kAlphaBlend : DrawRule::kMaskColor;
+        if (image.rule != expected) {
+            return "the rule does not follow the picture's alpha";
+        }
+        if (!reference.pixels.empty() &&
+            pixel != reference.pixels[static_cast<size_t>(row * reference.claim.width + column)]) {
+            return "pixel (" + std::to_string(column) + ", " + std::to_string(row) +
+                   ") is not the one libwebp decodes";
+        }
+        return CheckRulePixel(image, pixel);
+    };
+    // A few bytes may claim a lossless picture of millions of pixels, each decoded whole: such
+    // a picture is held on the two smallest sizes only, so that each input stays quick.
+    const bool large = reference.claim.width * reference.claim.height > (int64_t{1} << 22);
+    const std::span<const Size> sizes =
+        large ? std::span<const Size>(kSizes).first(2) : std::span<const Size>(kSizes);
+    if (std::string failure =
+            CheckDecoder(reference.claim, decode, checkPixel, "DecodeWebp", sizes);
+        !failure.empty()) {
+        return failure;
+    }
+    return CheckFrontDoorAt(input, "page.webp", sizes);
 }

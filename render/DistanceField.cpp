@@ -13,7 +13,34 @@ bool IsDistanceFieldFont(const BitmapFont& font) {
     return named && font.distanceRange >= 1;
 }
 
-void MakeDistanceFieldPage(Image& image, float range) {
+namespace {
+
+// Whether any pixel's colours lie between far outside and far inside: then they carry the
+// distance, and not only the alpha.
+bool ColoursCarryDistance(const Image& image, size_t width, size_t height, bool coverageKnown) {
+    for (size_t row = 0; row < height; ++row) {
+        const uint32_t* pixels = image.pixels.data() + row * width;
+        const size_t covered = coverageKnown
+                                   ? static_cast<size_t>(std::clamp<int64_t>(
+                                         image.coveredColumns[row], 0, static_cast<int64_t>(width)))
+                                   : width;
+        for (size_t column = 0; column < covered; ++column) {
+            const uint32_t red = (pixels[column] >> 16) & 0xFFu;
+            const uint32_t green = (pixels[column] >> 8) & 0xFFu;
+            const uint32_t blue = pixels[column] & 0xFFu;
+            const uint32_t median =
+                std::max(std::min(red, green), std::min(std::max(red, green), blue));
+            if (median > 16 && median < 239) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void MakeDistanceFieldPage(Image& image, float range, bool inverted) {
     const size_t width = static_cast<size_t>(std::max(image.width, 0));
     const size_t height = static_cast<size_t>(std::max(image.height, 0));
     if (image.pixels.size() < width * height) {
@@ -21,15 +48,24 @@ void MakeDistanceFieldPage(Image& image, float range) {
     }
     const bool fileHasAlpha = image.rule == DrawRule::kAlphaBlend;
     const bool coverageKnown = image.coveredColumns.size() == height;
+    const bool invertColours =
+        inverted && (!fileHasAlpha || ColoursCarryDistance(image, width, height, coverageKnown));
+    const bool invertAlpha = inverted && !invertColours;
     for (size_t row = 0; row < height; ++row) {
         uint32_t* pixels = image.pixels.data() + row * width;
         const size_t covered = coverageKnown
                                    ? static_cast<size_t>(std::clamp<int64_t>(
                                          image.coveredColumns[row], 0, static_cast<int64_t>(width)))
                                    : width;
-        if (!fileHasAlpha) {
-            for (size_t column = 0; column < covered; ++column) {
-                pixels[column] |= 0xFF000000u;
+        for (size_t column = 0; column < covered; ++column) {
+            uint32_t& pixel = pixels[column];
+            if (!fileHasAlpha) {
+                pixel |= 0xFF000000u;
+            }
+            if (invertColours) {
+                pixel ^= 0x00FFFFFFu;
+            } else if (invertAlpha) {
+                pixel = (~pixel & 0xFF000000u) | 0x00FFFFFFu;
             }
         }
         std::fill(pixels + covered, pixels + width, 0u);

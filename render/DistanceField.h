@@ -19,8 +19,10 @@ bool IsDistanceFieldFont(const BitmapFont& font);
 // fully inside): its rule becomes kDistanceField, a page whose file has no alpha gets a full
 // alpha (its distance is in the colour), and pixels the picture does not cover become distance
 // 0, far outside, so that a sample near the picture's end fades out as the glyph's own edge
-// would. Afterwards every pixel counts.
-void MakeDistanceFieldPage(Image& image, float range);
+// would. Afterwards every pixel counts. An inverted field (inside stored as outside) is turned
+// round: where the colours carry the distance they are inverted, where only the alpha does (a
+// page with alpha whose colours hold no distance) the alpha is, under white.
+void MakeDistanceFieldPage(Image& image, float range, bool inverted = false);
 
 // The alpha (0-255) that a sample's channels give, with the field's range in target pixels
 // (the page's range times the scale): d = min(median(r, g, b), a) / 255 and coverage =

@@ -11,19 +11,24 @@
 #include "render/Bmp.h"
 #include "render/Png.h"
 #include "render/Tga.h"
+#include "render/Webp.h"
 
 namespace {
 
-// The longest start a format is told by: the PNG signature.
-constexpr size_t kLongestSignature = sizeof kPngSignature;
+// The longest start a format is told by: WebP's "RIFF", its size and "WEBP".
+constexpr size_t kLongestSignature = 12;
 
 bool StartsLikeBmp(const uint8_t* start, size_t length, std::string_view) {
     return length >= 2 && start[0] == 'B' && start[1] == 'M';
 }
 
 bool StartsLikePng(const uint8_t* start, size_t length, std::string_view) {
-    return length == sizeof kPngSignature &&
+    return length >= sizeof kPngSignature &&
            std::memcmp(start, kPngSignature, sizeof kPngSignature) == 0;
+}
+
+bool StartsLikeWebpPage(const uint8_t* start, size_t length, std::string_view) {
+    return StartsLikeWebp(start, length);
 }
 
 // A TGA has no signature: its name tells, ".tga" in any case.
@@ -52,6 +57,7 @@ struct PageFormat {
 constexpr PageFormat kPageFormats[] = {
     {StartsLikeBmp, DecodeBmp},
     {StartsLikePng, DecodePng},
+    {StartsLikeWebpPage, DecodeWebp},
     {NamedLikeTga, DecodeTga},
 };
 
@@ -108,7 +114,7 @@ PageDecoder ChoosePageDecoder(ByteStream& stream, std::string_view name) {
 DecodeResult DecodePageInto(ByteStream& stream, std::string_view name, Image* image) {
     const PageDecoder decoder = ChoosePageDecoder(stream, name);
     if (decoder == nullptr) {
-        return Refused("not a BMP, PNG or TGA file");
+        return Refused("not a BMP, PNG, TGA or WebP file");
     }
     return decoder(stream, image);
 }
@@ -158,4 +164,22 @@ DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height,
         return DecodedPage{nullptr, opened.status, std::move(opened.reason)};
     }
     return DecodePage(stream, path, width, height, fit);
+}
+
+DecodedPage ReadPageFileAtOwnSize(const std::string& path, int64_t mostPixels,
+                                  const std::atomic<bool>* stop) {
+    DecodedPage probe = ReadPageFile(path, 1, 1, stop);
+    if (probe.image == nullptr) {
+        return probe;
+    }
+    probe.image.reset();
+    const int64_t pixels = int64_t{probe.pictureWidth} * probe.pictureHeight;
+    if (probe.pictureWidth < 1 || probe.pictureHeight < 1 || pixels > mostPixels) {
+        probe.status = DecodeStatus::kRefused;
+        probe.reason = "a picture of " + std::to_string(probe.pictureWidth) + "x" +
+                       std::to_string(probe.pictureHeight) +
+                       " pixels, more than the pages may hold together (2^28)";
+        return probe;
+    }
+    return ReadPageFile(path, probe.pictureWidth, probe.pictureHeight, stop);
 }

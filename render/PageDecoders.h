@@ -10,8 +10,9 @@
 #include "render/Image.h"
 
 // The page decoders behind one front door: a page file's bytes in, an image or a reason out.
-// The bytes choose the decoder, not the name: "BM" is a BMP, the PNG signature a PNG, and
-// otherwise a name ending in ".tga" (any case) is read as a TGA; anything else is refused.
+// The bytes choose the decoder, not the name: "BM" is a BMP, the PNG signature a PNG,
+// "RIFF....WEBP" a WebP, and otherwise a name ending in ".tga" (any case) is read as a TGA;
+// anything else is refused.
 
 // Every decoder reads its format from the stream's position on into the image.
 using PageDecoder = DecodeResult (*)(ByteStream& stream, Image* image);
@@ -21,7 +22,7 @@ using PageDecoder = DecodeResult (*)(ByteStream& stream, Image* image);
 PageDecoder ChoosePageDecoder(ByteStream& stream, std::string_view name);
 
 // Decodes the bytes into the image by the decoder they choose. A file no decoder takes is
-// refused with "not a BMP, PNG or TGA file", the image untouched.
+// refused with "not a BMP, PNG, TGA or WebP file", the image untouched.
 DecodeResult DecodePageInto(ByteStream& stream, std::string_view name, Image* image);
 
 // A page made from a file: the image, with the outcome and its reason.
@@ -60,3 +61,9 @@ DecodeResult LoadPageFile(const std::string& path, Image* image);
 // true the file's reading is given up, and what is made of it then is to be dropped.
 DecodedPage ReadPageFile(const std::string& path, int32_t width, int32_t height,
                          const std::atomic<bool>* stop = nullptr, PageFit fit = {});
+
+// Opens the file and makes a page image of the picture's own size from it, as ReadPageFile does
+// at a given size: its header is read first (through a decode into one pixel), and a picture of
+// more than mostPixels pixels is refused with the reason then, before its pixel memory is taken.
+DecodedPage ReadPageFileAtOwnSize(const std::string& path, int64_t mostPixels,
+                                  const std::atomic<bool>* stop = nullptr);

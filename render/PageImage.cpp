@@ -45,9 +45,27 @@ std::string UnloadedPageLine(const std::string& descriptorPath, const std::strin
            EscapeControlBytes(path) + "\n";
 }
 
-// One page of width x height: its derived BMP name first, then, where that cannot be opened or
-// is refused, the file as the descriptor names it. Each name is looked for in the current
-// directory and then beside the descriptor, and the first place where it opens is the one read.
+// Whether the name ends in ".webp", in any case.
+bool NamedLikeWebp(const std::string& name) {
+    constexpr std::string_view kEnding = ".webp";
+    if (name.size() < kEnding.size()) {
+        return false;
+    }
+    for (size_t index = 0; index < kEnding.size(); ++index) {
+        const char byte = name[name.size() - kEnding.size() + index];
+        const char lower = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+        if (lower != kEnding[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One page of width x height (of the picture's own size, within fit's pixels, where no size is
+// given): its derived BMP name first, then, where that cannot be opened or is refused, the file
+// as the descriptor names it (the other way round for a .webp file). Each name is looked for in
+// the current directory and then beside the descriptor, and the first place where it opens is
+// the one read.
 // A BMP that ends early counts as found (with its line, as ever); when nothing loads, one line
 // names every path tried and why it failed, and there is no image. The lines are added to
 // messages, and each file read to pathsRead.
@@ -64,7 +82,9 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
     // empty file value names no file.
     std::vector<std::string> names = {PageBmpName(pageFile)};
     if (!pageFile.empty() && pageFile != names.front()) {
-        names.push_back(pageFile);
+        // A WebP page is looked for by its own name first: its derived name ("a..bmp") is
+        // never the one meant.
+        names.insert(NamedLikeWebp(pageFile) ? names.begin() : names.end(), pageFile);
     }
     for (const std::string& name : names) {
         std::vector<std::string> places = {name};
@@ -72,7 +92,9 @@ std::unique_ptr<Image> LoadPage(const std::string& pageFile, const std::string& 
             places.push_back(descriptorPath.substr(0, slash + 1) + name);
         }
         for (const std::string& path : places) {
-            DecodedPage page = ReadPageFile(path, width, height, stop, fit);
+            DecodedPage page = width < 1 || height < 1
+                                   ? ReadPageFileAtOwnSize(path, fit.mostPixels, stop)
+                                   : ReadPageFile(path, width, height, stop, fit);
             if (page.reason == kOverPagePixelsReason) {
                 pathsRead.push_back(path);
                 const size_t idAt = pageLabel.rfind(' ');
@@ -118,7 +140,7 @@ constexpr unsigned kMostDecodeThreads = 16;
 // processor, this one among them; every thread ends before this returns.
 void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
                  std::vector<PageJob>& jobs, bool severalPages, const std::atomic<bool>* stop,
-                 PageFit fit, bool inSeries) {
+                 PageFit fit, bool inSeries, bool invertField) {
     const size_t toMake = static_cast<size_t>(
         std::count_if(jobs.begin(), jobs.end(), [](const PageJob& job) { return job.make; }));
     if (inSeries) {
@@ -128,13 +150,15 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
             if (!job.make || (stop != nullptr && stop->load(std::memory_order_relaxed))) {
                 continue;
             }
-            job.image = LoadPage(font.pageFiles[job.id].file, descriptorPath, font.scaleW,
-                                 font.scaleH, " of page " + std::to_string(job.id), job.messages,
-                                 job.pathsRead, stop, fit);
+            const std::string& file = severalPages ? font.pageFiles[job.id].file : font.pageFile;
+            const std::string label = severalPages ? " of page " + std::to_string(job.id) : "";
+            job.image = LoadPage(file, descriptorPath, font.scaleW, font.scaleH, label,
+                                 job.messages, job.pathsRead, stop, fit);
             if (job.image != nullptr) {
                 fit.mostPixels -= int64_t{job.image->width} * job.image->height;
                 if (IsDistanceFieldFont(font)) {
-                    MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
+                    MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange),
+                                          invertField);
                 }
             }
         }
@@ -153,7 +177,8 @@ void RunPageJobs(const BitmapFont& font, const std::string& descriptorPath,
                                  job.messages, job.pathsRead, stop, fit);
             // A distance-field page is made ready for drawing here too, off the window's thread.
             if (job.image != nullptr && IsDistanceFieldFont(font)) {
-                MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange));
+                MakeDistanceFieldPage(*job.image, static_cast<float>(font.distanceRange),
+                                      invertField);
             }
         }
     };
@@ -220,14 +245,19 @@ std::vector<size_t> PageIdsToMake(const BitmapFont& font) {
 }
 
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
-                              const std::atomic<bool>* stop, PageSizing sizing) {
+                              const std::atomic<bool>* stop, PageSizing sizing, bool invertField) {
     DecodedPages decoded;
-    if (!PageSizeCause(font).empty()) {
+    const bool byPicture = sizing == PageSizing::kPicture;
+    // A font that names pages but gives no page size has each at its own size, where the
+    // pictures are what sizes the pages.
+    const bool ownSizes = byPicture && TakesOwnPageSizes(font);
+    if (!ownSizes && !PageSizeCause(font).empty()) {
         return decoded;  // No page of this size can be made at all.
     }
-    const bool byPicture = sizing == PageSizing::kPicture;
     const PageFit fit{byPicture, kMaxImagePixels};
-    bool inSeries = false;
+    // Pages of their own sizes are made one after the other, each within what those before it
+    // left of 2^28 pixels.
+    bool inSeries = ownSizes;
     const bool severalPages = font.pagesCountReal >= 2;
     std::vector<PageJob> jobs;
     if (severalPages && byPicture) {
@@ -255,8 +285,10 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
             jobs.push_back(std::move(job));
         }
         decoded.anyPage = !jobs.empty();
-        const int64_t pagePixels = int64_t{font.scaleW} * font.scaleH;
-        inSeries = static_cast<int64_t>(jobs.size()) > kMaxImagePixels / pagePixels;
+        if (!ownSizes) {
+            const int64_t pagePixels = int64_t{font.scaleW} * font.scaleH;
+            inSeries = static_cast<int64_t>(jobs.size()) > kMaxImagePixels / pagePixels;
+        }
     } else if (severalPages) {
         const std::vector<size_t> made = PageIdsToMake(font);
         decoded.anyPage = !made.empty();
@@ -280,7 +312,7 @@ DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descrip
         job.make = true;
         jobs.push_back(std::move(job));
     }
-    RunPageJobs(font, descriptorPath, jobs, severalPages, stop, fit, inSeries);
+    RunPageJobs(font, descriptorPath, jobs, severalPages, stop, fit, inSeries, invertField);
     if (severalPages) {
         decoded.pages.resize(font.pageFiles.size());
     }
@@ -313,14 +345,15 @@ bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath) {
 }
 
 bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
-                   std::vector<std::string>* pathsRead) {
+                   std::vector<std::string>* pathsRead, bool invertField) {
     if (font.pagesCountReal < 2) {
         font.pageImage = nullptr;
     }
-    if (!PageSizeCause(font).empty()) {
+    if (!TakesOwnPageSizes(font) && !PageSizeCause(font).empty()) {
         return false;
     }
-    DecodedPages decoded = DecodePageImages(font, descriptorPath, nullptr, PageSizing::kPicture);
+    DecodedPages decoded =
+        DecodePageImages(font, descriptorPath, nullptr, PageSizing::kPicture, invertField);
     if (pathsRead != nullptr) {
         pathsRead->insert(pathsRead->end(), decoded.pathsRead.begin(), decoded.pathsRead.end());
     }
@@ -332,6 +365,12 @@ std::string PageImageCause(const BitmapFont& font) {
         return "no window: " + ScreenFailure();
     }
     return PageSizeCause(font);
+}
+
+bool TakesOwnPageSizes(const BitmapFont& font) {
+    return (font.scaleW < 1 || font.scaleH < 1) &&
+           std::any_of(font.pageFiles.begin(), font.pageFiles.end(),
+                       [](const PageFile& page) { return page.named; });
 }
 
 std::string PageSizeCause(const BitmapFont& font) {

@@ -18,7 +18,7 @@ std::string PageBmpName(const std::string& pageFile);
 // page lines gets one such image per page id instead (pageImages), as long as all of them
 // together stay within 2^28 pixels (a page past that is not made, with a line on standard error).
 // A page is looked up by its derived BMP name (PageBmpName), then, where that cannot be opened
-// or is refused, by the file as the descriptor names it; each name relative to the current
+// or is refused, by the file as the descriptor names it (a .webp file by its own name first); each name relative to the current
 // directory and then, when descriptorPath has a directory part, beside the descriptor. A page
 // that cannot be loaded gets no image (its handle stays null, and it takes no pixel memory),
 // with a line on standard error that names every path tried and why each failed. Returns false,
@@ -31,7 +31,8 @@ bool LoadPageImage(BitmapFont& font, const std::string& descriptorPath = std::st
 enum class PageSizing : uint8_t {
     kScale,    // scaleW x scaleH each, as the window's page images are.
     kPicture,  // Each no larger than the part of scaleW x scaleH its file's picture fills, the
-               // pages together within 2^28 pixels; page lines that name one file share it.
+               // pages together within 2^28 pixels; page lines that name one file share it. A
+               // font that gives no page size (TakesOwnPageSizes) has each at its own size.
 };
 
 // The page images of a font made without a window, as LoadPageImage makes them, with the lines
@@ -51,10 +52,12 @@ struct DecodedPages {
 // (PageSizeCause says why). The pages of a distance-field font come as distance fields. Once stop
 // (when not null) is true the decoding is given up at the next read of a page file, and what was
 // made is to be dropped. Sized by their pictures, the pages that cannot all be had at their scale
-// within 2^28 pixels are decoded one after another, each within what the ones before it left.
+// within 2^28 pixels are decoded one after another, each within what the ones before it left,
+// as are the pages of a font without a page size, each at its own size. A distance field stored
+// inside out is turned round with invertField.
 DecodedPages DecodePageImages(const BitmapFont& font, const std::string& descriptorPath,
                               const std::atomic<bool>* stop = nullptr,
-                              PageSizing sizing = PageSizing::kScale);
+                              PageSizing sizing = PageSizing::kScale, bool invertField = false);
 
 // Gives the font the pages decoded for it, as LoadPageImage would have loaded them, and writes
 // their lines on standard error. Returns false after the line "Error: Can not ImageCreate()",
@@ -63,15 +66,20 @@ bool KeepPageImages(BitmapFont& font, DecodedPages& decoded);
 
 // Loads the font's page images as LoadPageImage does, with or without a window, but each only as
 // large as its file's picture fills (PageSizing::kPicture), and makes the pages of a
-// distance-field font distance fields (MakeDistanceFieldPage). Prints nothing but the
+// distance-field font distance fields (MakeDistanceFieldPage); a font that gives no page size
+// but names pages has each made at its own size (TakesOwnPageSizes). Prints nothing but the
 // lines of pages that do not load. Returns false when no page image can be made at all
 // (PageSizeCause says why). Each file read for a page is added to pathsRead when it is given.
 bool LoadFontPages(BitmapFont& font, const std::string& descriptorPath,
-                   std::vector<std::string>* pathsRead = nullptr);
+                   std::vector<std::string>* pathsRead = nullptr, bool invertField = false);
 
 // Why LoadPageImage can make no page image for the font, in plain words: no window (with the
 // screen's own reason), or what PageSizeCause says. Empty when it can make one.
 std::string PageImageCause(const BitmapFont& font);
+
+// Whether the font names pages but gives no page size (scaleW or scaleH below 1, as Urho3D's XML
+// without a common element): its pages are then taken at their own sizes, where a mode can.
+bool TakesOwnPageSizes(const BitmapFont& font);
 
 // Why no page image of the font's size can be made: no page size (scaleW or scaleH below 1, as
 // in a font without a common line), or a page of more than 2^28 pixels. Empty when one can.

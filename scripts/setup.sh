@@ -17,6 +17,7 @@ packages=(
     xvfb xdotool valgrind time strace
     dpkg-dev man-db cmark-gfm python3
     pkg-config libpng-dev zlib1g-dev libstb-dev libsdl2-image-dev libspng-dev libicu-dev
+    libwebp-dev
     rapidjson-dev libsimdjson-dev nlohmann-json3-dev
     libicu-dev
     love godot3-server libgl1-mesa-dri

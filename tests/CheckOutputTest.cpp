@@ -343,34 +343,145 @@ TEST(CheckOutput, TheTextAskedForNamesEachMissingCodePointOnce) {
     EXPECT_EQ(badByte, 0);
 }
 
-// The coverage of each block the font touches, from ICU: the glyphs in it and the code points
-// it assigns.
-TEST(CheckOutput, CoverageNamesEachBlockWithItsAssignedCodePoints) {
-    const std::string text =
-        Edited(kCleanFont, {{"chars count=3", "chars count=5"},
-                            {"char id=32",
-                             "char id=1025 x=0 y=0 width=0 height=0 xoffset=0 "
-                             "yoffset=16 xadvance=5 page=0 chnl=15\nchar id=888 x=0 "
-                             "y=0 width=0 height=0 xoffset=0 yoffset=16 xadvance=5 "
-                             "page=0 chnl=15\nchar id=32"}});
+// The coverage of each block the font touches, from ICU: the glyphs in it and the graphic
+// characters it assigns (letters, marks, numbers, punctuation, symbols and spaces); glyphs at
+// controls, formats and unassigned code points are counted apart.
+TEST(CheckOutput, CoverageNamesEachBlockWithItsGraphicCharacters) {
+    const std::string glyphLine =
+        " x=0 y=0 width=0 height=0 xoffset=0 yoffset=16 xadvance=5 "
+        "page=0 chnl=15\n";
+    const struct {
+        const char* name;
+        std::vector<int32_t> ids;  // Besides 'A', 'B' and the space.
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"three blocks, one glyph unassigned",
+         {1025, 888},
+         {"Basic Latin (U+0000-U+007F): 3 of its 95 graphic characters have a glyph",
+          // U+0378 is unassigned in Greek and Coptic, whose 144 code points Unicode 15 assigns
+          // 135 of, all of them graphic.
+          "Greek And Coptic (U+0370-U+03FF): 0 of its 135 graphic characters have a glyph, and 1 "
+          "glyph is at code points that are no graphic character (unassigned, controls, "
+          "formats, private use)",
+          "Cyrillic (U+0400-U+04FF): 1 of its 256 graphic characters has a glyph"}},
+        {"a control and a format character",
+         {0x7F, 0x09, 0x200B, 0x2010},
+         {"Basic Latin (U+0000-U+007F): 3 of its 95 graphic characters have a glyph, and 2 "
+          "glyphs are at code points that are no graphic character (unassigned, controls, "
+          "formats, private use)",
+          // General Punctuation assigns 111 of its 112 code points; 25 of them are formats
+          // (U+200B-U+200F, U+202A-U+202E, U+2060-U+2064, U+2066-U+206F).
+          "General Punctuation (U+2000-U+206F): 1 of its 86 graphic characters has a glyph, and 1 "
+          "glyph is at code points that are no graphic character (unassigned, controls, formats, "
+          "private use)"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::string added;
+        for (const int32_t id : testCase.ids) {
+            added += "char id=" + std::to_string(id) + glyphLine;
+        }
+        const std::string text =
+            Edited(kCleanFont,
+                   {{"chars count=3", "chars count=" + std::to_string(3 + testCase.ids.size())},
+                    {"char id=32", added + "char id=32"}});
+        CheckSettings settings;
+        settings.coverage = true;
+        settings.filter.ignored[static_cast<size_t>(Finding::kGlyphEmpty)] = true;
+        TempDir dir;
+        const FontOutcome outcome = CheckText(dir, text, settings);
+        std::vector<std::string> texts;
+        for (const Diagnostic& diagnostic : outcome.diagnostics.shown) {
+            EXPECT_EQ(diagnostic.finding, Finding::kCoverage);
+            texts.push_back(diagnostic.text);
+        }
+        EXPECT_EQ(texts, testCase.texts);
+    }
+}
+
+// A font of the whole of printable ASCII covers Basic Latin whole: its controls are nothing to
+// draw.
+TEST(CheckOutput, PrintableAsciiCoversBasicLatin) {
+    std::string text =
+        "common lineHeight=20 base=16 scaleW=32 scaleH=32 pages=1\npage id=0 file=\"p.png\"\n";
+    for (int32_t id = 0x20; id <= 0x7E; ++id) {
+        text += "char id=" + std::to_string(id) +
+                " x=0 y=0 width=0 height=0 xoffset=0 yoffset=16 xadvance=5 page=0 chnl=15\n";
+    }
     CheckSettings settings;
     settings.coverage = true;
-    settings.filter.ignored[static_cast<size_t>(Finding::kGlyphEmpty)] = true;
+    for (const FindingKind& kind : FindingKinds()) {
+        settings.filter.ignored[static_cast<size_t>(kind.finding)] =
+            kind.finding != Finding::kCoverage;
+    }
     TempDir dir;
     const FontOutcome outcome = CheckText(dir, text, settings);
-    std::vector<std::string> texts;
-    for (const Diagnostic& diagnostic : outcome.diagnostics.shown) {
-        EXPECT_EQ(diagnostic.finding, Finding::kCoverage);
-        texts.push_back(diagnostic.text);
+    ASSERT_EQ(outcome.diagnostics.shown.size(), 1u);
+    EXPECT_EQ(outcome.diagnostics.shown[0].text,
+              "Basic Latin (U+0000-U+007F): 95 of its 95 graphic characters have a glyph");
+}
+
+// In a descriptor of one line (XML and JSON as tools write them) the line alone tells nothing:
+// each diagnostic of a record carries the column its record stands at, in the text output
+// (FILE:LINE:COLUMN) and as the JSON document's column. The text form gives none.
+TEST(CheckOutput, DiagnosticsOfOneLineXmlAndJsonCarryTheirRecordsColumns) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string firstRecord;  // Where the glyph 'A' is given, and where it ends.
+        std::string firstEnd;
+        std::string secondRecord;  // The same for 'B'.
+        std::string secondEnd;
+    } cases[] = {
+        {"XML",
+         "<font><common lineHeight=\"10\" scaleW=\"32\" scaleH=\"32\" pages=\"1\"/><pages><page "
+         "id=\"0\" file=\"p.png\"/></pages><chars count=\"2\"><char id=\"65\" x=\"40\" y=\"0\" "
+         "width=\"4\" height=\"4\"/><char id=\"66\" x=\"50\" y=\"0\" width=\"4\" "
+         "height=\"4\"/></chars></font>",
+         "<char id=\"65\"", "/>", "<char id=\"66\"", "/>"},
+        {"JSON",
+         "{\"common\":{\"lineHeight\":10,\"scaleW\":32,\"scaleH\":32,\"pages\":1},\"pages\":"
+         "[\"p.png\"],\"chars\":[{\"id\":65,\"x\":40,\"y\":0,\"width\":4,\"height\":4},{\"id\":66,"
+         "\"x\":50,\"y\":0,\"width\":4,\"height\":4}]}",
+         "{\"id\":65", "}", "{\"id\":66", "}"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TempDir dir;
+        CheckSettings settings;
+        const FontOutcome outcome = CheckText(dir, testCase.text, settings);
+        std::vector<int64_t> columns;
+        for (const Diagnostic& diagnostic : outcome.diagnostics.shown) {
+            if (diagnostic.finding == Finding::kGlyphOutsidePage) {
+                EXPECT_EQ(diagnostic.place.line, 1);
+                columns.push_back(diagnostic.place.column);
+            }
+        }
+        ASSERT_EQ(columns.size(), 2u) << TextReport(outcome);
+        const auto within = [&](int64_t column, const std::string& record, const std::string& end) {
+            const size_t start = testCase.text.find(record);
+            const size_t stop = testCase.text.find(end, start) + end.size();
+            return column >= static_cast<int64_t>(start) + 1 &&
+                   column <= static_cast<int64_t>(stop);
+        };
+        EXPECT_TRUE(within(columns[0], testCase.firstRecord, testCase.firstEnd)) << columns[0];
+        EXPECT_TRUE(within(columns[1], testCase.secondRecord, testCase.secondEnd)) << columns[1];
+        const std::string prefix = outcome.file + ":1:" + std::to_string(columns[0]) + ": error: ";
+        EXPECT_NE(TextReport(outcome).find(prefix + "glyph U+0041"), std::string::npos)
+            << TextReport(outcome);
+        const std::string document = JsonReport({outcome});
+        EXPECT_NE(document.find("\"line\":1,\"column\":" + std::to_string(columns[1]) +
+                                ",\"level\":\"error\",\"id\":\"glyph-outside-page\""),
+                  std::string::npos)
+            << document;
     }
-    // U+0378 is unassigned in Greek and Coptic, whose 144 code points Unicode 15 assigns 135 of.
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{
-                  "Basic Latin (U+0000-U+007F): 3 of its 128 assigned code points have a "
-                  "glyph",
-                  "Greek And Coptic (U+0370-U+03FF): 0 of its 135 assigned code points have "
-                  "a glyph, and 1 glyph is at code points it leaves unassigned",
-                  "Cyrillic (U+0400-U+04FF): 1 of its 256 assigned code points has a glyph"}));
+    // The text form's lines have no column.
+    TempDir dir;
+    const FontOutcome text =
+        CheckText(dir, Edited(kCleanFont, {{"id=65 x=2", "id=65 x=30"}}), CheckSettings{});
+    ASSERT_FALSE(text.diagnostics.shown.empty());
+    EXPECT_EQ(text.diagnostics.shown[0].place.column, 0);
+    EXPECT_EQ(JsonReport({text}).find("\"column\""), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "RenderPageWriters.h"
 
 namespace {
@@ -11,6 +14,23 @@ constexpr uint32_t kPageSide = 32;
 // Whether the texel lies in the rectangle of 'A' (2,2 8x12) or 'B' (12,2 8x12).
 bool InGlyph(uint32_t x, uint32_t y) {
     return y >= 2 && y < 14 && ((x >= 2 && x < 10) || (x >= 12 && x < 20));
+}
+
+// The distance of the texel's centre to the box 2 pixels inside its glyph's rectangle, in
+// pixels, inside positive (far outside for a texel in no rectangle).
+double InsideDistance(uint32_t x, uint32_t y) {
+    const double centreX = x + 0.5;
+    const double centreY = y + 0.5;
+    const double left = x < 11 ? 4 : 14;
+    const double right = left + 4;
+    const double top = 4;
+    const double bottom = 12;
+    const double outsideX = std::max({left - centreX, centreX - right, 0.0});
+    const double outsideY = std::max({top - centreY, centreY - bottom, 0.0});
+    if (outsideX > 0 || outsideY > 0) {
+        return -std::hypot(outsideX, outsideY);
+    }
+    return std::min({centreX - left, right - centreX, centreY - top, bottom - centreY});
 }
 
 }  // namespace
@@ -36,6 +56,15 @@ std::string MakeCleanPage(PageLook look) {
                     colour = ink ? 255 : 0;
                     alpha = ink ? 4 : 0;
                     break;
+                case PageLook::kDistanceField:
+                case PageLook::kInvertedField: {
+                    const double value = 127.5 + InsideDistance(x, y) * 255.0 / 4;
+                    alpha = static_cast<uint16_t>(std::clamp(std::lround(value), 0L, 255L));
+                    if (look == PageLook::kInvertedField) {
+                        alpha = static_cast<uint16_t>(255 - alpha);
+                    }
+                    break;
+                }
                 case PageLook::kPremultiplied:
                     // Half-covered glyphs, their colour scaled by their coverage.
                     alpha = ink ? 128 : 0;

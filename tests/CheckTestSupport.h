@@ -36,6 +36,9 @@ enum class PageLook {
     kPremultiplied,  // Grey edges whose colour is their alpha, on black.
     kRgb,            // White glyphs on black, no alpha channel.
     kFaintFringes,   // White glyphs of alpha 4 on black fully transparent texels.
+    kDistanceField,  // A distance field of range 4 in the alpha of white: each glyph a box 2
+                     // pixels inside its rectangle.
+    kInvertedField,  // The same field stored inverted.
 };
 
 // A 32x32 PNG page with the glyphs 'A' and 'B' of kCleanFont drawn in it.

@@ -137,7 +137,9 @@ TEST(ConvertMode, FontWithAFaultIsWrittenOnlyWhenLossyAndEndsWithOne) {
     const DescriptorFault fault = ReadDescriptorBytes(font, xml);
     ASSERT_TRUE(fault.broken());
     const std::string faultLine = DescribeDescriptorFault("in.xml", fault);
-    EXPECT_TRUE(faultLine.starts_with("in.xml:1: ")) << faultLine;
+    // The XML reader knows the column too.
+    EXPECT_TRUE(faultLine.starts_with("in.xml:1:")) << faultLine;
+    EXPECT_FALSE(faultLine.starts_with("in.xml:1: ")) << faultLine;
 
     const Conversion strict =
         ConvertFont(font, fault, "in.xml", "o.fnt", DescriptorForm::kText, false);

@@ -135,6 +135,30 @@ TEST_F(ConvertProgram, ValueTheFormCannotHoldIsRefusedUnlessLossy) {
               std::string::npos);
 }
 
+// Hiero, Glyph Designer and cocos write charset="": the binary form holds it as ANSI, which
+// it reads back as; a charset it cannot hold is named as it stands, in its own quotes.
+TEST_F(ConvertProgram, AnEmptyCharsetIsWrittenToBinaryAsAnsi) {
+    std::string hiero(kWorkedExample);
+    ASSERT_NE(hiero.find("charset=\"\" unicode=1"), std::string::npos);
+    hiero.replace(hiero.find("unicode=1"), 9, "unicode=0");
+    folder_.Write("hiero.fnt", hiero);
+    const ProcessResult written = Run({"--convert", "--to", "binary", "hiero.fnt", "hiero.bin"});
+    EXPECT_EQ(written.exitStatus, 0) << written.standardError;
+    EXPECT_EQ(written.standardError, "");
+    const ProcessResult report = Run({"hiero.bin", "--dump"});
+    EXPECT_NE(report.standardOutput.find("charset     = \"ANSI\"\r\n"), std::string::npos)
+        << report.standardOutput;
+
+    std::string other = hiero;
+    other.replace(other.find("charset=\"\""), 10, "charset=\"FOO\"");
+    folder_.Write("other.fnt", other);
+    const ProcessResult refused = Run({"--convert", "--to", "binary", "other.fnt", "other.bin"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.standardError.rfind("glyphview: other.bin: charset \"FOO\" is neither", 0),
+              0u)
+        << refused.standardError;
+}
+
 TEST_F(ConvertProgram, InputWithAFaultIsConvertedOnlyWhenLossy) {
     folder_.Write("cut.json",
                   "{\"info\": {\"face\": \"Cut\", \"size\": 11}, \"common\": {\"base\": 4,");

@@ -714,6 +714,25 @@ TEST_F(DemoWindow, DrawsATgaPageByItsAlpha) {
     EXPECT_EQ(result.standardError, "");
 }
 
+// PixiJS ships WebP pages: a lossless one with alpha, looked for by its own name, is drawn as a
+// PNG with alpha would be.
+TEST_F(DemoWindow, DrawsAWebpPageByItsAlpha) {
+    const TestFont font = MakeTestFont();
+    const std::vector<uint32_t> pixels = GlyphPicture(font, 128, 96, 3);
+    WebpRecipe webp;
+    webp.width = 128;
+    webp.height = 96;
+    webp.pixels = pixels;
+    TempDir dir;
+    dir.Write("font.fnt", DescriptorWithPages(font, 0, {{0, "page_0.webp"}}));
+    dir.Write("page_0.webp", MakeWebp(webp));
+    FontModel model = ModelOf(font, 0, 1);
+    model.pages[0] = PageOf(pixels, 128, 96, PageModel::kAlpha);
+    const ProcessResult result =
+        RunAndCompare(dir.path(), {"font.fnt"}, ExpectedScreenOf(model, "font.fnt"));
+    EXPECT_EQ(result.standardError, "");
+}
+
 // A grey PNG smaller than the scale: glyphs reaching past its right and bottom edges are cut
 // where the picture ends.
 TEST_F(DemoWindow, DrawsAGreyPageAsWhiteByItsGreyAndNothingPastThePicture) {

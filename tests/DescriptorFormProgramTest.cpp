@@ -281,7 +281,7 @@ TEST_F(ProgramForms, BrokenFilesReportWhatWasReadAndEndWithOne) {
     const size_t kerningBlock = binary.size() - 5 - 20;
     const BrokenFile cases[] = {
         // The writer gives the glyphs in id order: the first char element is id 0.
-        {"cut.xml", "glyphview: cut.xml:" + std::to_string(cutLine) + ": no element found\n",
+        {"cut.xml", "glyphview: cut.xml:" + std::to_string(cutLine) + ":1: no element found\n",
          std::string(kTextFont.substr(0, kTextFont.find("char id=2"))) +
              std::string(
                  kTextFont.substr(kTextFont.find("char id=0"),
@@ -290,7 +290,7 @@ TEST_F(ProgramForms, BrokenFilesReportWhatWasReadAndEndWithOne) {
          "glyphview: cut.bin: byte " + std::to_string(kerningBlock + 1) +
              ": kerning pairs block of 20 bytes runs past the end of the file\n",
          std::string(kTextFont.substr(0, kTextFont.find("kerning first=65")))},
-        {"dup.xml", "glyphview: dup.xml:3: duplicate attribute\n", "info size=7\n"},
+        {"dup.xml", "glyphview: dup.xml:3:16: duplicate attribute\n", "info size=7\n"},
         {"v2.bin", "glyphview: v2.bin: byte 4: version 2 is not read, only version 3\n", ""},
     };
     for (const BrokenFile& testCase : cases) {
@@ -300,7 +300,7 @@ TEST_F(ProgramForms, BrokenFilesReportWhatWasReadAndEndWithOne) {
     const ProcessResult piped =
         Run({"/dev/stdin", "--dump"}, std::string("<font><x a='1' a='2'/>"));
     EXPECT_EQ(piped.exitStatus, 1);
-    EXPECT_EQ(piped.standardError, "glyphview: /dev/stdin:1: duplicate attribute\n");
+    EXPECT_EQ(piped.standardError, "glyphview: /dev/stdin:1:16: duplicate attribute\n");
 }
 
 TEST_F(ProgramForms, TextDescriptorsKeepTheirExitStatus) {
@@ -330,24 +330,24 @@ TEST_F(ProgramForms, NoOtherFileIsEverRead) {
         {"dtd.xml",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE font SYSTEM \"trap\">\n<font><info face=\"&face;\"/>"
          "</font>\n",
-         "glyphview: dtd.xml:2: document is not standalone\n"},
+         "glyphview: dtd.xml:2:23: document is not standalone\n"},
         {"dtd-standalone.xml",
          "<?xml version=\"1.0\" standalone=\"yes\"?>\n<!DOCTYPE font SYSTEM \"secret.dtd\">\n"
          "<font>\n<info face=\"&face;\"/></font>\n",
-         "glyphview: dtd-standalone.xml:4: undefined entity\n"},
+         "glyphview: dtd-standalone.xml:4:1: undefined entity\n"},
         {"entity.xml",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE font [\n<!ENTITY a SYSTEM \"trap\">\n<!ENTITY b "
          "SYSTEM \"secret.txt\">\n]>\n"
          "<font><info size=\"1\"/>\n&b;&a;</font>\n",
-         "glyphview: entity.xml:7: error in processing external entity reference\n"},
+         "glyphview: entity.xml:7:1: error in processing external entity reference\n"},
         {"parameter.xml",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE font [\n<!ENTITY % p SYSTEM "
          "\"trap\">\n%p;\n]>\n<font/>\n",
-         "glyphview: parameter.xml:4: document is not standalone\n"},
+         "glyphview: parameter.xml:4:1: document is not standalone\n"},
         {"attribute.xml",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE font [<!ENTITY b SYSTEM "
          "\"secret.txt\">]>\n<font><info face=\"&b;\"/></font>\n",
-         "glyphview: attribute.xml:3: reference to external entity in attribute\n"},
+         "glyphview: attribute.xml:3:19: reference to external entity in attribute\n"},
     };
     for (const auto& testCase : cases) {
         dir_.Write(testCase.name, testCase.xml);
@@ -409,7 +409,7 @@ TEST_F(ProgramForms, EntityBombStaysWithinAFewMegabytes) {
         EXPECT_EQ(result.exitStatus, 1) << name;
         EXPECT_EQ(result.standardError,
                   std::string("glyphview: ") + name +
-                      ":15: limit on input amplification factor (from DTD and entities) "
+                      ":15:23: limit on input amplification factor (from DTD and entities) "
                       "breached\n");
         EXPECT_NE(result.standardOutput.find("size        = 5\r\n"), std::string::npos) << name;
         const long peak = PeakKilobytes(dir_.path(), name);

@@ -264,9 +264,47 @@ TEST(DescriptorWriterRefusals, ProblemsReadAsOneLineEach) {
                          "bits (-32768 to 32767)",
                          "pagesCountReal 2 is not 3, the number of page records the pages give (a "
                          "page named more than once is written once)",
-                         "face \"\\\"a\\x0Ab\\\"\" holds a line feed, which ends a line of the "
+                         "face \"a\\x0Ab\" holds a line feed, which ends a line of the "
                          "text form",
                      }));
+}
+
+// An empty charset, as Hiero, Glyph Designer and cocos write it, is one the binary form holds: as
+// ANSI (0), what readers take an empty name for. It reads back as ANSI.
+TEST(DescriptorWriterRefusals, BinaryHoldsAnEmptyCharsetAsAnsi) {
+    for (const char* charset : {"", "\"\""}) {
+        SCOPED_TRACE(std::string("charset ") + charset);
+        BitmapFont font = SmallFont();
+        font.unicode = 0;
+        font.charset = charset;
+        const DescriptorWriting writing = WriteDescriptor(font, DescriptorForm::kBinary);
+        ASSERT_TRUE(writing.written);
+        EXPECT_TRUE(writing.problems.empty());
+        EXPECT_EQ(ReadBack(writing.bytes, DescriptorForm::kBinary).charset, "\"ANSI\"");
+    }
+}
+
+// A value is shown as it stands: in its own quotes where it has them, not escaped in a second
+// pair.
+TEST(DescriptorWriterRefusals, ValuesAreShownAsTheyStand) {
+    const struct {
+        const char* charset;
+        const char* shown;
+    } cases[] = {
+        {"\"FOO\"", "charset \"FOO\" is neither"},
+        {"FOO", "charset \"FOO\" is neither"},
+        {"\"F\"O\"", "charset \"\\\"F\\\"O\\\"\" is neither"},
+    };
+    for (const auto& testCase : cases) {
+        BitmapFont font = SmallFont();
+        font.unicode = 0;
+        font.charset = testCase.charset;
+        const DescriptorWriting writing = WriteDescriptor(font, DescriptorForm::kBinary);
+        ASSERT_EQ(writing.problems.size(), 1u) << testCase.charset;
+        EXPECT_TRUE(DescribeDescriptorProblem(writing.problems[0], WriteMode::kStrict)
+                        .starts_with(testCase.shown))
+            << DescribeDescriptorProblem(writing.problems[0], WriteMode::kStrict);
+    }
 }
 
 // ---- Lossy writings -------------------------------------------------------------------------

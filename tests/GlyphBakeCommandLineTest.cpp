@@ -146,6 +146,23 @@ std::vector<std::string> LargeBake(const fs::path& directory) {
             "bmp"};
 }
 
+// The pages are named from the descriptor's name less its extension, whichever form it is.
+TEST(GlyphBakeCommandLine, PagesAreNamedWithoutTheDescriptorsExtension) {
+    if (!fs::exists(kFont)) {
+        GTEST_SKIP() << kFont << " is not installed (fonts-dejavu-core)";
+    }
+    TempDir directory;
+    const std::string output = (directory.path() / "sdf.json").string();
+    const ProcessResult result =
+        Bake({kFont, output, "--format", "json", "--size", "12", "--chars", "65-66"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<std::string> names = DirectoryNames(directory.path());
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(names.front(), "sdf.json");
+    EXPECT_TRUE(names.back().starts_with("sdf_0.")) << names.back();
+    EXPECT_NE(ReadFileBytes(output).find("\"" + names.back() + "\""), std::string::npos);
+}
+
 TEST(GlyphBakeCommandLine, InterruptedBakeLeavesNoFileAndEndsByTheSignal) {
     if (!fs::exists(kFont)) {
         GTEST_SKIP() << kFont << " is not installed (fonts-dejavu-core)";

@@ -74,9 +74,14 @@ TEST(LibraryHeaders, WritesTheRecordsAgain) {
     EXPECT_EQ(again.glyphs, font.glyphs);
     EXPECT_EQ(again.kernings, font.kernings);
     const DescriptorWriting binary = WriteDescriptor(font, DescriptorForm::kBinary);
-    ASSERT_FALSE(binary.written) << "the text gave neither charset nor padding";
-    EXPECT_EQ(DescribeDescriptorProblem(binary.problems.at(0), WriteMode::kStrict).rfind(
-                  "charset \"\" is neither", 0),
+    // The empty charset is held as ANSI; the empty padding and spacing are not numbers.
+    ASSERT_FALSE(binary.written) << "the text gave neither padding nor spacing";
+    ASSERT_EQ(binary.problems.size(), 2u);
+    EXPECT_EQ(DescribeDescriptorProblem(binary.problems.at(0), WriteMode::kStrict)
+                  .rfind("padding \"\" is not", 0),
+              0u);
+    EXPECT_EQ(DescribeDescriptorProblem(binary.problems.at(1), WriteMode::kStrict)
+                  .rfind("spacing \"\" is not", 0),
               0u);
 }
 

@@ -196,16 +196,26 @@ TEST(LoadPageFile, TheBytesChooseTheDecoderAndOnlyTgaGoesByName) {
          0x7F102030u, ""},
         {"mixed.tGa", SolidTga(0x01020304u), DecodeStatus::kComplete, DrawRule::kAlphaBlend,
          0x01020304u, ""},
+        {"webp.png", SolidWebp(0x7F102030u), DecodeStatus::kComplete, DrawRule::kAlphaBlend,
+         0x7F102030u, ""},
+        // The encoder leaves out an alpha that is opaque everywhere: such a picture is drawn by
+        // the mask rule.
+        {"webp.tga", SolidWebp(0xFF102030u), DecodeStatus::kComplete, DrawRule::kMaskColor,
+         0xFF102030u, ""},
+        {"riff.webp", std::string("RIFF\x04\0\0\0WEBP", 12), DecodeStatus::kRefused,
+         DrawRule::kMaskColor, 0, "WebP"},
+        {"riff.wav", std::string("RIFF\x04\0\0\0WAVE", 12), DecodeStatus::kRefused,
+         DrawRule::kMaskColor, 0, "not a BMP, PNG, TGA or WebP file"},
         {"tga.png", SolidTga(0x7F102030u), DecodeStatus::kRefused, DrawRule::kMaskColor, 0,
-         "not a BMP, PNG or TGA file"},
+         "not a BMP, PNG, TGA or WebP file"},
         {"tga.tga.x", SolidTga(0x7F102030u), DecodeStatus::kRefused, DrawRule::kMaskColor, 0,
-         "not a BMP, PNG or TGA file"},
+         "not a BMP, PNG, TGA or WebP file"},
         {"bm.tga", "BM and not much else", DecodeStatus::kRefused, DrawRule::kMaskColor, 0, "BMP"},
         {"short.png", std::string("\x89PNG\r\n\x1A", 7), DecodeStatus::kRefused,
-         DrawRule::kMaskColor, 0, "not a BMP, PNG or TGA file"},
+         DrawRule::kMaskColor, 0, "not a BMP, PNG, TGA or WebP file"},
         {"empty.tga", "", DecodeStatus::kRefused, DrawRule::kMaskColor, 0, "ends"},
         {"text.fnt", "info face=x", DecodeStatus::kRefused, DrawRule::kMaskColor, 0,
-         "not a BMP, PNG or TGA file"},
+         "not a BMP, PNG, TGA or WebP file"},
     };
     TempDir dir;
     for (const Case& testCase : cases) {
@@ -355,6 +365,25 @@ TEST_F(PageLookupTest, TheDerivedBmpComesFirstThenTheFileAsNamed) {
          0x80FF0000u,
          0x80FF0000u,
          ""},
+        {"a WebP page file is looked for by its own name first",
+         {{"page..bmp", SolidBmp(0xAA)}, {"fonts/Pinyon.WebP", SolidWebp(0x8000CC00u)}},
+         "Pinyon.WebP",
+         0x8000CC00u,
+         0x8000CC00u,
+         ""},
+        {"a WebP page file named as it is tried before its derived name",
+         {{"page..bmp", SolidBmp(0xAA)}, {"page.webp", SolidWebp(0x8000CC00u)}},
+         "page.webp",
+         0x8000CC00u,
+         0x8000CC00u,
+         ""},
+        {"a missing WebP page file is named first",
+         {},
+         "gone.webp",
+         kNoPage,
+         kNoPage,
+         "glyphview: fonts/x.fnt: cannot load the page image: gone.webp (" + none + "), fonts/gone.webp (" +
+             none + "), gone..bmp (" + none + "), fonts/gone..bmp (" + none + ")\n"},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -421,6 +450,39 @@ TEST_F(PageLookupTest, SeveralPagesWithoutASizeMakeNoImage) {
     EXPECT_EQ(Load(), "Error: Can not ImageCreate()\r\n");
     EXPECT_EQ(font_.pageImage, nullptr);
     EXPECT_TRUE(font_.pageImages.empty());
+}
+
+// Without a page size the fixed window still makes no image, but the picture modes' loading
+// takes each page at its own size: pages of 2x2 and 4x3 here, and none for a page not found.
+TEST_F(PageLookupTest, WithoutASizeEachPageIsMadeAtItsOwnSizeOutsideTheWindow) {
+    dir_.Write("fonts/a.bmp", SolidBmp(0xAA));
+    dir_.Write("fonts/b.bmp", GradientBmp(4, 3));
+    for (const char* common :
+         {"common lineHeight=4", "common scaleW=0 scaleH=9", "common scaleW=64"}) {
+        SCOPED_TRACE(common);
+        FreePageImage(font_);
+        font_ = BitmapFont{};
+        ReadDescriptorText(font_, std::string(common) +
+                                      "\npage id=0 file=\"a.bmp\"\npage id=1 file=\"b.bmp\"\n"
+                                      "page id=2 file=\"gone.bmp\"\n");
+        EXPECT_EQ(Load(), "Error: Can not ImageCreate()\r\n");
+        EXPECT_TRUE(font_.pageImages.empty());
+        EXPECT_TRUE(TakesOwnPageSizes(font_));
+        std::string lines;
+        bool made = false;
+        lines = CaptureStandardError([&] { made = LoadFontPages(font_, "fonts/x.fnt"); });
+        EXPECT_TRUE(made);
+        ASSERT_EQ(font_.pageImages.size(), 3u);
+        ASSERT_NE(font_.pageImages[0], nullptr);
+        ASSERT_NE(font_.pageImages[1], nullptr);
+        EXPECT_EQ(font_.pageImages[0]->width, 2);
+        EXPECT_EQ(font_.pageImages[0]->height, 2);
+        EXPECT_EQ(font_.pageImages[1]->width, 4);
+        EXPECT_EQ(font_.pageImages[1]->height, 3);
+        EXPECT_EQ(font_.pageImages[1]->pixels[11], Gradient(3, 2));
+        EXPECT_EQ(font_.pageImages[2], nullptr);
+        EXPECT_NE(lines.find("cannot load the page image of page 2"), std::string::npos) << lines;
+    }
 }
 
 TEST(PageIdsToMake, PagesStopWhereTogetherTheyWouldPass2To28Pixels) {

@@ -121,15 +121,16 @@ TEST_F(PictureMode, WritesThePictureThatIsMadeInMemory) {
     EXPECT_EQ(demoFile.pixels, PictureInMemory(kSample, PictureRequest{}, 0xFF2850A0u));
 }
 
-// A custom text is drawn over a transparent background unless one is asked for; the text can
-// come from a file or from standard input; "-" writes the PNG to standard output.
+// A custom text is drawn over the demo's blue unless another background is asked for, and
+// "none" keeps it transparent; the text can come from a file or from standard input; "-" writes
+// the PNG to standard output.
 TEST_F(PictureMode, DrawsTextFromEveryPlaceOverTheBackgroundAsked) {
     dir_.Write("words.txt", "AA\nA");
-    const ProcessResult fromFile =
-        Run({"--render", "tiny.fnt", "file.png", "--text-file", "words.txt", "--margin", "0"});
+    const ProcessResult fromFile = Run({"--render", "tiny.fnt", "file.png", "--text-file",
+                                        "words.txt", "--margin", "0", "--background", "none"});
     ASSERT_EQ(fromFile.exitStatus, 0) << fromFile.standardError;
-    const ProcessResult fromInput =
-        Run({"--render", "--text-file=-", "--margin=0", "tiny.fnt", "-"}, "AA\nA");
+    const ProcessResult fromInput = Run(
+        {"--render", "--text-file=-", "--margin=0", "--background=none", "tiny.fnt", "-"}, "AA\nA");
     ASSERT_EQ(fromInput.exitStatus, 0) << fromInput.standardError;
     EXPECT_EQ(fromInput.standardOutput, ReadFileBytes(Path("file.png")));
     const PngPixels picture = ReadPngPixels(fromInput.standardOutput);
@@ -142,12 +143,26 @@ TEST_F(PictureMode, DrawsTextFromEveryPlaceOverTheBackgroundAsked) {
     EXPECT_EQ(picture.pixels[6 * 6 + 1], 0xFF80C010u);
     EXPECT_EQ(picture.pixels[6 * 6 + 3], 0u);
 
-    const ProcessResult opaque =
-        Run({"--render", "tiny.fnt", "blue.png", "--text", "A", "--background", "2850A0"});
-    ASSERT_EQ(opaque.exitStatus, 0) << opaque.standardError;
-    const PngPixels blue = ReadPngPixels(ReadFileBytes(Path("blue.png")));
-    EXPECT_FALSE(blue.hasAlpha);
-    EXPECT_EQ(blue.pixels[0], 0xFF2850A0u);
+    const struct {
+        const char* name;
+        std::vector<std::string> background;
+        uint32_t corner;
+    } cases[] = {
+        {"by default", {}, 0xFF2850A0u},
+        {"asked for", {"--background", "102030"}, 0xFF102030u},
+    };
+    for (const auto& testCase : cases) {
+        std::vector<std::string> arguments = {"--render", "tiny.fnt", "opaque.png",
+                                              "--text",   "A",        "--force"};
+        arguments.insert(arguments.end(), testCase.background.begin(), testCase.background.end());
+        const ProcessResult opaque = Run(arguments);
+        ASSERT_EQ(opaque.exitStatus, 0) << testCase.name << ": " << opaque.standardError;
+        const PngPixels file = ReadPngPixels(ReadFileBytes(Path("opaque.png")));
+        EXPECT_FALSE(file.hasAlpha) << testCase.name;
+        ASSERT_FALSE(file.pixels.empty()) << testCase.name;
+        EXPECT_EQ(file.pixels[0], testCase.corner) << testCase.name;
+        EXPECT_EQ(file.pixels[11 * file.width + 10], 0xFF80C010u) << testCase.name;
+    }
 }
 
 TEST_F(PictureMode, WrongCommandLinesEndWithTwoAndSayWhy) {
@@ -231,7 +246,7 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
     dir_.Write("broken.fnt", "<?xml version=\"1.0\"?><font><common lineHeight=\"5\"/><chars>");
     const ProcessResult broken = Run({"--render", "broken.fnt", "broken.png", "--text", "A"});
     EXPECT_EQ(broken.exitStatus, 1);
-    EXPECT_NE(broken.standardError.find("glyphview: broken.fnt:1: "), std::string::npos)
+    EXPECT_NE(broken.standardError.find("glyphview: broken.fnt:1:59: "), std::string::npos)
         << broken.standardError;
     EXPECT_NE(broken.standardError.find("cannot make the page image: scaleW 0 and scaleH 0"),
               std::string::npos)
@@ -254,6 +269,60 @@ TEST_F(PictureMode, DrawsWhatItCanAndTellsWhatItCouldNot) {
                                        "b"});
     EXPECT_EQ(lacking.exitStatus, 0);
     EXPECT_EQ(lacking.standardError, "glyphview: tiny.fnt: no glyph for U+0062, U+20AC, U+FFFD\n");
+}
+
+// A font that gives no page size (Urho3D's XML has no common element) has each page taken at its
+// own size: its text and its atlas are drawn from the 4 x 4 page.
+TEST_F(PictureMode, AFontWithoutAPageSizeTakesThePageAtItsOwnSize) {
+    dir_.Write("urho.fnt",
+               "<?xml version=\"1.0\"?>\n<font>\n<info face=\"Tiny\" size=\"4\"/>\n"
+               "<pages><page id=\"0\" file=\"tiny_0.bmp\"/></pages>\n<chars count=\"1\">"
+               "<char id=\"65\" x=\"1\" y=\"1\" width=\"2\" height=\"3\" xoffset=\"0\" "
+               "yoffset=\"1\" xadvance=\"3\" page=\"0\" chnl=\"15\"/></chars>\n</font>\n");
+    const ProcessResult text = Run({"--render", "urho.fnt", "text.png", "--text", "A", "--margin",
+                                    "0", "--background", "none", "--size", "3x4"});
+    ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+    EXPECT_EQ(text.standardError, "");
+    const PngPixels picture = ReadPngPixels(ReadFileBytes(Path("text.png")));
+    ASSERT_EQ(picture.width, 3);
+    ASSERT_EQ(picture.height, 4);
+    EXPECT_EQ(picture.pixels[0], 0u);
+    EXPECT_EQ(picture.pixels[1 * 3 + 0], 0xFF80C010u);
+    EXPECT_EQ(picture.pixels[3 * 3 + 1], 0xFF80C010u);
+    EXPECT_EQ(picture.pixels[1 * 3 + 2], 0u);
+
+    const ProcessResult atlas =
+        Run({"--render", "urho.fnt", "atlas.png", "--atlas", "--margin", "1"});
+    ASSERT_EQ(atlas.exitStatus, 0) << atlas.standardError;
+    const PngPixels pages = ReadPngPixels(ReadFileBytes(Path("atlas.png")));
+    EXPECT_EQ(pages.width, 1 + 4 + 1);
+    EXPECT_EQ(pages.height, 1 + 4 + 1);
+}
+
+// A font with a WebP page (as PixiJS ships them) is drawn and checked like any other.
+TEST_F(PictureMode, DrawsAndChecksAFontWithAWebpPage) {
+    std::string font = ReadFileBytes(Path("tiny.fnt"));
+    font.replace(font.find("tiny_0.png"), 10, "tiny_0.webp");
+    dir_.Write("webp.fnt", font);
+    WebpRecipe page;
+    page.width = 4;
+    page.height = 4;
+    page.pixels.assign(16, 0xFF80C010u);
+    page.pixels[0] = 0x00000000u;
+    dir_.Write("tiny_0.webp", MakeWebp(page));
+    const ProcessResult text = Run({"--render", "webp.fnt", "text.png", "--text", "A", "--margin",
+                                    "0", "--background", "none"});
+    ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+    EXPECT_EQ(text.standardError, "");
+    const PngPixels picture = ReadPngPixels(ReadFileBytes(Path("text.png")));
+    ASSERT_EQ(picture.width, 3);
+    EXPECT_EQ(picture.pixels[0], 0u);
+    EXPECT_EQ(picture.pixels[1 * 3 + 0], 0xFF80C010u);
+
+    const ProcessResult check = Run({"--check", "webp.fnt"});
+    EXPECT_EQ(check.standardOutput.find("page-undecodable"), std::string::npos)
+        << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("page-missing"), std::string::npos) << check.standardOutput;
 }
 
 // The output is never one of the inputs, is replaced only with --force, and a write that fails

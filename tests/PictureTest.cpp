@@ -269,4 +269,86 @@ TEST(MakeAtlasPicture, ShowsThePagesAndOutlinesEveryRectangle) {
                     }));
 }
 
+// The rows of an atlas: 'c' a rectangle on its page, 'r' one that reaches off it, '#' ink.
+std::vector<std::string> AtlasRows(const Picture& picture) {
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < picture.canvas.height; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < picture.canvas.width; ++x) {
+            const uint32_t pixel = PixelAt(picture, x, y);
+            row += pixel == kGlyphGuideColor    ? 'c'
+                   : pixel == kOutsidePageColor ? 'r'
+                   : (pixel & 0xFFFFFF) == kInk ? '#'
+                                                : '.';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A rectangle is held against the picture its page file holds, as --check holds it: one that
+// lies inside scaleW x scaleH but outside a smaller picture is red. A font without a page size
+// lays its pages out at their own sizes.
+TEST(MakeAtlasPicture, HoldsRectanglesAgainstThePictureOfEachPage) {
+    const struct {
+        const char* name;
+        int32_t scaleW;
+        int32_t scaleH;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"a picture of 4x3 on a page of 8x5",
+         8,
+         5,
+         {
+             "..........",
+             ".####.....",
+             ".#cc#.....",
+             ".####.....",
+             "......rr..",
+             "......rr..",
+             "..........",
+         }},
+        {"no page size: the page is its image's 6x4",
+         0,
+         0,
+         {
+             "........",
+             ".####...",
+             ".#cc#...",
+             ".####...",
+             "......r.",
+             "........",
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TestFont test = MakeTestFont();
+        BitmapFont& font = test.font;
+        font.scaleW = testCase.scaleW;
+        font.scaleH = testCase.scaleH;
+        font.pageFiles = {{true, "a.png"}};
+        // The image as a decoder leaves it: its picture of 4 x 3 at the top left.
+        const int32_t imageWidth = testCase.scaleW > 0 ? testCase.scaleW : 6;
+        const int32_t imageHeight = testCase.scaleH > 0 ? testCase.scaleH : 4;
+        std::unique_ptr<Image> page = MakeImage(imageWidth, imageHeight);
+        page->coveredColumns.assign(static_cast<size_t>(imageHeight), 0);
+        for (int32_t y = 0; y < 3; ++y) {
+            page->coveredColumns[static_cast<size_t>(y)] = 4;
+            for (int32_t x = 0; x < 4; ++x) {
+                page->pixels[static_cast<size_t>(y * imageWidth + x)] = 0xFF000000u | kInk;
+            }
+        }
+        font.pageImage = page.get();
+        font.glyphs['A'] = GlyphInfo{'A', 1, 1, 2, 1, 0, 0, 4, 0, 15};
+        font.glyphs['B'] = GlyphInfo{'B', 5, 3, 2, 2, 0, 0, 4, 0, 15};
+        PictureRequest request;
+        request.content = PictureContent::kAtlas;
+        request.margin = 1;
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(MakeAtlasPicture(font, request, 0xFF000000u, picture, error)) << error;
+        EXPECT_EQ(AtlasRows(picture), testCase.rows);
+    }
+}
+
 }  // namespace

@@ -169,11 +169,11 @@ TEST(ProgramBounds, EndlessBlanksBeforeTheFormCostLittle) {
          "chars count=2\n"},
         {"{ printf '\\r\\n \\r'; " + blanks +
              "' '; printf '\\r\\r<font><info size=\"5\"/><x y/></font>'; }",
-         1, "glyphview: /dev/stdin:5: not well-formed (invalid token)\n", "info size=5\n"},
+         1, "glyphview: /dev/stdin:5:27: not well-formed (invalid token)\n", "info size=5\n"},
         // In UTF-16 the blanks are code units; a unit whose other byte is not 0 is no blank.
         {"{ printf '\\xff\\xfe'; { head -c 2000000 /dev/zero | tr '\\0' ' '; "
          "printf '\\r\\r<font><info size=\"5\"/><x y/></font>'; } | iconv -f ASCII -t UTF-16LE; }",
-         1, "glyphview: /dev/stdin:3: not well-formed (invalid token)\n", "info size=5\n"},
+         1, "glyphview: /dev/stdin:3:27: not well-formed (invalid token)\n", "info size=5\n"},
         {"{ printf '\\xfe\\xff'; head -c 2000000 /dev/zero | tr '\\0' ' ' | "
          "iconv -f ASCII -t UTF-16BE; printf '\\x0a\\x20'; { head -c 2000000 /dev/zero | "
          "tr '\\0' ' '; printf '<font><info size=\"5\"/></font>'; } | iconv -f ASCII -t UTF-16BE; "
@@ -228,7 +228,7 @@ TEST(ProgramBounds, MemoryThatRunsOutIsAFaultNotAnAbort) {
         {"printf 'info face='; " + value + "; printf '\\n'",
          "glyphview: /dev/stdin:1: ", "out of memory\n"},
         {"printf '<font><info face=\"'; " + value + "; printf '\"/></font>'",
-         "glyphview: /dev/stdin:1: ", "out of memory\n"},
+         "glyphview: /dev/stdin:1:7: ", "out of memory\n"},
         // An info block of nearly 4 GiB whose font name never ends.
         {"printf 'BMF\\003\\001\\360\\377\\377\\377'; head -c 14 /dev/zero; " + value,
          "glyphview: /dev/stdin: byte ", ": out of memory\n"},

@@ -70,7 +70,7 @@ TEST(DecodePage, MakesThePageOnlyForAFileItTakes) {
         {"cut.png", TwoPixelPng().substr(0, 40), DecodeStatus::kRefused, DrawRule::kMaskColor,
          "PNG: the file ends early"},
         {"text.tga.x", "info", DecodeStatus::kRefused, DrawRule::kMaskColor,
-         "not a BMP, PNG or TGA file"},
+         "not a BMP, PNG, TGA or WebP file"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

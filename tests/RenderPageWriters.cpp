@@ -1,6 +1,7 @@
 #include "RenderPageWriters.h"
 
 #include <png.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -341,4 +342,54 @@ PngPixels ReadPngPixels(const std::string& bytes) {
         picture.pixels.clear();
     }
     return picture;
+}
+
+std::string MakeWebp(const WebpRecipe& fields) {
+    const int channels = fields.alpha ? 4 : 3;
+    std::vector<uint8_t> samples;
+    for (const uint32_t pixel : fields.pixels) {
+        samples.insert(samples.end(),
+                       {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                        static_cast<uint8_t>(pixel)});
+        if (fields.alpha) {
+            samples.push_back(static_cast<uint8_t>(pixel >> 24));
+        }
+    }
+    WebPConfig config;
+    WebPPicture picture;
+    if (samples.size() != static_cast<size_t>(fields.width) * fields.height * channels ||
+        WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
+        return {};
+    }
+    config.lossless = fields.lossless ? 1 : 0;
+    config.quality = fields.quality;
+    // The colour of fully transparent pixels is kept as given, not made what compresses best.
+    config.exact = 1;
+    picture.use_argb = 1;
+    picture.width = fields.width;
+    picture.height = fields.height;
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const int stride = fields.width * channels;
+    const bool imported = fields.alpha
+                              ? WebPPictureImportRGBA(&picture, samples.data(), stride) != 0
+                              : WebPPictureImportRGB(&picture, samples.data(), stride) != 0;
+    const bool encoded = imported && WebPEncode(&config, &picture) != 0;
+    std::string bytes;
+    if (encoded) {
+        bytes.assign(reinterpret_cast<const char*>(writer.mem), writer.size);
+    }
+    WebPMemoryWriterClear(&writer);
+    WebPPictureFree(&picture);
+    return bytes;
+}
+
+std::string SolidWebp(uint32_t argb) {
+    WebpRecipe fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.pixels.assign(4, argb);
+    return MakeWebp(fields);
 }

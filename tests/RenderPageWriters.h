@@ -56,12 +56,27 @@ struct TgaRecipe {
 // packets.
 std::string MakeTga(const TgaRecipe& fields);
 
+// A WebP picture, written with libwebp's encoder.
+struct WebpRecipe {
+    int32_t width = 1;
+    int32_t height = 1;
+    bool lossless = true;
+    bool alpha = true;    // Written with its alpha; without, every pixel is taken as opaque.
+    float quality = 100;  // Lossy only.
+    // The picture top row first: 0xAARRGGBB.
+    std::vector<uint32_t> pixels;
+};
+
+// The bytes of the WebP file; empty when libwebp cannot encode it.
+std::string MakeWebp(const WebpRecipe& fields);
+
 // A 2 x 2 page of one colour in each format, so a test can tell which file was read: a 24-bit
-// BMP, a PNG of the colour type given (grey takes the low byte; RGBA has alpha 0x80) and a
-// 32-bit run-length encoded TGA.
+// BMP, a PNG of the colour type given (grey takes the low byte; RGBA has alpha 0x80), a 32-bit
+// run-length encoded TGA and a lossless WebP with alpha.
 std::string SolidBmp(uint32_t rgb);
 std::string SolidPng(uint32_t rgb, int colorType = 2);
 std::string SolidTga(uint32_t argb);
+std::string SolidWebp(uint32_t argb);  // Lossless, with alpha.
 
 // A PNG file's pixels as 0xAARRGGBB, row by row (alpha 0xFF where the file has none), read with
 // libpng's simplified reader, apart from the program's own decoder; no pixels when it cannot be

@@ -63,7 +63,8 @@ inline std::string InQuotes(std::string_view text) {
 // The record that reading a descriptor the form's writer accepted gives back: the font itself,
 // but for what the form fixes. XML, JSON and binary hold face and charset in double quotes (one
 // pair around the whole text is the form's own); binary holds the charset as its number (a name
-// of its table, or a number in decimal) and none at all where unicode is set; JSON and binary
+// of its table, or a number in decimal; an empty one as ANSI) and none at all where unicode is
+// set; JSON and binary
 // announce the counts of what they hold.
 inline BitmapFont ReadBackOf(const BitmapFont& font, DescriptorForm form) {
     BitmapFont expected = font;
@@ -78,6 +79,8 @@ inline BitmapFont ReadBackOf(const BitmapFont& font, DescriptorForm form) {
         const std::string_view charset = WithoutOuterQuotes(font.charset);
         if (font.unicode != 0) {
             expected.charset = "\"\"";
+        } else if (charset.empty()) {
+            expected.charset = "\"ANSI\"";
         } else if (!charset.empty() && charset.find_first_not_of("0123456789") == charset.npos) {
             expected.charset = InQuotes(BinaryCharsetName(std::stoul(std::string(charset))));
         }

@@ -1,6 +1,7 @@
 // The atlas: the view for checking a packer's output. The pages side by side, each glyph's
 // rectangle outlined where it lies, and a rectangle that reaches off its page outlined in red.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,12 +16,55 @@ namespace {
 // The room between two pages, in picture pixels.
 constexpr double kPageGap = 10;
 
-// A page of the atlas: its id, its image (null where none loaded) and where it goes.
+// A page of the atlas: its id, its image (null where none loaded), where it goes, its size in
+// page pixels (scaleW x scaleH, or the image's own where the font gives none) and the part of it
+// that its picture covers, which a glyph's rectangle must stay within.
 struct AtlasPage {
     int32_t id = 0;
     const Image* image = nullptr;
     double left = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t pictureWidth = 0;
+    int64_t pictureHeight = 0;
 };
+
+// The part of the image that its page file's picture covers: the widest of its rows, and the
+// rows down to the last one it wrote; the whole image where every pixel counts.
+void MeasurePicture(AtlasPage& page) {
+    const Image& image = *page.image;
+    if (image.coveredColumns.empty()) {
+        page.pictureWidth = image.width;
+        page.pictureHeight = image.height;
+        return;
+    }
+    for (size_t row = 0; row < image.coveredColumns.size(); ++row) {
+        if (image.coveredColumns[row] > 0) {
+            page.pictureWidth = std::max<int64_t>(page.pictureWidth, image.coveredColumns[row]);
+            page.pictureHeight = static_cast<int64_t>(row) + 1;
+        }
+    }
+}
+
+// Sizes each page and, where it has an image, the picture on it.
+void MeasurePages(const BitmapFont& font, std::vector<AtlasPage>& pages) {
+    const bool scaled = font.scaleW > 0 && font.scaleH > 0;
+    for (AtlasPage& page : pages) {
+        page.width = scaled ? font.scaleW : 0;
+        page.height = scaled ? font.scaleH : 0;
+        page.pictureWidth = page.width;
+        page.pictureHeight = page.height;
+        if (page.image != nullptr) {
+            if (!scaled) {
+                page.width = page.image->width;
+                page.height = page.image->height;
+            }
+            page.pictureWidth = 0;
+            page.pictureHeight = 0;
+            MeasurePicture(page);
+        }
+    }
+}
 
 // Every page the font names, in id order: one page line is page 0, whatever its id.
 std::vector<AtlasPage> PagesOf(const BitmapFont& font) {
@@ -59,19 +103,21 @@ const AtlasPage* PageOfGlyph(const BitmapFont& font, const std::vector<AtlasPage
 bool MakeAtlasPicture(const BitmapFont& font, const PictureRequest& request, uint32_t background,
                       Picture& picture, std::string& error) {
     std::vector<AtlasPage> pages = PagesOf(font);
+    MeasurePages(font, pages);
     const double scale = request.scale;
     const double margin = request.margin;
-    const double pageWidth = scale * std::max(font.scaleW, 0);
-    const double pageHeight = scale * std::max(font.scaleH, 0);
+    double right = margin;
+    double tallest = 0;
     for (size_t index = 0; index < pages.size(); ++index) {
-        pages[index].left = margin + static_cast<double>(index) * (pageWidth + kPageGap);
+        pages[index].left = right + (index > 0 ? kPageGap : 0);
+        right = pages[index].left + scale * static_cast<double>(pages[index].width);
+        tallest = std::max(tallest, scale * static_cast<double>(pages[index].height));
     }
     double width = request.fixedWidth;
     double height = request.fixedHeight;
     if (request.fixedWidth == 0) {
-        const double count = static_cast<double>(pages.size());
-        width = std::ceil(count * pageWidth + std::max(count - 1, 0.0) * kPageGap) + 2 * margin;
-        height = std::ceil(pages.empty() ? 0 : pageHeight) + 2 * margin;
+        width = std::ceil(right - margin) + 2 * margin;
+        height = std::ceil(tallest) + 2 * margin;
     }
     if (!MakePictureCanvas(picture, width, height, background, error)) {
         return false;
@@ -101,9 +147,11 @@ bool MakeAtlasPicture(const BitmapFont& font, const PictureRequest& request, uin
             if (page == nullptr || glyph.width < 1 || glyph.height < 1) {
                 continue;
             }
+            // As --check's glyph-outside-page: outside the picture the page file holds, where
+            // it was loaded, even where that is inside scaleW x scaleH.
             const bool outside = glyph.x < 0 || glyph.y < 0 ||
-                                 int64_t{glyph.x} + glyph.width > font.scaleW ||
-                                 int64_t{glyph.y} + glyph.height > font.scaleH;
+                                 int64_t{glyph.x} + glyph.width > page->pictureWidth ||
+                                 int64_t{glyph.y} + glyph.height > page->pictureHeight;
             if (outside != offPage) {
                 continue;
             }
@@ -111,7 +159,8 @@ bool MakeAtlasPicture(const BitmapFont& font, const PictureRequest& request, uin
                 PixelsCovered(target, page->left + scale * glyph.x, margin + scale * glyph.y,
                               scale * glyph.width, scale * glyph.height);
             const PixelRect pageArea =
-                PixelsCovered(target, page->left, margin, pageWidth, pageHeight);
+                PixelsCovered(target, page->left, margin, scale * static_cast<double>(page->width),
+                              scale * static_cast<double>(page->height));
             PaintOutline(target, rect, pageArea, outside ? kOutsidePageColor : kGlyphGuideColor);
         }
     }

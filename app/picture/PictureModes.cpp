@@ -6,6 +6,7 @@
 #include "cli/Messages.h"
 #include "font/Descriptor.h"
 #include "render/DistanceField.h"
+#include "render/FieldLook.h"
 #include "render/PageImage.h"
 
 namespace {
@@ -57,6 +58,13 @@ bool PreparePicture(const CommandTable& command, const std::vector<std::string>&
         exitStatus = ReportUsageError(command, error);
         return false;
     }
+    if (job.request.invertField && !IsDistanceFieldFont(job.font)) {
+        exitStatus = ReportUsageError(
+            command,
+            "--invert-field turns a distance field round, and the font declares none "
+            "(give --sdf or --msdf)");
+        return false;
+    }
     job.inputs.push_back(job.fontPath);
     if (!job.request.textFile.empty()) {
         std::string reason;
@@ -76,19 +84,53 @@ bool PreparePicture(const CommandTable& command, const std::vector<std::string>&
         exitStatus = 1;
         return false;
     }
-    if (!LoadFontPages(job.font, job.fontPath, &job.inputs)) {
+    if (!LoadFontPages(job.font, job.fontPath, &job.inputs, job.request.invertField)) {
         PrintMessage(kProgram, MessagePlace{job.fontPath},
                      "cannot make the page image: " + PageSizeCause(job.font));
+    }
+    if (const std::string hint = DistanceFieldHint(job.font, job.request); !hint.empty()) {
+        PrintMessage(kProgram, MessagePlace{job.fontPath}, hint);
     }
     return true;
 }
 
-uint32_t BackgroundFor(const PictureRequest& request, bool window) {
-    uint32_t background = request.background;
-    if (!request.backgroundGiven) {
-        const bool transparent = !window && request.content == PictureContent::kText;
-        background = transparent ? 0u : kPictureBlue;
+std::string DistanceFieldHint(const BitmapFont& font, const PictureRequest& request) {
+    const bool declared = IsDistanceFieldFont(font);
+    const bool severalPages = font.pagesCountReal >= 2;
+    const size_t count = severalPages ? font.pageImages.size() : 1;
+    for (size_t id = 0; id < count; ++id) {
+        const Image* page = severalPages ? font.pageImages[id] : font.pageImage;
+        if (page == nullptr) {
+            continue;
+        }
+        const FieldLook look = LookAtField(font, static_cast<int32_t>(id), *page);
+        if (look.kind == FieldKind::kNone) {
+            continue;
+        }
+        const std::string name = "page " + std::to_string(id);
+        if (!declared) {
+            // A field named with a range that draws nothing counts as none declared.
+            const std::string declaredAs =
+                font.fieldType.empty()
+                    ? std::string("the font declares none")
+                    : "the font's distanceRange is " + std::to_string(font.distanceRange);
+            return name + " looks like a " + FieldKindName(look.kind) + " of range " +
+                   std::to_string(look.range) + (look.inverted ? ", stored inverted" : "") +
+                   ", but " + declaredAs + ": try " + FieldOption(look);
+        }
+        if (look.inverted && !request.invertField) {
+            return name +
+                   "'s distance field reads inverted (the corners of most glyph "
+                   "rectangles read as inside): try --invert-field";
+        }
     }
+    return {};
+}
+
+uint32_t BackgroundFor(const PictureRequest& request, bool window) {
+    // The demo's blue unless another is asked for: white glyphs over a transparent default
+    // looked like an empty picture in viewers that show transparency as white.
+    const uint32_t background = request.backgroundGiven ? request.background : kPictureBlue;
     return window ? background | 0xFF000000u : background;
 }
 

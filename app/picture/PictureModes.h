@@ -32,9 +32,13 @@ struct PictureJob {
 bool PreparePicture(const CommandTable& command, const std::vector<std::string>& arguments,
                     size_t operandCount, PictureJob& job, int& exitStatus);
 
-// The background the picture is drawn over: the one asked for, or the default, transparent for
-// a text written to a file and the demo's blue otherwise. A window shows no alpha: its
-// background is always opaque.
+// The hint for a font whose pages look like a distance field it does not declare ("page 0 looks
+// like a multi-channel distance field of range 4, but the font declares none: try --msdf 4"),
+// or whose declared field reads inverted without --invert-field; empty when there is none.
+std::string DistanceFieldHint(const BitmapFont& font, const PictureRequest& request);
+
+// The background the picture is drawn over: the one asked for, or the demo's blue (--background
+// none gives a transparent one). A window shows no alpha: its background is always opaque.
 uint32_t BackgroundFor(const PictureRequest& request, bool window);
 
 // Draws the picture the job asks for over the mode's background (BackgroundFor), then tells the

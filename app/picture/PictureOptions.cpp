@@ -17,7 +17,7 @@
 namespace {
 
 // The options both modes take.
-constexpr std::array<OptionEntry, 11> kPictureOptions = {{
+constexpr std::array<OptionEntry, 12> kPictureOptions = {{
     {"text", 't', "STRING", "draw this UTF-8 text, not the demo screen"},
     {"text-file", 0, "FILE", "draw the UTF-8 text in FILE (- is stdin)"},
     {"kerning", 0, "on|off", "apply the kerning pairs to a text (default on)"},
@@ -29,6 +29,7 @@ constexpr std::array<OptionEntry, 11> kPictureOptions = {{
     {"atlas", 0, "", "draw the pages and every glyph's rectangle"},
     {"sdf", 0, "RANGE", "draw as a distance field of RANGE pixels"},
     {"msdf", 0, "RANGE", "draw as a multi-channel distance field"},
+    {"invert-field", 0, "", "draw a field stored inverted (inside as outside)"},
 }};
 
 // The shared options, then a mode's own.
@@ -46,7 +47,7 @@ constexpr std::array<OptionEntry, kPictureOptions.size() + kCount> WithPictureOp
 }
 
 constexpr auto kRenderOptions = WithPictureOptions(std::array<OptionEntry, 3>{{
-    {"background", 0, "COLOR", "RRGGBB, RRGGBBAA or none (default 2850A0, a text none)"},
+    {"background", 0, "COLOR", "RRGGBB, RRGGBBAA or none for a clear PNG (default 2850A0)"},
     {"force", 'f', "", "replace OUTPUT.png if it exists"},
     kHelpOption,
 }});
@@ -164,6 +165,8 @@ bool ReadOption(const GivenOption& given, PictureRequest& request) {
         request.force = true;
     } else if (name == "atlas") {
         request.content = PictureContent::kAtlas;
+    } else if (name == "invert-field") {
+        request.invertField = true;
     } else if (name == "sdf" || name == "msdf") {
         request.fieldType = name;
         return ReadNumber(value, 1, 1024, request.distanceRange);

@@ -27,10 +27,11 @@ struct PictureRequest {
     bool guides = false;
     std::string fieldType;  // --sdf or --msdf: the font's distance field, overriding its own.
     int32_t distanceRange = 0;
-    bool force = false;  // --force (--render): an existing output is replaced.
+    bool invertField = false;  // --invert-field: the field is stored inside out.
+    bool force = false;        // --force (--render): an existing output is replaced.
 };
 
-// The demo's blue, the default background but for --render of a custom text.
+// The demo's blue, the default background of every picture.
 constexpr uint32_t kPictureBlue = 0xFF2850A0u;
 
 // The most bytes of text a picture draws: the text is held whole while it is drawn.

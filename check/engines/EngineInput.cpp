@@ -48,7 +48,7 @@ const HeadLine* HeadLineAt(const EngineInput& input, int64_t number) {
 }
 
 DiagnosticPlace RecordAt(const FontSource& source, int64_t place) {
-    return PlaceAt(place, source.places.bytes);
+    return PlaceAt(place, source.places.bytes, source.places.columns);
 }
 
 DiagnosticPlace GlyphAt(const FontSource& source, int32_t id) {

@@ -15,7 +15,7 @@
 namespace {
 
 DiagnosticPlace PlaceOfRecord(const FontSource& source, int64_t place) {
-    return PlaceAt(place, source.places.bytes);
+    return PlaceAt(place, source.places.bytes, source.places.columns);
 }
 
 DiagnosticPlace HeaderDiagnosticPlace(const FontSource& source, RecordKind kind) {
@@ -101,6 +101,10 @@ bool UnicodeKeyGiven(const FontSource& source) {
 }  // namespace
 
 std::string PlaceText(const FontSource& source, int64_t place) {
+    if (source.places.columns && place >= 0) {
+        return Joined(
+            {"line ", Number(LineOfPlace(place)), ", column ", Number(ColumnOfPlace(place))});
+    }
     return Joined({source.places.bytes ? "byte " : "line ", Number(place)});
 }
 

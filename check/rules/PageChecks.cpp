@@ -10,6 +10,7 @@
 
 #include "check/CheckOutput.h"
 #include "check/rules/FontChecks.h"
+#include "render/FieldLook.h"
 #include "render/PageDecoders.h"
 
 namespace {
@@ -61,7 +62,7 @@ DiagnosticPlace PageRecordPlace(const FontSource& source, int32_t id) {
     for (size_t record = ids.size(); record-- > 0;) {
         if (ids[record] == id) {
             return PlaceAt(PlaceOf(source.places.pages, static_cast<int64_t>(record)),
-                           source.places.bytes);
+                           source.places.bytes, source.places.columns);
         }
     }
     return DiagnosticPlace{};
@@ -165,7 +166,35 @@ void CheckChannels(const FontSource& source, const PageSource& page, DiagnosticP
     }
 }
 
-// Looks the page up beside the descriptor and checks what it holds.
+// A page that looks like a distance field the font does not declare, or whose field reads
+// inverted.
+void CheckFieldLook(const FontSource& source, const PageSource& page, const FieldLook& look,
+                    DiagnosticPlace place, Diagnostics& diagnostics) {
+    const BitmapFont& font = source.font;
+    if (look.kind == FieldKind::kNone) {
+        return;
+    }
+    const bool declared = !font.fieldType.empty();
+    if (!declared) {
+        Report(diagnostics, Finding::kDistanceFieldUndeclared, place, [&] {
+            return Joined({PageName(page), " looks like a ", FieldKindName(look.kind), " of range ",
+                           std::to_string(look.range), " (its edges change by about 255 / ",
+                           std::to_string(look.range),
+                           " per pixel), but the font declares none, so it draws as raw "
+                           "blocks: draw it with ",
+                           FieldOption(look)});
+        });
+    }
+    if (look.inverted) {
+        Report(diagnostics, Finding::kDistanceFieldInverted, place, [&] {
+            return Joined({PageName(page),
+                           ": the distance field reads inverted (the corners of most glyph "
+                           "rectangles read as inside), so it draws as dark glyphs in light "
+                           "boxes: draw it with --invert-field"});
+        });
+    }
+}
+
 // Whether the texel holds ink for a glyph of the channels chnl names (packed fonts; 0 for any):
 // coverage above 0 as the page's rule reads it, or inside the edge of a distance field.
 bool IsInk(uint32_t pixel, DrawRule rule, bool distanceField, int32_t chnl) {
@@ -250,7 +279,8 @@ std::vector<std::vector<uint32_t>> GlyphsOfPages(const FontSource& source) {
 
 PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
                      std::map<std::string, PageLook>& looks,
-                     std::vector<std::vector<uint32_t>>& glyphsOfPage, Diagnostics& diagnostics) {
+                     std::vector<std::vector<uint32_t>>& glyphsOfPage,
+                     std::map<int32_t, FieldLook>& fieldLooks, Diagnostics& diagnostics) {
     const BitmapFont& font = source.font;
     PageSource page;
     page.id = id;
@@ -278,6 +308,9 @@ PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
                      PathBeside(source, otherFile.file) != page.path)) {
                     continue;
                 }
+                // Whether the page looks like a distance field, while its texels are at hand.
+                fieldLooks[static_cast<int32_t>(other)] =
+                    LookAtField(font, static_cast<int32_t>(other), image);
                 const std::vector<uint32_t>& glyphs = glyphsOfPage[other];
                 if (!glyphs.empty() && source.ink.empty()) {
                     source.ink.resize(source.glyphIndex.ids.size());
@@ -323,7 +356,8 @@ PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
     const bool alpha = page.rule == DrawRule::kAlphaBlend;
     const TexelFindings& texels = decoded.texels;
     page.grey = page.rule == DrawRule::kGreyCoverage || texels.grey;
-    if (page.width != font.scaleW || page.height != font.scaleH) {
+    const bool sized = font.scaleW > 0 && font.scaleH > 0;
+    if (sized && (page.width != font.scaleW || page.height != font.scaleH)) {
         Report(diagnostics, Finding::kPageSize, place, [&] {
             return Joined({PageName(page), " is ", std::to_string(page.width), "x",
                            std::to_string(page.height), ", not scaleW x scaleH ",
@@ -331,6 +365,10 @@ PageSource CheckPage(FontSource& source, int32_t id, const std::string& file,
         });
     }
     CheckChannels(source, page, place, diagnostics);
+    const auto field = fieldLooks.find(id);
+    if (field != fieldLooks.end()) {
+        CheckFieldLook(source, page, field->second, place, diagnostics);
+    }
     // A distance field's colours fade with the distance, and are drawn as a tint, not as they
     // are: neither a premultiplied look nor a fringe's colour means anything there.
     const bool distanceField = IsDistanceField(source);
@@ -423,6 +461,7 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
     std::map<std::string, PageLook> looks;
     source.ink.clear();
     std::vector<std::vector<uint32_t>> glyphsOfPage;  // Made when a page decodes.
+    std::map<int32_t, FieldLook> fieldLooks;          // Made as the pages decode.
     for (size_t id = 0; id < font.pageFiles.size(); ++id) {
         const PageFile& file = font.pageFiles[id];
         if (!file.named) {
@@ -432,7 +471,28 @@ void CheckPages(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         longest = std::max(longest, file.file.size());
         // One page at a time: its image goes before the next is decoded, what it showed stays.
         source.pages.push_back(CheckPage(source, static_cast<int32_t>(id), file.file, looks,
-                                         glyphsOfPage, diagnostics));
+                                         glyphsOfPage, fieldLooks, diagnostics));
+    }
+    if (!source.pages.empty() && (font.scaleW < 1 || font.scaleH < 1)) {
+        // Said once for the font, where its common record stands (if it has one).
+        const auto decoded = std::find_if(source.pages.begin(), source.pages.end(),
+                                          [](const PageSource& page) { return page.decoded; });
+        Report(
+            diagnostics, Finding::kPageSizeMissing,
+            PlaceAt(PlaceOfHeader(source, RecordKind::kCommon), source.places.bytes,
+                    source.places.columns),
+            [&] {
+                return Joined(
+                    {"the font gives no page size (scaleW ", std::to_string(font.scaleW),
+                     ", scaleH ", std::to_string(font.scaleH),
+                     "): glyphview takes each page "
+                     "at its own size",
+                     decoded == source.pages.end()
+                         ? std::string()
+                         : Joined({" (", PageName(*decoded), " is ", std::to_string(decoded->width),
+                                   "x", std::to_string(decoded->height), ")"}),
+                     ", but readers that size their pages by scaleW and scaleH draw nothing"});
+            });
     }
     if (!source.pages.empty() && shortest != longest) {
         Report(diagnostics, Finding::kPageNameLengths, DiagnosticPlace{}, [&] {

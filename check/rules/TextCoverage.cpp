@@ -43,26 +43,29 @@ void CheckCoverage(FontSource& source, const CheckSettings& settings, Diagnostic
     const std::vector<int32_t>& codePoints = source.glyphIndex.ids;
     std::vector<int32_t> blockOf;
     const std::vector<UnicodeBlock> blocks = BlocksOf(codePoints, blockOf);
-    std::vector<int64_t> inAssigned(blocks.size(), 0);
-    std::vector<int64_t> inUnassigned(blocks.size(), 0);
+    // A block counts its graphic characters: a font of printable ASCII covers Basic Latin
+    // whole, its 33 controls being nothing to draw.
+    std::vector<int64_t> inGraphic(blocks.size(), 0);
+    std::vector<int64_t> inOthers(blocks.size(), 0);
     for (size_t at = 0; at < codePoints.size(); ++at) {
         if (blockOf[at] < 0) {
             continue;
         }
         const auto block = static_cast<size_t>(blockOf[at]);
-        (IsAssigned(codePoints[at]) ? inAssigned : inUnassigned)[block] += 1;
+        (IsGraphic(codePoints[at]) ? inGraphic : inOthers)[block] += 1;
     }
     for (size_t block = 0; block < blocks.size(); ++block) {
         const UnicodeBlock& found = blocks[block];
         Report(diagnostics, Finding::kCoverage, DiagnosticPlace{}, [&] {
             return Joined(
                 {found.name, " (", RangeText(found.first, found.last),
-                 "): ", std::to_string(inAssigned[block]), " of its ",
-                 Counted(found.assigned, "assigned code point", "assigned code points"),
-                 inAssigned[block] == 1 ? " has a glyph" : " have a glyph",
-                 inUnassigned[block] > 0
-                     ? Joined({", and ", Counted(inUnassigned[block], "glyph is", "glyphs are"),
-                               " at code points it leaves unassigned"})
+                 "): ", std::to_string(inGraphic[block]), " of its ",
+                 Counted(found.graphic, "graphic character", "graphic characters"),
+                 inGraphic[block] == 1 ? " has a glyph" : " have a glyph",
+                 inOthers[block] > 0
+                     ? Joined({", and ", Counted(inOthers[block], "glyph is", "glyphs are"),
+                               " at code points that are no graphic character (unassigned, "
+                               "controls, formats, private use)"})
                      : std::string()});
         });
     }

@@ -305,12 +305,12 @@ void CheckFault(FontSource& source, const CheckSettings&, Diagnostics& diagnosti
         finding = Finding::kLineTooLong;
     }
     const bool bytes = fault.form == DescriptorForm::kBinary;
-    Report(diagnostics, finding, PlaceAt(fault.position, bytes), [&] {
-        const std::string column = fault.form == DescriptorForm::kJson && fault.column > 0
-                                       ? Joined({"column ", std::to_string(fault.column), ": "})
-                                       : std::string();
-        return Joined(
-            {column, ShownValue(fault.reason, 200), "; the checks see what was read before it"});
+    DiagnosticPlace place = PlaceAt(fault.position, bytes);
+    if (place.line > 0) {
+        place.column = fault.column;  // The XML and JSON readers know it.
+    }
+    Report(diagnostics, finding, place, [&] {
+        return Joined({ShownValue(fault.reason, 200), "; the checks see what was read before it"});
     });
 }
 
@@ -349,7 +349,7 @@ void CheckLenientNumbers(FontSource& source, const CheckSettings&, Diagnostics& 
         const std::string key = Joined({std::to_string(static_cast<int>(number.record)), " ",
                                         number.key, noKerning ? " 0" : ""});
         const std::string_view noun = RecordNoun(number.record);
-        ReportRepeating(diagnostics, finding, key, noun, PlaceAt(number.place, places.bytes), [&] {
+        ReportRepeating(diagnostics, finding, key, noun, PlaceAt(number.place, places.bytes, places.columns), [&] {
             return NumberReadingText(number.key, number.value, number.reading, " ");
         });
         // The later records that gave the same key a number of the same reading.

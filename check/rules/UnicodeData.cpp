@@ -112,9 +112,21 @@ bool IsSpaceLike(int32_t codePoint) {
            icu.charType(codePoint) == U_CONTROL_CHAR || icu.charType(codePoint) == U_FORMAT_CHAR;
 }
 
-bool IsAssigned(int32_t codePoint) {
+namespace {
+
+// The general categories of the graphic characters, as a mask of U_MASK(category).
+constexpr uint32_t kGraphicCategories =
+    U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK | U_GC_Z_MASK;
+
+bool IsGraphicCategory(uint32_t category) {
+    return category < 32 && (U_MASK(category) & kGraphicCategories) != 0;
+}
+
+}  // namespace
+
+bool IsGraphic(int32_t codePoint) {
     const IcuState& state = Icu();
-    return state.loaded && state.icu.charType(codePoint) != U_UNASSIGNED;
+    return state.loaded && IsGraphicCategory(static_cast<uint32_t>(state.icu.charType(codePoint)));
 }
 
 std::vector<UnicodeBlock> BlocksOf(const std::vector<int32_t>& codePoints,
@@ -162,8 +174,8 @@ std::vector<UnicodeBlock> BlocksOf(const std::vector<int32_t>& codePoints,
                 if (to < at) {
                     break;
                 }
-                if (category != U_UNASSIGNED) {
-                    found.assigned += to - at + 1;
+                if (IsGraphicCategory(category)) {
+                    found.graphic += to - at + 1;
                 }
                 at = to + 1;
             }

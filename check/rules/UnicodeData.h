@@ -26,7 +26,9 @@ struct UnicodeBlock {
     std::string name;
     int32_t first = 0;
     int32_t last = 0;
-    int64_t assigned = 0;  // The code points Unicode assigns in it (any category but Cn).
+    // The graphic characters Unicode assigns in it (IsGraphic): what a font of the block can
+    // draw.
+    int64_t graphic = 0;
 };
 
 // The blocks that hold the code points (given in rising order), each once, in block order, with
@@ -35,5 +37,7 @@ struct UnicodeBlock {
 std::vector<UnicodeBlock> BlocksOf(const std::vector<int32_t>& codePoints,
                                    std::vector<int32_t>& blockOf);
 
-// Whether Unicode assigns the code point (any general category but Cn).
-bool IsAssigned(int32_t codePoint);
+// Whether the code point is a graphic character Unicode assigns: a letter, mark, number,
+// punctuation, symbol or space (general categories L, M, N, P, S and Z), not a control, format,
+// surrogate, private-use or unassigned one.
+bool IsGraphic(int32_t codePoint);
