@@ -1,0 +1,939 @@
+#include "app/convert/TargetConversion.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "app/convert/CodePages.h"
+#include "app/convert/PageRewrite.h"
+#include "check/CheckOutput.h"
+#include "check/engines/LoaderNeeds.h"
+#include "cli/CommandLine.h"
+#include "cli/Messages.h"
+#include "font/DescriptorWriter.h"
+#include "render/PageDecoders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t kEveryForm = 0x0F;
+constexpr uint8_t kEveryPageKind = kPagePng | kPageBmp | kPageTga | kPageWebp;
+
+const LoaderNeeds& Needs(Engine engine) {
+    static const LoaderNeeds kNone{};
+    const LoaderNeeds* needs = NeedsOf(engine);
+    return needs != nullptr ? *needs : kNone;
+}
+
+// The engines' names where the fact holds: "raylib", "raylib and cocos2d-x".
+template <typename Holds>
+std::string EnginesWhere(const std::vector<Engine>& engines, Holds&& holds) {
+    std::vector<std::string_view> names;
+    for (const Engine engine : engines) {
+        if (holds(Needs(engine))) {
+            names.push_back(EngineName(engine));
+        }
+    }
+    std::string text;
+    for (size_t index = 0; index < names.size(); ++index) {
+        text += index == 0 ? "" : index + 1 == names.size() ? " and " : ", ";
+        text += names[index];
+    }
+    return text;
+}
+
+bool AnyNeeds(const std::vector<Engine>& engines, bool LoaderNeeds::* fact) {
+    return std::any_of(engines.begin(), engines.end(),
+                       [&](Engine engine) { return Needs(engine).*fact; });
+}
+
+// What the engines need together: each limit the strictest of theirs.
+struct JointNeeds {
+    uint8_t pageKinds = kEveryPageKind;
+    int32_t largestId = kMaxGlyphId;
+    int32_t largestPageSide = INT32_MAX;
+    size_t longestLine = 0;
+    size_t longestPageFile = 0;
+};
+
+size_t Stricter(size_t limit, size_t other) {
+    return other == 0 ? limit : limit == 0 ? other : std::min(limit, other);
+}
+
+JointNeeds JoinNeeds(const TargetRequest& request) {
+    JointNeeds joint;
+    for (const Engine engine : request.engines) {
+        const LoaderNeeds& needs = Needs(engine);
+        joint.pageKinds &= needs.pageKinds;
+        joint.largestId = std::min(joint.largestId, needs.largestId);
+        if (request.form == DescriptorForm::kBinary) {
+            joint.largestId = std::min(joint.largestId, needs.largestBinaryId);
+        }
+        if (needs.onePage) {
+            joint.largestPageSide = std::min(joint.largestPageSide, needs.largestPageSide);
+        }
+        joint.longestLine = Stricter(joint.longestLine, needs.longestLine);
+        joint.longestPageFile = Stricter(joint.longestPageFile, needs.longestPageFile);
+    }
+    return joint;
+}
+
+// A kind of change that keeps no glyph's look, or no glyph: refused, or done with --lossy.
+struct Unfixable {
+    std::string what;   // "2 glyphs above U+FFFF (the first U+1F600)"
+    std::string why;    // "phaser keeps ids of 16 bits"
+    std::string lossy;  // What --lossy does: "left out".
+};
+
+// Counts the members of a kind as they are found, naming the first.
+struct Tally {
+    int64_t count = 0;
+    std::string first;
+
+    void Add(std::string name) {
+        if (count++ == 0) {
+            first = std::move(name);
+        }
+    }
+};
+
+std::string TallyText(const Tally& tally, std::string_view one, std::string_view many) {
+    return Counted(tally.count, one, many) + (tally.count > 0 ? " (the first " + tally.first + ")" : "");
+}
+
+// The glyphs the table holds as records, in id order, each with its id.
+std::vector<GlyphInfo> GlyphRecords(const BitmapFont& font) {
+    int64_t filled = 0;
+    for (const GlyphInfo& glyph : font.glyphs) {
+        filled += glyph != GlyphInfo{} ? 1 : 0;
+    }
+    // An all-zero entry 0 is a record of id 0 when the count of records read says so.
+    const bool emptyFirstIsRecord = font.charsCountReal > filled;
+    std::vector<GlyphInfo> glyphs;
+    for (size_t index = 0; index < font.glyphs.size() && index <= kMaxGlyphId; ++index) {
+        GlyphInfo glyph = font.glyphs[index];
+        if (glyph == GlyphInfo{} && !(index == 0 && emptyFirstIsRecord)) {
+            continue;
+        }
+        glyph.id = static_cast<int32_t>(index);
+        glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
+// The kerning pairs as glyphview reads them: the last amount of a pair given twice, at the place
+// of its first.
+std::vector<KerningPair> ResolvedPairs(const std::vector<KerningPair>& pairs, int64_t& repeated) {
+    std::map<std::pair<int32_t, int32_t>, size_t> placeOf;
+    std::vector<KerningPair> resolved;
+    for (const KerningPair& pair : pairs) {
+        const auto [found, added] = placeOf.emplace(std::pair{pair.first, pair.second}, resolved.size());
+        if (added) {
+            resolved.push_back(pair);
+        } else {
+            resolved[found->second].amount = pair.amount;
+            ++repeated;
+        }
+    }
+    return resolved;
+}
+
+// A list of numbers separated by commas, as many as count, each read as the readers read them.
+std::string NumberListText(std::string_view text, size_t count) {
+    std::string list;
+    size_t at = 0;
+    for (size_t index = 0; index < count; ++index) {
+        std::string_view item;
+        if (at <= text.size()) {
+            const size_t comma = std::min(text.find(',', at), text.size());
+            item = text.substr(at, comma - at);
+            at = comma + 1;
+        }
+        list += index == 0 ? "" : ",";
+        list += std::to_string(ParseInteger(item));
+    }
+    return list;
+}
+
+std::string_view WithoutQuotes(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        return text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+// The folder of a path, "." for a bare name.
+fs::path FolderOf(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// The first bytes of a file, or none when it cannot be read.
+std::string FirstBytes(const std::string& path, bool& opened) {
+    std::ifstream file(path, std::ios::binary);
+    opened = file.is_open();
+    char bytes[16] = {};
+    file.read(bytes, sizeof bytes);
+    return std::string(bytes, static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+}
+
+// A page as it is read beside the input.
+struct InputPage {
+    int32_t id = 0;
+    std::string file;  // As the page line names it.
+    std::string path;  // Beside the input.
+    bool found = false;
+    uint8_t kind = 0;  // PageKind of its bytes.
+    std::unique_ptr<Image> image;
+    std::string reason;  // Why it was not found or not decoded.
+};
+
+// Decodes the page at the size of its own picture.
+void DecodeInputPage(InputPage& page, const BitmapFont& font) {
+    const std::string first = FirstBytes(page.path, page.found);
+    if (!page.found) {
+        page.reason = "cannot be opened";
+        return;
+    }
+    page.kind = PageKindOf(first, page.file);
+    const int32_t width = font.scaleW > 0 && font.scaleH > 0 ? font.scaleW : 1;
+    const int32_t height = font.scaleW > 0 && font.scaleH > 0 ? font.scaleH : 1;
+    DecodedPage decoded = ReadPageFile(page.path, width, height);
+    if (decoded.image != nullptr && decoded.pictureWidth > 0 && decoded.pictureHeight > 0 &&
+        (decoded.pictureWidth != width || decoded.pictureHeight != height)) {
+        decoded.image.reset();
+        decoded = ReadPageFile(page.path, decoded.pictureWidth, decoded.pictureHeight);
+    }
+    if (decoded.image == nullptr || decoded.status != DecodeStatus::kComplete) {
+        page.reason = decoded.reason.empty() ? "does not decode" : decoded.reason;
+        return;
+    }
+    page.image = std::move(decoded.image);
+}
+
+bool HasDistanceFieldLine(const BitmapFont& font) {
+    return !font.fieldType.empty() || font.distanceRange != 0;
+}
+
+// Godot's channel setups: packed pages hold the glyph in each channel with alpha 0 (2 with an
+// outline); unpacked pages are RGBA colour (all 0) or white glyphs in alpha (0, 4, 4, 4).
+bool GodotDrawsChannels(const BitmapFont& font) {
+    if (font.packed != 0) {
+        return font.alphaChnl == 0 || (font.alphaChnl == 2 && font.outline > 0);
+    }
+    const bool rgbZero = font.redChnl == 0 && font.greenChnl == 0 && font.blueChnl == 0;
+    const bool rgbOne = font.redChnl == 4 && font.greenChnl == 4 && font.blueChnl == 4;
+    return font.alphaChnl == 0 && (rgbZero || rgbOne);
+}
+
+// Cuts the face so that the info line stays within the line limit; the face is not drawn.
+bool CutFace(std::string& face, size_t longest) {
+    std::string inner(WithoutQuotes(face));
+    if (inner.size() <= longest) {
+        return false;
+    }
+    size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(inner[cut]) & 0xC0) == 0x80) {
+        --cut;  // Not inside a UTF-8 sequence.
+    }
+    inner.resize(cut);
+    face = "\"" + inner + "\"";
+    return true;
+}
+
+// The whole run of a conversion: the font it makes, the pages it writes, what it tells.
+struct Run {
+    const TargetRequest& request;
+    JointNeeds joint;
+    std::vector<Unfixable> unfixable;
+    std::vector<std::string> notes;
+    std::vector<std::string> warnings;
+};
+
+void Refuse(Run& run, std::string what, std::string why, std::string lossy) {
+    run.unfixable.push_back(Unfixable{std::move(what), std::move(why), std::move(lossy)});
+}
+
+// Gives a font of unicode=0 Unicode ids, for engines that need them.
+void RemapToUnicode(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs,
+                    std::vector<KerningPair>& pairs) {
+    const std::vector<Engine>& engines = run.request.engines;
+    if (!AnyNeeds(engines, &LoaderNeeds::unicodeIds) || out.unicode != 0) {
+        return;
+    }
+    const std::string who = EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.unicodeIds; });
+    out.unicode = 1;
+    const bool anyHigh = std::any_of(glyphs.begin(), glyphs.end(),
+                                     [](const GlyphInfo& glyph) { return glyph.id >= 0x80; });
+    const std::string charset(WithoutQuotes(out.charset));
+    out.charset = "\"\"";
+    if (!anyHigh) {
+        return;
+    }
+    const std::string converter = ConverterOfCharset(charset);
+    if (converter.empty()) {
+        Refuse(run, "the charset " + ShownValue(charset) + ", which names no code page",
+               who + " need Unicode ids, and the ids above 127 of this font stand for no known "
+                     "characters",
+               "written with its ids as they are");
+        return;
+    }
+    std::map<int32_t, int32_t> newId;
+    Tally remapped;
+    Tally kept;
+    std::string error;
+    for (const GlyphInfo& glyph : glyphs) {
+        if (glyph.id < 0x80 || (glyph.id > 0xFF && !IsDoubleByteConverter(converter))) {
+            continue;
+        }
+        const int32_t codePoint = CodePageToUnicode(converter, glyph.id, error);
+        if (codePoint == -2) {
+            Refuse(run, "the ids of code page " + converter, error, "written with its ids as they are");
+            return;
+        }
+        if (codePoint < 0) {
+            kept.Add(CodePointName(glyph.id));
+        } else if (codePoint != glyph.id) {
+            newId[glyph.id] = codePoint;
+            remapped.Add(CodePointName(glyph.id) + " now " + CodePointName(codePoint));
+        }
+    }
+    // Later ids win where two come to one, as a later char line of an id does.
+    std::map<int32_t, GlyphInfo> byId;
+    Tally lost;
+    for (GlyphInfo glyph : glyphs) {
+        const auto found = newId.find(glyph.id);
+        if (found != newId.end()) {
+            glyph.id = found->second;
+        }
+        const auto [place, added] = byId.emplace(glyph.id, glyph);
+        if (!added) {
+            lost.Add(CodePointName(glyph.id));
+            place->second = glyph;
+        }
+    }
+    glyphs.clear();
+    for (const auto& entry : byId) {
+        glyphs.push_back(entry.second);
+    }
+    for (KerningPair& pair : pairs) {
+        const auto first = newId.find(pair.first);
+        const auto second = newId.find(pair.second);
+        pair.first = first != newId.end() ? first->second : pair.first;
+        pair.second = second != newId.end() ? second->second : pair.second;
+    }
+    if (remapped.count > 0) {
+        run.notes.push_back("ids 128 to 255 of unicode=0 taken through " + converter + " (charset " +
+                            ShownValue(charset.empty() ? std::string("ANSI") : charset) +
+                            ") to Unicode, for " + who + ": " +
+                            TallyText(remapped, "glyph has a new id", "glyphs have new ids"));
+    }
+    if (kept.count > 0) {
+        run.notes.push_back(TallyText(kept, "id has", "ids have") + " no character in " +
+                            converter + ": kept as it is");
+    }
+    if (lost.count > 0) {
+        Refuse(run, TallyText(lost, "glyph", "glyphs") + " whose new id another glyph has",
+               "two glyphs cannot share an id", "the glyph of the lower old id left out");
+    }
+}
+
+// Leaves out what no target holds: ids past the limit, glyphs MonoGame.Extended cannot convert.
+void DropUnheld(Run& run, std::vector<GlyphInfo>& glyphs) {
+    const std::vector<Engine>& engines = run.request.engines;
+    Tally above;
+    Tally negative;
+    const bool notNegative = AnyNeeds(engines, &LoaderNeeds::positionsNotNegative);
+    std::vector<GlyphInfo> kept;
+    for (const GlyphInfo& glyph : glyphs) {
+        if (glyph.id > run.joint.largestId) {
+            above.Add(CodePointName(glyph.id));
+        } else if (notNegative && (glyph.x < 0 || glyph.y < 0 || glyph.width < 0 || glyph.height < 0)) {
+            negative.Add(CodePointName(glyph.id));
+        } else {
+            kept.push_back(glyph);
+        }
+    }
+    glyphs = std::move(kept);
+    if (above.count > 0) {
+        const int32_t limit = run.joint.largestId;
+        const bool binary = run.request.form == DescriptorForm::kBinary;
+        std::string why = EnginesWhere(engines, [&](const LoaderNeeds& needs) {
+                              return needs.largestId <= limit ||
+                                     (binary && needs.largestBinaryId <= limit);
+                          }) +
+                          (limit == 0xFF ? " loses ids above 255 from the binary form (the text "
+                                           "form keeps them)"
+                                         : " keep ids of 16 bits");
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(limit));
+        Refuse(run, TallyText(above, "glyph", "glyphs") + " above " + shown, why, "left out");
+    }
+    if (negative.count > 0) {
+        Refuse(run, TallyText(negative, "glyph", "glyphs") + " of a negative x, y, width or height",
+               "monogame-extended throws on them", "left out");
+    }
+}
+
+// The pairs of glyphs the font keeps, each once.
+std::vector<KerningPair> KeptPairs(Run& run, const std::vector<KerningPair>& pairs,
+                                   const std::vector<GlyphInfo>& glyphs) {
+    std::vector<int32_t> ids;
+    ids.reserve(glyphs.size());
+    for (const GlyphInfo& glyph : glyphs) {
+        ids.push_back(glyph.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    const auto has = [&](int32_t id) { return std::binary_search(ids.begin(), ids.end(), id); };
+    int64_t repeated = 0;
+    std::vector<KerningPair> resolved = ResolvedPairs(pairs, repeated);
+    int64_t withoutGlyph = 0;
+    std::vector<KerningPair> kept;
+    for (const KerningPair& pair : resolved) {
+        if (has(pair.first) && has(pair.second)) {
+            kept.push_back(pair);
+        } else {
+            ++withoutGlyph;
+        }
+    }
+    if (repeated > 0) {
+        run.notes.push_back(Counted(repeated, "kerning pair was given again", "kerning pairs were given again") +
+                            ": the last amount of each kept, as glyphview reads them");
+    }
+    if (withoutGlyph > 0) {
+        run.notes.push_back(Counted(withoutGlyph, "kerning pair of a glyph the font lacks",
+                                    "kerning pairs of glyphs the font lacks") +
+                            " left out");
+    }
+    return kept;
+}
+
+// The pages and what becomes of them.
+struct PagePlan {
+    std::vector<InputPage> pages;    // In id order: they are numbered 0, 1, 2, ... so.
+    std::vector<std::string> files;  // The page lines' files as written.
+    std::vector<ConvertedFile> written;
+    std::vector<std::string> read;
+    bool merged = false;
+};
+
+bool NeedsNewName(std::string_view name, size_t longest) {
+    return (longest != 0 && name.size() > longest) || name.find('"') != std::string_view::npos ||
+           name.find(' ') != std::string_view::npos || name.find('\t') != std::string_view::npos;
+}
+
+// The page's name for a page line of the output: the path from the output's folder.
+std::string NameFromOutput(const InputPage& page, const std::string& output) {
+    if (fs::path(page.file).is_absolute()) {
+        return page.file;
+    }
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(fs::absolute(page.path, error), error);
+    const fs::path folder = fs::weakly_canonical(fs::absolute(FolderOf(output), error), error);
+    const fs::path relative = target.lexically_relative(folder);
+    return relative.empty() ? target.string() : relative.generic_string();
+}
+
+std::string KindName(uint8_t kind) {
+    switch (kind) {
+        case kPagePng:
+            return "PNG";
+        case kPageBmp:
+            return "BMP";
+        case kPageTga:
+            return "TGA";
+        case kPageWebp:
+            return "WebP";
+        default:
+            return "its kind of";
+    }
+}
+
+std::string RuleChange(DrawRule rule) {
+    switch (rule) {
+        case DrawRule::kMaskColor:
+            return "the mask colour made transparent";
+        case DrawRule::kGreyCoverage:
+            return "its grey made the alpha of white";
+        default:
+            return std::string();
+    }
+}
+
+void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePlan& plan) {
+    const TargetRequest& request = run.request;
+    const std::vector<Engine>& engines = request.engines;
+    const fs::path inputFolder = request.input == "-" ? fs::path(".") : FolderOf(request.input);
+    for (size_t id = 0; id < out.pageFiles.size(); ++id) {
+        if (!out.pageFiles[id].named) {
+            continue;
+        }
+        InputPage page;
+        page.id = static_cast<int32_t>(id);
+        page.file = out.pageFiles[id].file;
+        page.path = fs::path(page.file).is_absolute() ? page.file : (inputFolder / page.file).string();
+        plan.pages.push_back(std::move(page));
+    }
+    std::map<int32_t, int32_t> indexOf;
+    for (size_t index = 0; index < plan.pages.size(); ++index) {
+        indexOf[plan.pages[index].id] = static_cast<int32_t>(index);
+    }
+    // Glyphs on a page of no page line: those of no pixels go to page 0, where nothing is drawn
+    // of them; the others cannot be drawn by any engine.
+    Tally pageless;
+    std::vector<GlyphInfo> kept;
+    for (GlyphInfo glyph : glyphs) {
+        const auto found = indexOf.find(glyph.page);
+        if (found != indexOf.end()) {
+            glyph.page = found->second;
+        } else if ((glyph.width <= 0 || glyph.height <= 0) && !plan.pages.empty()) {
+            glyph.page = 0;
+        } else if (glyph.width > 0 && glyph.height > 0) {
+            pageless.Add(CodePointName(glyph.id));
+            continue;
+        }
+        kept.push_back(glyph);
+    }
+    glyphs = std::move(kept);
+    if (pageless.count > 0) {
+        Refuse(run, TallyText(pageless, "glyph", "glyphs") + " on a page that no page line names",
+               "no engine draws them, and some refuse or crash on them", "left out");
+    }
+    const bool distance = HasDistanceFieldLine(out);
+    const bool packed = out.packed != 0;
+    const bool merge = AnyNeeds(engines, &LoaderNeeds::onePage) && plan.pages.size() > 1;
+    const bool mustLoad = AnyNeeds(engines, &LoaderNeeds::glyphsInsidePage) || merge;
+    const std::string mergers = EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.onePage; });
+    const bool insidePage = AnyNeeds(engines, &LoaderNeeds::glyphsInsidePage);
+    // A merge lays the pages out in cells of scaleW x scaleH (or the first page's size).
+    int32_t cellWidth = out.scaleW;
+    int32_t cellHeight = out.scaleH;
+    MergeLayout layout;
+    Canvas canvas;
+    Tally outside;
+    for (size_t index = 0; index < plan.pages.size(); ++index) {
+        InputPage& page = plan.pages[index];
+        DecodeInputPage(page, out);
+        const std::string pageName = "page " + std::to_string(page.id) + " (" + ShownValue(page.file) + ")";
+        if (page.image == nullptr) {
+            if (mustLoad) {
+                Refuse(run, pageName + ", which " + page.reason,
+                       merge ? mergers + " take one page, which is made of them all"
+                             : EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }) +
+                                   " refuse a font whose page does not load",
+                       "its page line kept as it is");
+            } else {
+                run.warnings.push_back(pageName + " " + page.reason + " at " + ShownValue(page.path) +
+                                       ": its page line names it as it is");
+            }
+            plan.files.push_back(NameFromOutput(page, request.output));
+            continue;
+        }
+        plan.read.push_back(page.path);
+        Image& image = *page.image;
+        if (insidePage) {
+            for (const GlyphInfo& glyph : glyphs) {
+                if (glyph.page == static_cast<int32_t>(index) && glyph.width > 0 && glyph.height > 0 &&
+                    (glyph.x < 0 || glyph.y < 0 || int64_t{glyph.x} + glyph.width > image.width ||
+                     int64_t{glyph.y} + glyph.height > image.height)) {
+                    outside.Add(CodePointName(glyph.id));
+                }
+            }
+        }
+        if (merge) {
+            if (index == 0) {
+                if (cellWidth < 1 || cellHeight < 1) {
+                    cellWidth = image.width;
+                    cellHeight = image.height;
+                }
+                layout = PlanMerge(static_cast<int32_t>(plan.pages.size()), cellWidth, cellHeight,
+                                   run.joint.largestPageSide);
+                if (!layout.fits) {
+                    Refuse(run,
+                           Counted(static_cast<int64_t>(plan.pages.size()), "page", "pages") + " of " +
+                               std::to_string(cellWidth) + "x" + std::to_string(cellHeight),
+                           mergers + " take one page, and these do not fit one of " +
+                               std::to_string(run.joint.largestPageSide) + "x" +
+                               std::to_string(run.joint.largestPageSide),
+                           "their page lines kept as they are");
+                } else {
+                    canvas = MakeCanvas(layout.width, layout.height, 0);
+                }
+            }
+            if (image.width > cellWidth || image.height > cellHeight) {
+                Refuse(run, pageName + " of " + std::to_string(image.width) + "x" + std::to_string(image.height),
+                       "a page larger than scaleW x scaleH cannot be merged with the others",
+                       "its page line kept as it is");
+            }
+            if (!packed && !distance) {
+                MakeAlphaPage(image);
+            }
+            if (layout.fits && !canvas.pixels.empty()) {
+                const int32_t column = static_cast<int32_t>(index) % layout.columns;
+                const int32_t row = static_cast<int32_t>(index) / layout.columns;
+                CopyPageInto(canvas, image, column * cellWidth, row * cellHeight);
+            }
+            page.image.reset();
+            continue;
+        }
+        if (AnyNeeds(engines, &LoaderNeeds::onePage) &&
+            (image.width > run.joint.largestPageSide || image.height > run.joint.largestPageSide)) {
+            Refuse(run, pageName + " of " + std::to_string(image.width) + "x" + std::to_string(image.height),
+                   mergers + " take pages of up to " + std::to_string(run.joint.largestPageSide) + "x" +
+                       std::to_string(run.joint.largestPageSide),
+                   "written as it is");
+        }
+        const bool ruleChange = !packed && !distance && image.rule != DrawRule::kAlphaBlend;
+        const bool kindChange = (page.kind & run.joint.pageKinds) == 0;
+        const bool nameChange = NeedsNewName(NameFromOutput(page, request.output), run.joint.longestPageFile);
+        const bool bleed = request.bleed && !distance && !packed;
+        if (!ruleChange && !kindChange && !nameChange && !bleed) {
+            plan.files.push_back(NameFromOutput(page, request.output));
+            page.image.reset();
+            continue;
+        }
+        std::vector<std::string> why;
+        if (ruleChange) {
+            why.push_back(RuleChange(image.rule));
+            MakeAlphaPage(image);
+        }
+        if (kindChange) {
+            why.push_back("as PNG: " +
+                          EnginesWhere(engines, [&](const LoaderNeeds& needs) { return (needs.pageKinds & page.kind) == 0; }) +
+                          " decode no " + KindName(page.kind));
+        }
+        if (nameChange) {
+            why.push_back("under a name every loader takes");
+        }
+        if (bleed) {
+            if (!BleedTransparentTexels(image.pixels, image.width, image.height)) {
+                Refuse(run, pageName, "memory ran out as its transparent texels were coloured", "written without");
+            }
+            why.push_back("its transparent texels given the colour of their nearest glyph texel");
+        }
+        Canvas pixels{image.width, image.height, std::move(image.pixels)};
+        page.image.reset();
+        std::string error;
+        const std::string bytes = EncodeAlphaPage(pixels, error);
+        if (bytes.empty()) {
+            Refuse(run, pageName, "it cannot be written as PNG: " + error, "its page line kept as it is");
+            plan.files.push_back(NameFromOutput(page, request.output));
+            continue;
+        }
+        const std::string path = PageFileBeside(request.output, index);
+        plan.files.push_back(fs::path(path).filename().string());
+        plan.written.push_back(ConvertedFile{path, bytes});
+        std::string because;
+        for (size_t item = 0; item < why.size(); ++item) {
+            because += (item == 0 ? "" : ", ") + why[item];
+        }
+        run.notes.push_back(pageName + " written again as " + plan.files.back() + ": " + because);
+    }
+    if (outside.count > 0) {
+        Refuse(run, TallyText(outside, "glyph", "glyphs") + " reaching outside its page",
+               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }) +
+                   " refuse such a font",
+               "left as they are");
+    }
+    if (!merge || !layout.fits || canvas.pixels.empty()) {
+        return;
+    }
+    if (request.bleed && !distance && !packed &&
+        !BleedTransparentTexels(canvas.pixels, canvas.width, canvas.height)) {
+        Refuse(run, "the merged page", "memory ran out as its transparent texels were coloured",
+               "written without");
+    }
+    std::string error;
+    const std::string bytes = EncodeAlphaPage(canvas, error);
+    if (bytes.empty()) {
+        Refuse(run, "the merged page", "it cannot be written as PNG: " + error, "not written");
+        return;
+    }
+    for (GlyphInfo& glyph : glyphs) {
+        glyph.x += glyph.page % layout.columns * cellWidth;
+        glyph.y += glyph.page / layout.columns * cellHeight;
+        glyph.page = 0;
+    }
+    const std::string path = PageFileBeside(request.output, 0);
+    plan.files.assign(1, fs::path(path).filename().string());
+    plan.written.push_back(ConvertedFile{path, bytes});
+    plan.merged = true;
+    out.scaleW = layout.width;
+    out.scaleH = layout.height;
+    run.notes.push_back("the " + Counted(static_cast<int64_t>(plan.pages.size()), "page", "pages") +
+                        " merged into " + plan.files.back() + " (" + std::to_string(layout.width) + "x" +
+                        std::to_string(layout.height) + "), the glyphs moved with them, for " + mergers);
+}
+
+// What the whole font must be for the engines: its header, its channels, its distance field.
+void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs, bool pagesRewritten) {
+    const std::vector<Engine>& engines = run.request.engines;
+    if (AnyNeeds(engines, &LoaderNeeds::needsChars) && glyphs.empty()) {
+        Refuse(run, "a font without chars",
+               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsChars; }) + " refuse it",
+               "written without");
+    }
+    if (AnyNeeds(engines, &LoaderNeeds::needsGlyphOfPixels) &&
+        std::none_of(glyphs.begin(), glyphs.end(),
+                     [](const GlyphInfo& glyph) { return glyph.width > 0 && glyph.height > 0; })) {
+        Refuse(run, "a font without a glyph of pixels",
+               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsGlyphOfPixels; }) +
+                   " refuse it",
+               "written without");
+    }
+    if (AnyNeeds(engines, &LoaderNeeds::needsLineHeight) && out.lineHeight <= 0) {
+        Refuse(run, "lineHeight=" + std::to_string(out.lineHeight),
+               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsLineHeight; }) +
+                   " refuse a line height of 0",
+               "written as it is");
+    }
+    if (HasDistanceFieldLine(out)) {
+        const uint8_t form = FormBit(run.request.form);
+        const std::string without =
+            EnginesWhere(engines, [&](const LoaderNeeds& needs) { return (needs.distanceFieldForms & form) == 0; });
+        if (!without.empty()) {
+            const bool elsewhere = std::any_of(engines.begin(), engines.end(), [](Engine engine) {
+                return Needs(engine).distanceFieldForms != 0;
+            });
+            Refuse(run, "a distance field (" + ShownValue(out.fieldType) + ")",
+                   without + " draw none" + (elsewhere ? " in the " + std::string(DescriptorFormName(run.request.form)) + " form" : ""),
+                   "written as a bitmap font, without it");
+            if (run.request.lossy) {
+                out.fieldType.clear();
+                out.distanceRange = 0;
+            }
+        }
+    }
+    if (AnyNeeds(engines, &LoaderNeeds::readsChannels) && !GodotDrawsChannels(out)) {
+        const std::string who = EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.readsChannels; });
+        if (out.packed != 0) {
+            Refuse(run, "packed=1 with alphaChnl=" + std::to_string(out.alphaChnl),
+                   who + " draw packed pages only with alphaChnl 0 (or 2 with an outline)", "written as it is");
+        } else {
+            run.notes.push_back("alphaChnl, redChnl, greenChnl and blueChnl set to 0 (the pages' colours and "
+                                "alpha as they are, as glyphview draws them), a setup " + who + " draws");
+            out.alphaChnl = out.redChnl = out.greenChnl = out.blueChnl = 0;
+        }
+    } else if (AnyNeeds(engines, &LoaderNeeds::readsChannels) && pagesRewritten && out.packed == 0) {
+        out.alphaChnl = out.redChnl = out.greenChnl = out.blueChnl = 0;
+    }
+    if (AnyNeeds(engines, &LoaderNeeds::binaryLosesKerning) && run.request.form == DescriptorForm::kBinary &&
+        !out.kernings.empty()) {
+        Refuse(run, Counted(static_cast<int64_t>(out.kernings.size()), "kerning pair", "kerning pairs"),
+               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.binaryLosesKerning; }) +
+                   " read half of a binary font's pairs (the text form keeps them all)",
+               "left out");
+        if (run.request.lossy) {
+            out.kernings.clear();
+        }
+    }
+    if (run.joint.longestLine != 0 && CutFace(out.face, run.joint.longestLine / 4)) {
+        run.notes.push_back("the face cut to " + std::to_string(run.joint.longestLine / 4) +
+                            " bytes, so that the info line stays within the " +
+                            std::to_string(run.joint.longestLine) + " bytes a line may have");
+    }
+}
+
+}  // namespace
+
+uint8_t SharedForms(const std::vector<Engine>& engines) {
+    uint8_t forms = kEveryForm;
+    for (const Engine engine : engines) {
+        forms &= Needs(engine).forms;
+    }
+    return forms;
+}
+
+std::string FormsText(uint8_t forms) {
+    std::vector<std::string_view> names;
+    for (const DescriptorForm form :
+         {DescriptorForm::kText, DescriptorForm::kXml, DescriptorForm::kBinary, DescriptorForm::kJson}) {
+        if ((forms & FormBit(form)) != 0) {
+            names.push_back(DescriptorFormName(form));
+        }
+    }
+    std::string text;
+    for (size_t index = 0; index < names.size(); ++index) {
+        text += index == 0 ? "" : index + 1 == names.size() ? " and " : ", ";
+        text += names[index];
+    }
+    return text;
+}
+
+bool CheckTargetForm(const TargetRequest& request, std::string& error) {
+    for (const Engine engine : request.engines) {
+        if (NeedsOf(engine) == nullptr) {
+            error = "--target " + std::string(EngineName(engine)) + ": glyphview cannot yet convert for it";
+            return false;
+        }
+    }
+    const uint8_t shared = SharedForms(request.engines);
+    const std::string names = EnginesWhere(request.engines, [](const LoaderNeeds&) { return true; });
+    if (shared == 0) {
+        std::string each;
+        for (const Engine engine : request.engines) {
+            each += (each.empty() ? "" : ", ") + std::string(EngineName(engine)) + " reads " +
+                    FormsText(Needs(engine).forms);
+        }
+        error = "no form is read by every target (" + each + ")";
+        return false;
+    }
+    if ((shared & FormBit(request.form)) == 0) {
+        error = std::string("the ") + DescriptorFormName(request.form) + " form is not read by " +
+                EnginesWhere(request.engines, [&](const LoaderNeeds& needs) {
+                    return (needs.forms & FormBit(request.form)) == 0;
+                }) +
+                ": " + names + " read " + FormsText(shared) +
+                " (chosen by OUTPUT's extension .fnt, .xml, .bin, .json or by --to)";
+        return false;
+    }
+    if (request.output == "-") {
+        return true;
+    }
+    const auto endsWith = [&](std::string_view ending) { return request.output.ends_with(ending); };
+    for (const Engine engine : request.engines) {
+        const LoaderNeeds& needs = Needs(engine);
+        if (needs.fntExtension && !endsWith(".fnt") && !(needs.xmlExtension && endsWith(".xml"))) {
+            error = std::string(EngineName(engine)) + " loads a BMFont only from a file named *.fnt" +
+                    (needs.xmlExtension ? " or *.xml" : "") + ", not " + QuotedValue(request.output);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string PageFileBeside(std::string_view output, size_t index) {
+    fs::path path{std::string(output)};
+    path.replace_extension();
+    return path.string() + "_" + std::to_string(index) + ".png";
+}
+
+TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault& fault,
+                                   const TargetRequest& request) {
+    TargetConversion conversion;
+    const std::string& outputName = request.output;
+    if (fault.broken()) {
+        conversion.exitStatus = 1;
+        conversion.messages.push_back(DescribeDescriptorFault(request.input, fault));
+        if (!request.lossy) {
+            conversion.messages.push_back(MessageText(
+                {outputName}, "nothing written: " + request.input +
+                                  " has a fault; --lossy converts what was read before it"));
+            return conversion;
+        }
+        conversion.messages.push_back(MessageText(
+            {outputName}, "warning: holds only what was read of " + request.input + " before its fault"));
+    }
+    Run run{request, JoinNeeds(request), {}, {}, {}};
+    BitmapFont out;
+    out.face = font.face;
+    out.size = font.size;
+    out.bold = font.bold;
+    out.italic = font.italic;
+    out.charset = font.charset;
+    out.unicode = font.unicode;
+    out.stretchH = font.stretchH;
+    out.smooth = font.smooth;
+    out.aa = font.aa;
+    out.padding = NumberListText(font.padding, 4);
+    out.spacing = NumberListText(font.spacing, 2);
+    out.outline = font.outline;
+    out.lineHeight = font.lineHeight;
+    out.base = font.base;
+    out.scaleW = font.scaleW;
+    out.scaleH = font.scaleH;
+    out.packed = font.packed;
+    out.alphaChnl = font.alphaChnl;
+    out.redChnl = font.redChnl;
+    out.greenChnl = font.greenChnl;
+    out.blueChnl = font.blueChnl;
+    out.fieldType = font.fieldType;
+    out.distanceRange = font.distanceRange;
+    out.pageFiles = font.pageFiles;
+
+    std::vector<GlyphInfo> glyphs = GlyphRecords(font);
+    std::vector<KerningPair> pairs = font.kernings;
+    RemapToUnicode(run, out, glyphs, pairs);
+    DropUnheld(run, glyphs);
+    PagePlan plan;
+    PlanPages(run, out, glyphs, plan);
+    out.kernings = KeptPairs(run, pairs, glyphs);
+    CheckHeader(run, out, glyphs, !plan.written.empty());
+    if (request.output == "-" && !plan.written.empty()) {
+        Refuse(run, "pages to write beside OUTPUT", "standard output has no folder to write them in",
+               "the descriptor written without them");
+        plan.written.clear();
+    }
+
+    if (!run.unfixable.empty() && !request.lossy) {
+        conversion.exitStatus = 1;
+        for (const Unfixable& item : run.unfixable) {
+            conversion.messages.push_back(MessageText({outputName}, "cannot be made to load: " + item.what + ": " + item.why));
+        }
+        conversion.messages.push_back(
+            MessageText({outputName}, "nothing written; --lossy writes what can be written instead"));
+        return conversion;
+    }
+    for (const Unfixable& item : run.unfixable) {
+        conversion.messages.push_back(
+            MessageText({outputName}, "warning: " + item.what + ": " + item.why + "; " + item.lossy));
+    }
+    for (const std::string& warning : run.warnings) {
+        conversion.messages.push_back(MessageText({outputName}, "warning: " + warning));
+    }
+    for (const std::string& note : run.notes) {
+        conversion.messages.push_back(MessageText({outputName}, "note: " + note));
+    }
+
+    // The record as a reader leaves it: glyphs at their ids, pages by index, counts of records.
+    if (!glyphs.empty()) {
+        out.glyphs.assign(static_cast<size_t>(glyphs.back().id) + 1, GlyphInfo{});
+        for (const GlyphInfo& glyph : glyphs) {
+            out.glyphs[static_cast<size_t>(glyph.id)] = glyph;
+        }
+    }
+    out.charsCount = out.charsCountReal = static_cast<int32_t>(glyphs.size());
+    out.kerningsCount = out.kerningsCountReal = static_cast<int32_t>(out.kernings.size());
+    out.pageFiles.clear();
+    for (const std::string& file : plan.files) {
+        out.pageFiles.push_back(PageFile{true, file});
+    }
+    out.pagesCountReal = static_cast<int32_t>(plan.files.size());
+    out.pages = out.pagesCountReal;
+    out.pageId = plan.files.empty() ? 0 : out.pagesCountReal - 1;
+    out.pageFile = plan.files.empty() ? std::string() : plan.files.back();
+
+    const WriteMode mode = request.lossy ? WriteMode::kLossy : WriteMode::kStrict;
+    DescriptorWriting writing = WriteDescriptor(out, request.form, mode);
+    if (!writing.written) {
+        conversion.exitStatus = 1;
+        const size_t listed = std::min<size_t>(writing.problems.size(), 10);
+        for (size_t index = 0; index < listed; ++index) {
+            conversion.messages.push_back(MessageText(
+                {outputName}, DescribeDescriptorProblem(writing.problems[index], WriteMode::kStrict)));
+        }
+        conversion.messages.push_back(MessageText(
+            {outputName}, "nothing written: " + Counted(writing.problemCount, "value", "values") +
+                              " that the form cannot hold; --lossy writes what it holds instead"));
+        return conversion;
+    }
+    for (const DescriptorProblem& problem : writing.problems) {
+        conversion.messages.push_back(
+            MessageText({outputName}, "warning: " + DescribeDescriptorProblem(problem, mode)));
+    }
+    conversion.written = true;
+    conversion.files.push_back(ConvertedFile{request.output, std::move(writing.bytes)});
+    for (ConvertedFile& file : plan.written) {
+        conversion.files.push_back(std::move(file));
+    }
+    conversion.pagesRead = std::move(plan.read);
+    if (!run.unfixable.empty()) {
+        conversion.exitStatus = 0;
+    }
+    return conversion;
+}
