@@ -47,6 +47,12 @@ std::string EnginesWhere(const std::vector<Engine>& engines, Holds&& holds) {
     return text;
 }
 
+// The names and the verb that agrees with them: "raylib takes", "raylib and cocos2d-x take".
+std::string Does(const std::string& names, std::string_view one, std::string_view many) {
+    const bool several = names.find(" and ") != std::string::npos;
+    return names + " " + std::string(several ? many : one);
+}
+
 bool AnyNeeds(const std::vector<Engine>& engines, bool LoaderNeeds::* fact) {
     return std::any_of(engines.begin(), engines.end(),
                        [&](Engine engine) { return Needs(engine).*fact; });
@@ -102,8 +108,11 @@ struct Tally {
     }
 };
 
-std::string TallyText(const Tally& tally, std::string_view one, std::string_view many) {
-    return Counted(tally.count, one, many) + (tally.count > 0 ? " (the first " + tally.first + ")" : "");
+// "2 glyphs above U+FFFF (the first U+1F600)": the count, what they are, the first of them.
+std::string TallyText(const Tally& tally, std::string_view one, std::string_view many,
+                      std::string_view after = "") {
+    return Counted(tally.count, one, many) + std::string(after) +
+           (tally.count > 0 ? " (the first " + tally.first + ")" : "");
 }
 
 // The glyphs the table holds as records, in id order, each with its id.
@@ -278,7 +287,7 @@ void RemapToUnicode(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs,
     const std::string converter = ConverterOfCharset(charset);
     if (converter.empty()) {
         Refuse(run, "the charset " + ShownValue(charset) + ", which names no code page",
-               who + " need Unicode ids, and the ids above 127 of this font stand for no known "
+               Does(who, "needs", "need") + " Unicode ids, and the ids above 127 of this font stand for no known "
                      "characters",
                "written with its ids as they are");
         return;
@@ -338,7 +347,7 @@ void RemapToUnicode(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs,
                             converter + ": kept as it is");
     }
     if (lost.count > 0) {
-        Refuse(run, TallyText(lost, "glyph", "glyphs") + " whose new id another glyph has",
+        Refuse(run, TallyText(lost, "glyph", "glyphs", " whose new id another glyph has"),
                "two glyphs cannot share an id", "the glyph of the lower old id left out");
     }
 }
@@ -363,19 +372,20 @@ void DropUnheld(Run& run, std::vector<GlyphInfo>& glyphs) {
     if (above.count > 0) {
         const int32_t limit = run.joint.largestId;
         const bool binary = run.request.form == DescriptorForm::kBinary;
-        std::string why = EnginesWhere(engines, [&](const LoaderNeeds& needs) {
-                              return needs.largestId <= limit ||
-                                     (binary && needs.largestBinaryId <= limit);
-                          }) +
-                          (limit == 0xFF ? " loses ids above 255 from the binary form (the text "
-                                           "form keeps them)"
-                                         : " keep ids of 16 bits");
+        const std::string who = EnginesWhere(engines, [&](const LoaderNeeds& needs) {
+            return needs.largestId <= limit || (binary && needs.largestBinaryId <= limit);
+        });
+        const std::string why =
+            limit == 0xFF
+                ? Does(who, "loses", "lose") +
+                      " ids above 255 from the binary form (the text form keeps them)"
+                : Does(who, "keeps", "keep") + " ids of 16 bits";
         char shown[16];
         std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(limit));
-        Refuse(run, TallyText(above, "glyph", "glyphs") + " above " + shown, why, "left out");
+        Refuse(run, TallyText(above, "glyph", "glyphs", " above " + std::string(shown)), why, "left out");
     }
     if (negative.count > 0) {
-        Refuse(run, TallyText(negative, "glyph", "glyphs") + " of a negative x, y, width or height",
+        Refuse(run, TallyText(negative, "glyph", "glyphs", " of a negative x, y, width or height"),
                "monogame-extended throws on them", "left out");
     }
 }
@@ -501,7 +511,7 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
     }
     glyphs = std::move(kept);
     if (pageless.count > 0) {
-        Refuse(run, TallyText(pageless, "glyph", "glyphs") + " on a page that no page line names",
+        Refuse(run, TallyText(pageless, "glyph", "glyphs", " on a page that no page line names"),
                "no engine draws them, and some refuse or crash on them", "left out");
     }
     const bool distance = HasDistanceFieldLine(out);
@@ -523,9 +533,9 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
         if (page.image == nullptr) {
             if (mustLoad) {
                 Refuse(run, pageName + ", which " + page.reason,
-                       merge ? mergers + " take one page, which is made of them all"
-                             : EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }) +
-                                   " refuse a font whose page does not load",
+                       merge ? Does(mergers, "takes", "take") + " one page, which is made of them all"
+                             : Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }), "refuses", "refuse") +
+                                   " a font whose page does not load (" + page.reason + ")",
                        "its page line kept as it is");
             } else {
                 run.warnings.push_back(pageName + " " + page.reason + " at " + ShownValue(page.path) +
@@ -557,7 +567,7 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
                     Refuse(run,
                            Counted(static_cast<int64_t>(plan.pages.size()), "page", "pages") + " of " +
                                std::to_string(cellWidth) + "x" + std::to_string(cellHeight),
-                           mergers + " take one page, and these do not fit one of " +
+                           Does(mergers, "takes", "take") + " one page, and these do not fit one of " +
                                std::to_string(run.joint.largestPageSide) + "x" +
                                std::to_string(run.joint.largestPageSide),
                            "their page lines kept as they are");
@@ -584,7 +594,7 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
         if (AnyNeeds(engines, &LoaderNeeds::onePage) &&
             (image.width > run.joint.largestPageSide || image.height > run.joint.largestPageSide)) {
             Refuse(run, pageName + " of " + std::to_string(image.width) + "x" + std::to_string(image.height),
-                   mergers + " take pages of up to " + std::to_string(run.joint.largestPageSide) + "x" +
+                   Does(mergers, "takes", "take") + " pages of up to " + std::to_string(run.joint.largestPageSide) + "x" +
                        std::to_string(run.joint.largestPageSide),
                    "written as it is");
         }
@@ -604,8 +614,8 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
         }
         if (kindChange) {
             why.push_back("as PNG: " +
-                          EnginesWhere(engines, [&](const LoaderNeeds& needs) { return (needs.pageKinds & page.kind) == 0; }) +
-                          " decode no " + KindName(page.kind));
+                          Does(EnginesWhere(engines, [&](const LoaderNeeds& needs) { return (needs.pageKinds & page.kind) == 0; }), "decodes", "decode") +
+                          " no " + KindName(page.kind));
         }
         if (nameChange) {
             why.push_back("under a name every loader takes");
@@ -635,9 +645,9 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
         run.notes.push_back(pageName + " written again as " + plan.files.back() + ": " + because);
     }
     if (outside.count > 0) {
-        Refuse(run, TallyText(outside, "glyph", "glyphs") + " reaching outside its page",
-               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }) +
-                   " refuse such a font",
+        Refuse(run, TallyText(outside, "glyph", "glyphs", " reaching outside its page"),
+               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }), "refuses", "refuse") +
+                   " such a font",
                "left as they are");
     }
     if (!merge || !layout.fits || canvas.pixels.empty()) {
@@ -675,21 +685,21 @@ void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs
     const std::vector<Engine>& engines = run.request.engines;
     if (AnyNeeds(engines, &LoaderNeeds::needsChars) && glyphs.empty()) {
         Refuse(run, "a font without chars",
-               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsChars; }) + " refuse it",
+               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsChars; }), "refuses", "refuse") + " it",
                "written without");
     }
     if (AnyNeeds(engines, &LoaderNeeds::needsGlyphOfPixels) &&
         std::none_of(glyphs.begin(), glyphs.end(),
                      [](const GlyphInfo& glyph) { return glyph.width > 0 && glyph.height > 0; })) {
         Refuse(run, "a font without a glyph of pixels",
-               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsGlyphOfPixels; }) +
-                   " refuse it",
+               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsGlyphOfPixels; }), "refuses", "refuse") +
+                   " it",
                "written without");
     }
     if (AnyNeeds(engines, &LoaderNeeds::needsLineHeight) && out.lineHeight <= 0) {
         Refuse(run, "lineHeight=" + std::to_string(out.lineHeight),
-               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsLineHeight; }) +
-                   " refuse a line height of 0",
+               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsLineHeight; }), "refuses", "refuse") +
+                   " a line height of 0",
                "written as it is");
     }
     if (HasDistanceFieldLine(out)) {
@@ -701,7 +711,7 @@ void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs
                 return Needs(engine).distanceFieldForms != 0;
             });
             Refuse(run, "a distance field (" + ShownValue(out.fieldType) + ")",
-                   without + " draw none" + (elsewhere ? " in the " + std::string(DescriptorFormName(run.request.form)) + " form" : ""),
+                   Does(without, "draws", "draw") + " none" + (elsewhere ? " in the " + std::string(DescriptorFormName(run.request.form)) + " form" : ""),
                    "written as a bitmap font, without it");
             if (run.request.lossy) {
                 out.fieldType.clear();
@@ -713,7 +723,7 @@ void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs
         const std::string who = EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.readsChannels; });
         if (out.packed != 0) {
             Refuse(run, "packed=1 with alphaChnl=" + std::to_string(out.alphaChnl),
-                   who + " draw packed pages only with alphaChnl 0 (or 2 with an outline)", "written as it is");
+                   Does(who, "draws", "draw") + " packed pages only with alphaChnl 0 (or 2 with an outline)", "written as it is");
         } else {
             run.notes.push_back("alphaChnl, redChnl, greenChnl and blueChnl set to 0 (the pages' colours and "
                                 "alpha as they are, as glyphview draws them), a setup " + who + " draws");
@@ -725,8 +735,8 @@ void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs
     if (AnyNeeds(engines, &LoaderNeeds::binaryLosesKerning) && run.request.form == DescriptorForm::kBinary &&
         !out.kernings.empty()) {
         Refuse(run, Counted(static_cast<int64_t>(out.kernings.size()), "kerning pair", "kerning pairs"),
-               EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.binaryLosesKerning; }) +
-                   " read half of a binary font's pairs (the text form keeps them all)",
+               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.binaryLosesKerning; }), "reads", "read") +
+                   " half of a binary font's pairs (the text form keeps them all)",
                "left out");
         if (run.request.lossy) {
             out.kernings.clear();
