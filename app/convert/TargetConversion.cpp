@@ -112,7 +112,9 @@ struct Tally {
 std::string TallyText(const Tally& tally, std::string_view one, std::string_view many,
                       std::string_view after = "") {
     return Counted(tally.count, one, many) + std::string(after) +
-           (tally.count > 0 ? " (the first " + tally.first + ")" : "");
+           (tally.count == 1   ? " (" + tally.first + ")"
+            : tally.count > 1 ? " (the first " + tally.first + ")"
+                              : "");
 }
 
 // The glyphs the table holds as records, in id order, each with its id.
@@ -174,6 +176,15 @@ std::string_view WithoutQuotes(std::string_view text) {
         return text.substr(1, text.size() - 2);
     }
     return text;
+}
+
+// The text in double quotes, where it holds none of its own inside.
+std::string QuotedWhole(std::string_view text) {
+    const std::string_view inner = WithoutQuotes(text);
+    if (inner.find('"') != std::string_view::npos) {
+        return std::string(text);
+    }
+    return "\"" + std::string(inner) + "\"";
 }
 
 // The folder of a path, "." for a bare name.
@@ -841,11 +852,12 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
     }
     Run run{request, JoinNeeds(request), {}, {}, {}};
     BitmapFont out;
-    out.face = font.face;
+    // Face and charset in double quotes, as BMFont writes them and every loader reads them.
+    out.face = QuotedWhole(font.face);
     out.size = font.size;
     out.bold = font.bold;
     out.italic = font.italic;
-    out.charset = font.charset;
+    out.charset = QuotedWhole(font.charset);
     out.unicode = font.unicode;
     out.stretchH = font.stretchH;
     out.smooth = font.smooth;
