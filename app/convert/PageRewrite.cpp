@@ -34,6 +34,31 @@ uint8_t PageKindOf(std::string_view firstBytes, std::string_view name) {
     return EndsWithTga(name) ? 4 : 0;
 }
 
+bool IsPngWithAlpha(std::string_view firstBytes, int32_t& width, int32_t& height) {
+    // The signature, then IHDR: length, type, width, height, bit depth, colour type.
+    if (firstBytes.size() < 26 || !firstBytes.starts_with("\x89PNG\r\n\x1a\n") ||
+        firstBytes.substr(12, 4) != "IHDR") {
+        return false;
+    }
+    const auto big32 = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t index = 0; index < 4; ++index) {
+            value = value << 8 | static_cast<unsigned char>(firstBytes[at + index]);
+        }
+        return value;
+    };
+    const uint32_t wide = big32(16);
+    const uint32_t high = big32(20);
+    const auto colorType = static_cast<unsigned char>(firstBytes[25]);
+    if (wide == 0 || high == 0 || wide > 0x7FFFFFFFu || high > 0x7FFFFFFFu ||
+        (colorType != 4 && colorType != 6)) {
+        return false;
+    }
+    width = static_cast<int32_t>(wide);
+    height = static_cast<int32_t>(high);
+    return true;
+}
+
 void MakeAlphaPage(Image& image) {
     switch (image.rule) {
         case DrawRule::kMaskColor:

@@ -18,6 +18,10 @@
 // LoaderNeeds' PageKind bits.
 uint8_t PageKindOf(std::string_view firstBytes, std::string_view name);
 
+// Whether the bytes start a PNG whose samples hold alpha (grey and alpha, or RGBA): its IHDR's
+// size goes to width and height. Such a page is drawn by its alpha as it is.
+bool IsPngWithAlpha(std::string_view firstBytes, int32_t& width, int32_t& height);
+
 // Makes the image's pixels straight RGBA as its rule draws them, and its rule kAlphaBlend: a
 // mask-colour page's mask texels transparent (0x00000000) and the rest opaque; a grey page white
 // with its grey as alpha; a page with alpha as it is. Distance-field pages are left alone.

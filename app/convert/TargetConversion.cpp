@@ -6,12 +6,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "app/convert/CodePages.h"
 #include "app/convert/PageRewrite.h"
+#include "app/convert/PngCheck.h"
 #include "check/CheckOutput.h"
 #include "check/engines/LoaderNeeds.h"
+#include "check/rules/FontChecks.h"
 #include "cli/CommandLine.h"
 #include "cli/Messages.h"
 #include "font/DescriptorWriter.h"
@@ -126,6 +129,7 @@ std::vector<GlyphInfo> GlyphRecords(const BitmapFont& font) {
     // An all-zero entry 0 is a record of id 0 when the count of records read says so.
     const bool emptyFirstIsRecord = font.charsCountReal > filled;
     std::vector<GlyphInfo> glyphs;
+    glyphs.reserve(static_cast<size_t>(std::max(font.charsCountReal, 0)));
     for (size_t index = 0; index < font.glyphs.size() && index <= kMaxGlyphId; ++index) {
         GlyphInfo glyph = font.glyphs[index];
         if (glyph == GlyphInfo{} && !(index == 0 && emptyFirstIsRecord)) {
@@ -137,21 +141,37 @@ std::vector<GlyphInfo> GlyphRecords(const BitmapFont& font) {
     return glyphs;
 }
 
-// The kerning pairs as glyphview reads them: the last amount of a pair given twice, at the place
-// of its first.
-std::vector<KerningPair> ResolvedPairs(const std::vector<KerningPair>& pairs, int64_t& repeated) {
-    std::map<std::pair<int32_t, int32_t>, size_t> placeOf;
-    std::vector<KerningPair> resolved;
-    for (const KerningPair& pair : pairs) {
-        const auto [found, added] = placeOf.emplace(std::pair{pair.first, pair.second}, resolved.size());
-        if (added) {
-            resolved.push_back(pair);
-        } else {
-            resolved[found->second].amount = pair.amount;
-            ++repeated;
+// The size of a glyph table that holds every glyph at its id.
+size_t TableSize(const std::vector<GlyphInfo>& glyphs) {
+    int32_t highest = -1;
+    for (const GlyphInfo& glyph : glyphs) {
+        highest = std::max(highest, glyph.id);
+    }
+    return static_cast<size_t>(highest + 1);
+}
+
+// Makes the kerning pairs what glyphview reads of them: the last amount of a pair given twice,
+// at the place of its first.
+void ResolvePairs(std::vector<KerningPair>& pairs, int64_t& repeated) {
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::vector<std::pair<size_t, size_t>> repeats = RepeatedPairs(pairs, threads);
+    repeated = static_cast<int64_t>(repeats.size());
+    if (repeats.empty()) {
+        return;
+    }
+    std::vector<uint8_t> later(pairs.size(), 0);
+    for (const auto& [again, first] : repeats) {
+        // In the order of the later ones, so that the last amount is the one kept.
+        pairs[first].amount = pairs[again].amount;
+        later[again] = 1;
+    }
+    size_t kept = 0;
+    for (size_t index = 0; index < pairs.size(); ++index) {
+        if (later[index] == 0) {
+            pairs[kept++] = pairs[index];
         }
     }
-    return resolved;
+    pairs.resize(kept);
 }
 
 // A list of numbers separated by commas, as many as count, each read as the readers read them.
@@ -197,7 +217,7 @@ fs::path FolderOf(const std::string& path) {
 std::string FirstBytes(const std::string& path, bool& opened) {
     std::ifstream file(path, std::ios::binary);
     opened = file.is_open();
-    char bytes[16] = {};
+    char bytes[32] = {};
     file.read(bytes, sizeof bytes);
     return std::string(bytes, static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
 }
@@ -211,16 +231,27 @@ struct InputPage {
     uint8_t kind = 0;  // PageKind of its bytes.
     std::unique_ptr<Image> image;
     std::string reason;  // Why it was not found or not decoded.
+    // A PNG with alpha kept as it is, looked at by its header alone: its size, and whether it is
+    // still to be decoded whole to show that it loads.
+    bool probed = false;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
-// Decodes the page at the size of its own picture.
-void DecodeInputPage(InputPage& page, const BitmapFont& font) {
+// Opens the page and looks at its first bytes: its kind, and for a PNG with alpha its size.
+std::string ProbeInputPage(InputPage& page) {
     const std::string first = FirstBytes(page.path, page.found);
     if (!page.found) {
         page.reason = "cannot be opened";
-        return;
+        return first;
     }
     page.kind = PageKindOf(first, page.file);
+    page.probed = IsPngWithAlpha(first, page.width, page.height);
+    return first;
+}
+
+// Decodes the page at the size of its own picture.
+void DecodeInputPage(InputPage& page, const BitmapFont& font) {
     const int32_t width = font.scaleW > 0 && font.scaleH > 0 ? font.scaleW : 1;
     const int32_t height = font.scaleW > 0 && font.scaleH > 0 ? font.scaleH : 1;
     DecodedPage decoded = ReadPageFile(page.path, width, height);
@@ -234,6 +265,8 @@ void DecodeInputPage(InputPage& page, const BitmapFont& font) {
         return;
     }
     page.image = std::move(decoded.image);
+    page.width = page.image->width;
+    page.height = page.image->height;
 }
 
 bool HasDistanceFieldLine(const BitmapFont& font) {
@@ -402,25 +435,24 @@ void DropUnheld(Run& run, std::vector<GlyphInfo>& glyphs) {
 }
 
 // The pairs of glyphs the font keeps, each once.
-std::vector<KerningPair> KeptPairs(Run& run, const std::vector<KerningPair>& pairs,
+std::vector<KerningPair> KeptPairs(Run& run, std::vector<KerningPair> pairs,
                                    const std::vector<GlyphInfo>& glyphs) {
-    std::vector<int32_t> ids;
-    ids.reserve(glyphs.size());
-    for (const GlyphInfo& glyph : glyphs) {
-        ids.push_back(glyph.id);
-    }
-    std::sort(ids.begin(), ids.end());
-    const auto has = [&](int32_t id) { return std::binary_search(ids.begin(), ids.end(), id); };
     int64_t repeated = 0;
-    std::vector<KerningPair> resolved = ResolvedPairs(pairs, repeated);
+    ResolvePairs(pairs, repeated);
     int64_t withoutGlyph = 0;
-    std::vector<KerningPair> kept;
-    for (const KerningPair& pair : resolved) {
-        if (has(pair.first) && has(pair.second)) {
-            kept.push_back(pair);
-        } else {
-            ++withoutGlyph;
+    if (AnyNeeds(run.request.engines, &LoaderNeeds::pairsNeedGlyphs)) {
+        std::vector<uint8_t> held(TableSize(glyphs), 0);
+        for (const GlyphInfo& glyph : glyphs) {
+            held[static_cast<size_t>(glyph.id)] = 1;
         }
+        const auto has = [&](int32_t id) {
+            return id >= 0 && static_cast<size_t>(id) < held.size() && held[static_cast<size_t>(id)] != 0;
+        };
+        const auto end = std::remove_if(pairs.begin(), pairs.end(), [&](const KerningPair& pair) {
+            return !has(pair.first) || !has(pair.second);
+        });
+        withoutGlyph = pairs.end() - end;
+        pairs.erase(end, pairs.end());
     }
     if (repeated > 0) {
         run.notes.push_back(Counted(repeated, "kerning pair was given again", "kerning pairs were given again") +
@@ -429,9 +461,10 @@ std::vector<KerningPair> KeptPairs(Run& run, const std::vector<KerningPair>& pai
     if (withoutGlyph > 0) {
         run.notes.push_back(Counted(withoutGlyph, "kerning pair of a glyph the font lacks",
                                     "kerning pairs of glyphs the font lacks") +
-                            " left out");
+                            " left out, for " +
+                            EnginesWhere(run.request.engines, [](const LoaderNeeds& needs) { return needs.pairsNeedGlyphs; }));
     }
-    return kept;
+    return pairs;
 }
 
 // The pages and what becomes of them.
@@ -441,7 +474,20 @@ struct PagePlan {
     std::vector<ConvertedFile> written;
     std::vector<std::string> read;
     bool merged = false;
+    std::vector<size_t> toVerify;  // Pages kept as they are that must be shown to load.
 };
+
+// Decodes each page kept as it is that must load; the reasons of those that do not, by index.
+std::vector<std::pair<size_t, std::string>> VerifyKeptPages(const PagePlan& plan) {
+    std::vector<std::pair<size_t, std::string>> failed;
+    for (const size_t index : plan.toVerify) {
+        std::string reason;
+        if (!PngReadsWhole(plan.pages[index].path, reason)) {
+            failed.emplace_back(index, "does not decode: " + reason);
+        }
+    }
+    return failed;
+}
 
 bool NeedsNewName(std::string_view name, size_t longest) {
     return (longest != 0 && name.size() > longest) || name.find('"') != std::string_view::npos ||
@@ -539,14 +585,47 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
     Tally outside;
     for (size_t index = 0; index < plan.pages.size(); ++index) {
         InputPage& page = plan.pages[index];
-        DecodeInputPage(page, out);
+        ProbeInputPage(page);
         const std::string pageName = "page " + std::to_string(page.id) + " (" + ShownValue(page.file) + ")";
+        // A PNG with alpha that stays as it is needs no decoding here: whether it loads is
+        // shown beside the writing of the descriptor (VerifyKeptPages).
+        const bool keptAsItIs = page.probed && !merge && (page.kind & run.joint.pageKinds) != 0 &&
+                                !request.bleed &&
+                                !NeedsNewName(NameFromOutput(page, request.output), run.joint.longestPageFile);
+        if (keptAsItIs) {
+            plan.read.push_back(page.path);
+            if (insidePage) {
+                for (const GlyphInfo& glyph : glyphs) {
+                    if (glyph.page == static_cast<int32_t>(index) && glyph.width > 0 && glyph.height > 0 &&
+                        (glyph.x < 0 || glyph.y < 0 || int64_t{glyph.x} + glyph.width > page.width ||
+                         int64_t{glyph.y} + glyph.height > page.height)) {
+                        outside.Add(CodePointName(glyph.id));
+                    }
+                }
+            }
+            if (AnyNeeds(engines, &LoaderNeeds::onePage) &&
+                (page.width > run.joint.largestPageSide || page.height > run.joint.largestPageSide)) {
+                Refuse(run, pageName + " of " + std::to_string(page.width) + "x" + std::to_string(page.height),
+                       Does(mergers, "takes", "take") + " pages of up to " +
+                           std::to_string(run.joint.largestPageSide) + "x" +
+                           std::to_string(run.joint.largestPageSide),
+                       "written as it is");
+            }
+            if (mustLoad) {
+                plan.toVerify.push_back(index);
+            }
+            plan.files.push_back(NameFromOutput(page, request.output));
+            continue;
+        }
+        if (page.found) {
+            DecodeInputPage(page, out);
+        }
         if (page.image == nullptr) {
             if (mustLoad) {
                 Refuse(run, pageName + ", which " + page.reason,
                        merge ? Does(mergers, "takes", "take") + " one page, which is made of them all"
                              : Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }), "refuses", "refuse") +
-                                   " a font whose page does not load (" + page.reason + ")",
+                                   " a font whose page does not load",
                        "its page line kept as it is");
             } else {
                 run.warnings.push_back(pageName + " " + page.reason + " at " + ShownValue(page.path) +
@@ -760,6 +839,31 @@ void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs
     }
 }
 
+// Writes the converted record as a reader leaves one: glyphs at their ids, pages by index,
+// counts of records.
+DescriptorWriting WriteTarget(const Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs,
+                              const PagePlan& plan) {
+    // The record as a reader leaves it: glyphs at their ids, pages by index, counts of records.
+    if (!glyphs.empty()) {
+        out.glyphs.assign(TableSize(glyphs), GlyphInfo{});
+        for (const GlyphInfo& glyph : glyphs) {
+            out.glyphs[static_cast<size_t>(glyph.id)] = glyph;
+        }
+    }
+    out.charsCount = out.charsCountReal = static_cast<int32_t>(glyphs.size());
+    out.kerningsCount = out.kerningsCountReal = static_cast<int32_t>(out.kernings.size());
+    out.pageFiles.clear();
+    for (const std::string& file : plan.files) {
+        out.pageFiles.push_back(PageFile{true, file});
+    }
+    out.pagesCountReal = static_cast<int32_t>(plan.files.size());
+    out.pages = out.pagesCountReal;
+    out.pageId = plan.files.empty() ? 0 : out.pagesCountReal - 1;
+    out.pageFile = plan.files.empty() ? std::string() : plan.files.back();
+
+    return WriteDescriptor(out, run.request.form, run.request.lossy ? WriteMode::kLossy : WriteMode::kStrict);
+}
+
 }  // namespace
 
 uint8_t SharedForms(const std::vector<Engine>& engines) {
@@ -884,12 +988,35 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
     DropUnheld(run, glyphs);
     PagePlan plan;
     PlanPages(run, out, glyphs, plan);
-    out.kernings = KeptPairs(run, pairs, glyphs);
+    // The pages kept as they are are decoded beside the rest of the work and the writing of the
+    // descriptor, which read nothing of them.
+    std::vector<std::pair<size_t, std::string>> unloaded;
+    std::thread verifying;
+    if (!plan.toVerify.empty()) {
+        try {
+            verifying = std::thread([&plan, &unloaded] { unloaded = VerifyKeptPages(plan); });
+        } catch (const std::system_error&) {
+            unloaded = VerifyKeptPages(plan);
+        }
+    }
+    out.kernings = KeptPairs(run, std::move(pairs), glyphs);
     CheckHeader(run, out, glyphs, !plan.written.empty());
     if (request.output == "-" && !plan.written.empty()) {
         Refuse(run, "pages to write beside OUTPUT", "standard output has no folder to write them in",
                "the descriptor written without them");
         plan.written.clear();
+    }
+    DescriptorWriting writing = WriteTarget(run, out, glyphs, plan);
+    if (verifying.joinable()) {
+        verifying.join();
+    }
+    for (const auto& [index, reason] : unloaded) {
+        const InputPage& page = plan.pages[index];
+        Refuse(run, "page " + std::to_string(page.id) + " (" + ShownValue(page.file) + "), which " + reason,
+               Does(EnginesWhere(request.engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }),
+                    "refuses", "refuse") +
+                   " a font whose page does not load",
+               "its page line kept as it is");
     }
 
     if (!run.unfixable.empty() && !request.lossy) {
@@ -912,26 +1039,7 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
         conversion.messages.push_back(MessageText({outputName}, "note: " + note));
     }
 
-    // The record as a reader leaves it: glyphs at their ids, pages by index, counts of records.
-    if (!glyphs.empty()) {
-        out.glyphs.assign(static_cast<size_t>(glyphs.back().id) + 1, GlyphInfo{});
-        for (const GlyphInfo& glyph : glyphs) {
-            out.glyphs[static_cast<size_t>(glyph.id)] = glyph;
-        }
-    }
-    out.charsCount = out.charsCountReal = static_cast<int32_t>(glyphs.size());
-    out.kerningsCount = out.kerningsCountReal = static_cast<int32_t>(out.kernings.size());
-    out.pageFiles.clear();
-    for (const std::string& file : plan.files) {
-        out.pageFiles.push_back(PageFile{true, file});
-    }
-    out.pagesCountReal = static_cast<int32_t>(plan.files.size());
-    out.pages = out.pagesCountReal;
-    out.pageId = plan.files.empty() ? 0 : out.pagesCountReal - 1;
-    out.pageFile = plan.files.empty() ? std::string() : plan.files.back();
-
     const WriteMode mode = request.lossy ? WriteMode::kLossy : WriteMode::kStrict;
-    DescriptorWriting writing = WriteDescriptor(out, request.form, mode);
     if (!writing.written) {
         conversion.exitStatus = 1;
         const size_t listed = std::min<size_t>(writing.problems.size(), 10);

@@ -51,6 +51,8 @@ struct LoaderNeeds {
     bool positionsNotNegative = false;
     // Every glyph rectangle must lie inside its page.
     bool glyphsInsidePage = false;
+    // A kerning pair whose glyph the font lacks crashes the loader: such pairs are left out.
+    bool pairsNeedGlyphs = false;
     // The font must hold a char.
     bool needsChars = false;
     // The font must hold a glyph of pixels (at least one with width and height).
