@@ -18,8 +18,9 @@ constexpr OptionEntry kConvertOptions[] = {
     {"to", 0, "FORM", "the form to write: text, xml, binary or json (default: by OUTPUT's name)"},
     {"target", 0, "ENGINE",
      "write the font so that ENGINE's loader reads it, fixing what its rules flag (repeatable)"},
-    {"bleed", 0, "", "with --target: transparent texels of pages written again take the colour "
-                     "of their nearest glyph texel"},
+    {"bleed", 0, "",
+     "with --target: transparent texels of pages written again take the colour "
+     "of their nearest glyph texel"},
     {"lossy", 0, "", "write what the form can hold, a warning for each kind of change"},
     {"force", 0, "", "replace an existing OUTPUT"},
     kHelpOption,
@@ -87,7 +88,8 @@ bool ReadConvertRequest(const ParsedCommand& parsed, ConvertRequest& request, st
             for (const std::string_view name : names) {
                 known += (known.empty() ? "" : ", ") + std::string(name);
             }
-            error = "--target: no engine is named " + QuotedValue(option.value) + " (" + known + ")";
+            error =
+                "--target: no engine is named " + QuotedValue(option.value) + " (" + known + ")";
             return false;
         }
         const auto engine = static_cast<Engine>(found - names.begin());

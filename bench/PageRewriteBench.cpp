@@ -75,7 +75,8 @@ void BM_RewritePage(benchmark::State& state) {
 }
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
 }
 
 void FlushNothing(png_structp) {}
@@ -96,14 +97,16 @@ void BM_LibpngAlone(benchmark::State& state) {
         }
         png_set_write_fn(png, &file, AppendBytes, FlushNothing);
         png_set_compression_level(png, compression.level);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters == 0 ? PNG_FILTER_NONE : compression.filters);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width), static_cast<png_uint_32>(canvas.height), 8,
-                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                       compression.filters == 0 ? PNG_FILTER_NONE : compression.filters);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
+                     static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_RGBA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
         png_write_info(png, info);
         png_set_bgr(png);  // 0xAARRGGBB in memory is B, G, R, A.
         for (int32_t row = 0; row < canvas.height; ++row) {
-            png_write_row(png, reinterpret_cast<png_const_bytep>(canvas.pixels.data() +
-                                                                 static_cast<size_t>(row) * canvas.width));
+            png_write_row(png, reinterpret_cast<png_const_bytep>(
+                                   canvas.pixels.data() + static_cast<size_t>(row) * canvas.width));
         }
         png_write_end(png, info);
         png_destroy_write_struct(&png, &info);

@@ -18,10 +18,10 @@ namespace {
 // Every id 128 to 255 of every charset goes where ICU's converter of the code page takes it, and
 // where ICU finds no character the id has none.
 TEST(ConvertTargetCodePages, TakeEveryByteWhereIcuTakesIt) {
-    const char* const charsets[] = {"ANSI",   "",          "EASTEUROPE", "RUSSIAN", "GREEK",
+    const char* const charsets[] = {"ANSI",    "",         "EASTEUROPE", "RUSSIAN", "GREEK",
                                     "TURKISH", "HEBREW",   "ARABIC",     "BALTIC",  "VIETNAMESE",
-                                    "THAI",   "SHIFTJIS",  "GB2312",     "HANGUL",  "CHINESEBIG5",
-                                    "OEM",    "MAC"};
+                                    "THAI",    "SHIFTJIS", "GB2312",     "HANGUL",  "CHINESEBIG5",
+                                    "OEM",     "MAC"};
     for (const char* charset : charsets) {
         SCOPED_TRACE(charset);
         const std::string converter = ConverterOfCharset(std::string("\"") + charset + "\"");
@@ -51,7 +51,7 @@ TEST(ConvertTargetCodePages, TakeEveryByteWhereIcuTakesIt) {
     std::string error;
     EXPECT_EQ(CodePageToUnicode("windows-1251", 0xC0, error), 0x410);
     EXPECT_EQ(CodePageToUnicode("windows-932", 0x82A0, error), 0x3042);  // Hiragana A.
-    EXPECT_EQ(CodePageToUnicode("windows-1252", 0x100, error), -1);     // One byte only.
+    EXPECT_EQ(CodePageToUnicode("windows-1252", 0x100, error), -1);      // One byte only.
     EXPECT_EQ(ConverterOfCharset("SYMBOL"), "");
     EXPECT_EQ(ConverterOfCharset("\"\""), "windows-1252");
     EXPECT_EQ(ConverterOfCharset("russian"), "windows-1251");
@@ -70,7 +70,8 @@ TEST(ConvertTargetPages, MaskColourAndGreyPagesBecomeStraightAlpha) {
     grey.rule = DrawRule::kGreyCoverage;
     grey.pixels = {0xFF000000u, 0xFF808080u, 0xFFFFFFFFu, 0xFF010101u};
     MakeAlphaPage(grey);
-    EXPECT_EQ(grey.pixels, (std::vector<uint32_t>{0x00FFFFFFu, 0x80FFFFFFu, 0xFFFFFFFFu, 0x01FFFFFFu}));
+    EXPECT_EQ(grey.pixels,
+              (std::vector<uint32_t>{0x00FFFFFFu, 0x80FFFFFFu, 0xFFFFFFFFu, 0x01FFFFFFu}));
     Image alpha = mask;
     alpha.rule = DrawRule::kAlphaBlend;
     alpha.pixels = {0x80FF00FFu, 0};
@@ -81,7 +82,7 @@ TEST(ConvertTargetPages, MaskColourAndGreyPagesBecomeStraightAlpha) {
 TEST(ConvertTargetPages, BleedColoursTransparentTexelsFromTheNearestGlyphTexels) {
     // Row: red glyph texel, three transparent, blue glyph texel; a second row all transparent.
     std::vector<uint32_t> pixels = {0xFFFF0000u, 0x00000000u, 0x00000000u, 0x00000000u, 0x800000FFu,
-                                    0, 0, 0, 0, 0};
+                                    0,           0,           0,           0,           0};
     ASSERT_TRUE(BleedTransparentTexels(pixels, 5, 2));
     EXPECT_EQ(pixels[0], 0xFFFF0000u);
     EXPECT_EQ(pixels[1], 0x00FF0000u);
@@ -107,13 +108,14 @@ TEST(ConvertTargetPages, MergedPagesTakeTheSmallestGridThatFits) {
         bool fits;
         int32_t columns, rows;
     } cases[] = {
-        {2, 256, 256, 4096, true, 1, 2},   {4, 256, 256, 4096, true, 2, 2},
-        {3, 256, 256, 4096, true, 1, 3},   {2, 4096, 2048, 4096, true, 1, 2},
-        {2, 4096, 2049, 4096, false, 0, 0}, {16, 1024, 1024, 4096, true, 4, 4},
+        {2, 256, 256, 4096, true, 1, 2},     {4, 256, 256, 4096, true, 2, 2},
+        {3, 256, 256, 4096, true, 1, 3},     {2, 4096, 2048, 4096, true, 1, 2},
+        {2, 4096, 2049, 4096, false, 0, 0},  {16, 1024, 1024, 4096, true, 4, 4},
         {17, 1024, 1024, 4096, false, 0, 0}, {5, 100, 1000, 4096, true, 5, 1},
     };
     for (const auto& testCase : cases) {
-        const MergeLayout layout = PlanMerge(testCase.count, testCase.width, testCase.height, testCase.side);
+        const MergeLayout layout =
+            PlanMerge(testCase.count, testCase.width, testCase.height, testCase.side);
         EXPECT_EQ(layout.fits, testCase.fits) << testCase.count << " " << testCase.width;
         if (testCase.fits) {
             EXPECT_EQ(layout.columns, testCase.columns) << testCase.count;

@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-const std::vector<std::string> kEngines = {"godot",  "raylib",    "love",
-                                           "pixi",   "phaser",    "libgdx",
-                                           "cocos2d-x", "monogame-extended", "load-bmfont"};
+const std::vector<std::string> kEngines = {"godot",      "raylib", "love",      "pixi",
+                                           "phaser",     "libgdx", "cocos2d-x", "monogame-extended",
+                                           "load-bmfont"};
 
 // The output name an engine gets: phaser reads XML alone.
 std::string OutputFor(const std::string& engine, const std::string& stem = "out") {
@@ -141,7 +141,7 @@ struct Fixture {
     std::string descriptor;
     std::string descriptorName = "in.fnt";
     std::map<std::string, std::string> pages;  // Beside the descriptor.
-    std::vector<std::string> broken;            // Engines whose rules find errors in it.
+    std::vector<std::string> broken;           // Engines whose rules find errors in it.
     // Made from the text descriptor by glyphview --convert into descriptorName's form first.
     bool convertFirst = false;
 };
@@ -153,44 +153,86 @@ std::map<std::string, std::string> RgbaPage() {
 std::vector<Fixture> BrokenFixtures() {
     std::vector<Fixture> fixtures;
     const auto add = [&](Fixture fixture) { fixtures.push_back(std::move(fixture)); };
-    add({"code page", Replaced(Replaced(Basic(), "unicode=1", "unicode=0"), "char id=66", "char id=128") +
-                          "kerning first=128 second=65 amount=2\n",
-         "in.fnt", RgbaPage(), {"godot", "love"}});
-    add({"tabs", Replaced(Basic(), "char id=65 x=0 y=0", "char\tid=65\tx=0\ty=0"), "in.fnt", RgbaPage(),
+    add({"code page",
+         Replaced(Replaced(Basic(), "unicode=1", "unicode=0"), "char id=66", "char id=128") +
+             "kerning first=128 second=65 amount=2\n",
+         "in.fnt",
+         RgbaPage(),
+         {"godot", "love"}});
+    add({"tabs",
+         Replaced(Basic(), "char id=65 x=0 y=0", "char\tid=65\tx=0\ty=0"),
+         "in.fnt",
+         RgbaPage(),
          {"godot", "love", "monogame-extended"}});
-    add({"line order", std::string(kInfo) + kChars + kCommon + kPage + kKernings, "in.fnt", RgbaPage(),
+    add({"line order",
+         std::string(kInfo) + kChars + kCommon + kPage + kKernings,
+         "in.fnt",
+         RgbaPage(),
          {"godot", "raylib", "libgdx"}});
-    add({"kerning without amount", Replaced(Basic(), " amount=-1", ""), "in.fnt", RgbaPage(), {"godot"}});
-    add({"mask-colour BMP page", Replaced(Replaced(Basic(), "page.png", "page.bmp"), "alphaChnl=0", "alphaChnl=4"),
+    add({"kerning without amount",
+         Replaced(Basic(), " amount=-1", ""),
+         "in.fnt",
+         RgbaPage(),
+         {"godot"}});
+    add({"mask-colour BMP page",
+         Replaced(Replaced(Basic(), "page.png", "page.bmp"), "alphaChnl=0", "alphaChnl=4"),
          "in.fnt",
          {{"page.bmp", Bmp24(32, 32, HalfPage(32, 32, 0x00FFFFFFu | 0xFF000000u))}},
          {"godot"}});
     add({"XML form", Basic(), "in.xml", RgbaPage(), {"godot", "raylib", "love", "libgdx"}, true});
-    add({"binary form with kerning", Basic(), "in.bin", RgbaPage(), {"cocos2d-x", "pixi", "phaser"}, true});
+    add({"binary form with kerning",
+         Basic(),
+         "in.bin",
+         RgbaPage(),
+         {"cocos2d-x", "pixi", "phaser"},
+         true});
     add({"raylib lines",
-         Replaced(Replaced(Basic(), "chars count=3", "chars count=5"), "char id=65 x=0 y=0", "char x=0 id=65 y=0"),
-         "in.fnt", RgbaPage(), {"raylib", "cocos2d-x"}});
-    add({"long info line", Replaced(Basic(), "face=\"Test\"", "face=\"" + std::string(600, 'F') + "\""), "in.fnt",
-         RgbaPage(), {"raylib", "cocos2d-x"}});
-    add({"byte-order mark", "\xEF\xBB\xBF" + Basic(), "in.fnt", RgbaPage(), {"love", "cocos2d-x", "pixi"}});
+         Replaced(Replaced(Basic(), "chars count=3", "chars count=5"), "char id=65 x=0 y=0",
+                  "char x=0 id=65 y=0"),
+         "in.fnt",
+         RgbaPage(),
+         {"raylib", "cocos2d-x"}});
+    add({"long info line",
+         Replaced(Basic(), "face=\"Test\"", "face=\"" + std::string(600, 'F') + "\""),
+         "in.fnt",
+         RgbaPage(),
+         {"raylib", "cocos2d-x"}});
+    add({"byte-order mark",
+         "\xEF\xBB\xBF" + Basic(),
+         "in.fnt",
+         RgbaPage(),
+         {"love", "cocos2d-x", "pixi"}});
     add({"pages out of order",
-         Replaced(Replaced(Basic(), kPage, "page id=1 file=\"p1.png\"\npage id=0 file=\"page.png\"\n"),
-                  "pages=1", "pages=2") +
+         Replaced(
+             Replaced(Basic(), kPage, "page id=1 file=\"p1.png\"\npage id=0 file=\"page.png\"\n"),
+             "pages=1", "pages=2") +
              "",
          "in.fnt",
          {{"page.png", RgbaPng(32, 32, HalfPage(32, 32, 0xFFFFFFFFu))},
           {"p1.png", RgbaPng(32, 32, HalfPage(32, 32, 0xFF00FF00u))}},
          {"pixi", "libgdx", "cocos2d-x"}});
-    add({"unknown line and unquoted page", Replaced(Basic(), "file=\"page.png\"", "file=page.png") + "metadata a=1\n",
-         "in.fnt", RgbaPage(), {"pixi", "raylib", "load-bmfont"}});
-    add({"kerning of a missing glyph", Basic() + "kerning first=65 second=90 amount=3\n", "in.xml", RgbaPage(),
-         {"phaser", "pixi"}, true});
-    add({"no padding, fractions", Replaced(Replaced(Basic(), " padding=0,0,0,0", ""), "x=8 y=0", "x=8.5 y=0"),
-         "in.fnt", RgbaPage(), {"libgdx", "cocos2d-x", "monogame-extended"}});
+    add({"unknown line and unquoted page",
+         Replaced(Basic(), "file=\"page.png\"", "file=page.png") + "metadata a=1\n",
+         "in.fnt",
+         RgbaPage(),
+         {"pixi", "raylib", "load-bmfont"}});
+    add({"kerning of a missing glyph",
+         Basic() + "kerning first=65 second=90 amount=3\n",
+         "in.xml",
+         RgbaPage(),
+         {"phaser", "pixi"},
+         true});
+    add({"no padding, fractions",
+         Replaced(Replaced(Basic(), " padding=0,0,0,0", ""), "x=8 y=0", "x=8.5 y=0"),
+         "in.fnt",
+         RgbaPage(),
+         {"libgdx", "cocos2d-x", "monogame-extended"}});
     add({"repeated pairs and ids",
          Basic() + "kerning first=65 second=66 amount=-3\n" +
              "char id=65 x=0 y=0 width=8 height=10 xoffset=1 yoffset=3 xadvance=9 page=0 chnl=15\n",
-         "in.fnt", RgbaPage(), {"monogame-extended"}});
+         "in.fnt",
+         RgbaPage(),
+         {"monogame-extended"}});
     return fixtures;
 }
 
@@ -206,8 +248,8 @@ protected:
             return fixture.descriptorName;
         }
         folder_.Write("source.fnt", fixture.descriptor);
-        const ProcessResult made = Glyphview(folder_.path(), {"--convert", "--force", "source.fnt",
-                                                              fixture.descriptorName});
+        const ProcessResult made = Glyphview(
+            folder_.path(), {"--convert", "--force", "source.fnt", fixture.descriptorName});
         EXPECT_EQ(made.exitStatus, 0) << made.standardError;
         return fixture.descriptorName;
     }
@@ -234,7 +276,8 @@ TEST_F(ConvertTarget, FixturesThatBreakAnEnginesRulesLoadOnceConvertedForIt) {
         for (const std::string& engine : kEngines) {
             SCOPED_TRACE(engine);
             const std::string output = OutputFor(engine, "out-" + engine);
-            const ProcessResult converted = Run({"--convert", "--force", "--target", engine, input, output});
+            const ProcessResult converted =
+                Run({"--convert", "--force", "--target", engine, input, output});
             ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
             ExpectLoads(folder_.path(), engine, output);
         }
@@ -245,13 +288,15 @@ TEST_F(ConvertTarget, FixturesThatBreakAnEnginesRulesLoadOnceConvertedForIt) {
 // records, the keys in BMFont's order, unknown lines dropped, fractions read as glyphview reads
 // them (cut toward zero).
 TEST_F(ConvertTarget, WritesTheTextFormAsTheLoadersParseIt) {
-    const std::string input = "\xEF\xBB\xBF" +
-                              Replaced(Replaced(Basic(), "chars count=3", "chars count=9"),
-                                       "char id=65 x=0 y=0", "char id=65\tx=0.9  y=-0.5 letter=\"A\"") +
-                              "metadata a=1\n";
+    const std::string input =
+        "\xEF\xBB\xBF" +
+        Replaced(Replaced(Basic(), "chars count=3", "chars count=9"), "char id=65 x=0 y=0",
+                 "char id=65\tx=0.9  y=-0.5 letter=\"A\"") +
+        "metadata a=1\n";
     folder_.Write("in.fnt", input);
     folder_.Write("page.png", RgbaPage().at("page.png"));
-    const ProcessResult converted = Run({"--convert", "--target", "godot", "--target", "libgdx", "in.fnt", "out.fnt"});
+    const ProcessResult converted =
+        Run({"--convert", "--target", "godot", "--target", "libgdx", "in.fnt", "out.fnt"});
     ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
     const std::string written = ReadFileBytes(folder_.path() / "out.fnt");
     EXPECT_TRUE(written.starts_with("info face=")) << written;
@@ -262,8 +307,9 @@ TEST_F(ConvertTarget, WritesTheTextFormAsTheLoadersParseIt) {
     EXPECT_EQ(written.find("metadata"), std::string::npos);
     EXPECT_NE(written.find("chars count=3\n"), std::string::npos) << written;
     EXPECT_NE(written.find("kernings count=1\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("char id=65 x=0 y=0 width=8 height=10 xoffset=0 yoffset=3 xadvance=9 page=0"),
-              std::string::npos)
+    EXPECT_NE(
+        written.find("char id=65 x=0 y=0 width=8 height=10 xoffset=0 yoffset=3 xadvance=9 page=0"),
+        std::string::npos)
         << written;
     EXPECT_EQ(written.back(), '\n');
     // The glyphs and pairs glyphview reads of both are the same.
@@ -282,7 +328,7 @@ TEST_F(ConvertTarget, RemapsTheIdsOfACodePageToUnicodeForGodotAndLove) {
         int32_t id;
         int32_t codePoint;
     } cases[] = {
-        {"", 0x80, 0x20AC},         {"ANSI", 0xE9, 0xE9},       {"RUSSIAN", 0xC0, 0x410},
+        {"", 0x80, 0x20AC},         {"ANSI", 0xE9, 0xE9},        {"RUSSIAN", 0xC0, 0x410},
         {"GREEK", 0xE1, 0x3B1},     {"EASTEUROPE", 0x8A, 0x160}, {"HEBREW", 0xE0, 0x5D0},
         {"SHIFTJIS", 0xB1, 0xFF71}, {"OEM", 0xDB, 0x2588},
     };
@@ -296,7 +342,8 @@ TEST_F(ConvertTarget, RemapsTheIdsOfACodePageToUnicodeForGodotAndLove) {
             "kerning first=65 second=" + id + " amount=2\n";
         folder_.Write("in.fnt", font);
         folder_.Write("page.png", RgbaPage().at("page.png"));
-        const ProcessResult converted = Run({"--convert", "--force", "--target", "godot", "in.fnt", "out.fnt"});
+        const ProcessResult converted =
+            Run({"--convert", "--force", "--target", "godot", "in.fnt", "out.fnt"});
         ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
         if (testCase.id != testCase.codePoint) {
             EXPECT_NE(converted.standardError.find("note: ids 128 to 255"), std::string::npos)
@@ -310,7 +357,8 @@ TEST_F(ConvertTarget, RemapsTheIdsOfACodePageToUnicodeForGodotAndLove) {
         EXPECT_EQ(out.glyphs[static_cast<size_t>(testCase.codePoint)].x, 8);
         bool paired = false;
         for (const KerningPair& pair : out.kernings) {
-            paired = paired || (pair.first == 65 && pair.second == testCase.codePoint && pair.amount == 2);
+            paired = paired ||
+                     (pair.first == 65 && pair.second == testCase.codePoint && pair.amount == 2);
         }
         EXPECT_TRUE(paired);
         ExpectLoads(folder_.path(), "godot", "out.fnt");
@@ -324,7 +372,9 @@ TEST_F(ConvertTarget, WritesPagesAgainPixelForPixel) {
     std::vector<uint32_t> colours(32 * 32);
     std::vector<uint8_t> greys(32 * 32);
     for (size_t index = 0; index < colours.size(); ++index) {
-        colours[index] = index % 3 == 0 ? 0xFFFF00FFu : 0xFF000000u | static_cast<uint32_t>(index * 2654435761u >> 8);
+        colours[index] = index % 3 == 0
+                             ? 0xFFFF00FFu
+                             : 0xFF000000u | static_cast<uint32_t>(index * 2654435761u >> 8);
         if ((colours[index] & 0xFFFFFF) == 0xFF00FF) {
             colours[index] = 0xFFFF00FFu;
         }
@@ -345,7 +395,8 @@ TEST_F(ConvertTarget, WritesPagesAgainPixelForPixel) {
         EXPECT_EQ(mask[index], masked ? 0u : colours[index]) << index;
         EXPECT_EQ(grey[index], uint32_t{greys[index]} << 24 | 0xFFFFFFu) << index;
     }
-    EXPECT_NE(ReadFileBytes(folder_.path() / "mask-out.fnt").find("file=\"mask-out_0.png\""), std::string::npos);
+    EXPECT_NE(ReadFileBytes(folder_.path() / "mask-out.fnt").find("file=\"mask-out_0.png\""),
+              std::string::npos);
     ExpectLoads(folder_.path(), "love", "mask-out.fnt");
     ExpectLoads(folder_.path(), "godot", "grey-out.fnt");
 }
@@ -354,13 +405,15 @@ TEST_F(ConvertTarget, WritesPagesAgainPixelForPixel) {
 TEST_F(ConvertTarget, BleedGivesTransparentTexelsTheirNearestGlyphColour) {
     folder_.Write("in.fnt", Basic());
     folder_.Write("page.png", RgbaPng(32, 32, HalfPage(32, 32, 0xFF3366CCu)));
-    const ProcessResult converted = Run({"--convert", "--bleed", "--target", "godot", "in.fnt", "out.fnt"});
+    const ProcessResult converted =
+        Run({"--convert", "--bleed", "--target", "godot", "in.fnt", "out.fnt"});
     ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
     const std::vector<uint32_t> pixels = PagePixels(folder_.path() / "out_0.png", 32, 32);
     ASSERT_EQ(pixels.size(), 32u * 32u);
     for (int32_t y = 0; y < 32; ++y) {
         for (int32_t x = 0; x < 32; ++x) {
-            EXPECT_EQ(pixels[static_cast<size_t>(y) * 32 + x], x < 16 ? 0xFF3366CCu : 0x003366CCu) << x << "," << y;
+            EXPECT_EQ(pixels[static_cast<size_t>(y) * 32 + x], x < 16 ? 0xFF3366CCu : 0x003366CCu)
+                << x << "," << y;
         }
     }
     const ProcessResult check = Run({"--check", "--target", "godot", "out.fnt"});
@@ -369,11 +422,11 @@ TEST_F(ConvertTarget, BleedGivesTransparentTexelsTheirNearestGlyphColour) {
 
 // Two pages become one for raylib and cocos2d-x, the glyphs moved with them.
 TEST_F(ConvertTarget, MergesPagesForEnginesThatTakeOne) {
-    const std::string font =
-        Replaced(Replaced(Replaced(Basic(), kPage, "page id=0 file=\"p0.png\"\npage id=1 file=\"p1.png\"\n"),
-                          "pages=1", "pages=2"),
-                 "x=8 y=0 width=8 height=10 xoffset=0 yoffset=3 xadvance=9 page=0",
-                 "x=2 y=4 width=8 height=10 xoffset=0 yoffset=3 xadvance=9 page=1");
+    const std::string font = Replaced(
+        Replaced(Replaced(Basic(), kPage, "page id=0 file=\"p0.png\"\npage id=1 file=\"p1.png\"\n"),
+                 "pages=1", "pages=2"),
+        "x=8 y=0 width=8 height=10 xoffset=0 yoffset=3 xadvance=9 page=0",
+        "x=2 y=4 width=8 height=10 xoffset=0 yoffset=3 xadvance=9 page=1");
     std::vector<uint32_t> second(32 * 32);
     for (size_t index = 0; index < second.size(); ++index) {
         second[index] = 0xFF000000u | static_cast<uint32_t>(index * 40503u);
@@ -393,8 +446,8 @@ TEST_F(ConvertTarget, MergesPagesForEnginesThatTakeOne) {
         EXPECT_EQ(out.pagesCountReal, 1);
         const GlyphInfo& moved = out.glyphs.at(66);
         EXPECT_EQ(moved.page, 0);
-        const std::vector<uint32_t> merged = PagePixels(folder_.path() / ("out-" + engine + "_0.png"), out.scaleW,
-                                                        out.scaleH);
+        const std::vector<uint32_t> merged =
+            PagePixels(folder_.path() / ("out-" + engine + "_0.png"), out.scaleW, out.scaleH);
         ASSERT_EQ(merged.size(), static_cast<size_t>(out.scaleW) * out.scaleH);
         for (int32_t y = 0; y < 10; ++y) {
             for (int32_t x = 0; x < 8; ++x) {
@@ -409,11 +462,12 @@ TEST_F(ConvertTarget, MergesPagesForEnginesThatTakeOne) {
 // What cannot be fixed: one line per kind, nothing written, exit 1; --lossy writes the rest, and
 // the engine takes it.
 TEST_F(ConvertTarget, RefusesWhatCannotBeFixedOneLinePerKindAndLossyWritesTheRest) {
-    const std::string twoPagesTall =
-        Replaced(Replaced(Replaced(Basic(), kPage, "page id=0 file=\"p0.png\"\npage id=1 file=\"p1.png\"\n"),
-                          "pages=1", "pages=2"),
-                 "scaleW=32 scaleH=32", "scaleW=4096 scaleH=2049");
-    const std::string tallPage = RgbaPng(4096, 2049, std::vector<uint32_t>(4096u * 2049u, 0xFFFFFFFFu));
+    const std::string twoPagesTall = Replaced(
+        Replaced(Replaced(Basic(), kPage, "page id=0 file=\"p0.png\"\npage id=1 file=\"p1.png\"\n"),
+                 "pages=1", "pages=2"),
+        "scaleW=32 scaleH=32", "scaleW=4096 scaleH=2049");
+    const std::string tallPage =
+        RgbaPng(4096, 2049, std::vector<uint32_t>(4096u * 2049u, 0xFFFFFFFFu));
     const struct {
         const char* name;
         std::string descriptor;
@@ -422,25 +476,30 @@ TEST_F(ConvertTarget, RefusesWhatCannotBeFixedOneLinePerKindAndLossyWritesTheRes
         std::string says;
     } cases[] = {
         {"ids above U+FFFF",
-         Basic() + "char id=128512 x=16 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=9 page=0\n" +
+         Basic() +
+             "char id=128512 x=16 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=9 page=0\n" +
              "char id=128513 x=16 y=8 width=8 height=8 xoffset=0 yoffset=0 xadvance=9 page=0\n",
          RgbaPage(), "phaser", "2 glyphs above U+FFFF (the first U+1F600"},
-        {"distance field", Basic() + "distanceField fieldType=sdf distanceRange=4\n", RgbaPage(), "love",
-         "a distance field"},
+        {"distance field", Basic() + "distanceField fieldType=sdf distanceRange=4\n", RgbaPage(),
+         "love", "a distance field"},
         {"glyph outside its page",
-         Basic() + "char id=67 x=30 y=30 width=8 height=8 xoffset=0 yoffset=0 xadvance=9 page=0\n", RgbaPage(),
-         "love", "reaching outside its page"},
-        {"line height 0", Replaced(Basic(), "lineHeight=16", "lineHeight=0"), RgbaPage(), "cocos2d-x",
-         "lineHeight=0"},
+         Basic() + "char id=67 x=30 y=30 width=8 height=8 xoffset=0 yoffset=0 xadvance=9 page=0\n",
+         RgbaPage(), "love", "reaching outside its page"},
+        {"line height 0", Replaced(Basic(), "lineHeight=16", "lineHeight=0"), RgbaPage(),
+         "cocos2d-x", "lineHeight=0"},
         {"no glyph of pixels",
          std::string(kInfo) + kCommon + kPage +
-             "chars count=1\nchar id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=4 page=0\n",
+             "chars count=1\nchar id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=4 "
+             "page=0\n",
          RgbaPage(), "libgdx", "without a glyph of pixels"},
-        {"pages too large to merge", twoPagesTall, {{"p0.png", tallPage}, {"p1.png", tallPage}}, "raylib",
+        {"pages too large to merge",
+         twoPagesTall,
+         {{"p0.png", tallPage}, {"p1.png", tallPage}},
+         "raylib",
          "do not fit one of 4096x4096"},
         {"negative position",
-         Basic() + "char id=67 x=-2 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=9 page=0\n", RgbaPage(),
-         "monogame-extended", "negative x"},
+         Basic() + "char id=67 x=-2 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=9 page=0\n",
+         RgbaPage(), "monogame-extended", "negative x"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -451,18 +510,20 @@ TEST_F(ConvertTarget, RefusesWhatCannotBeFixedOneLinePerKindAndLossyWritesTheRes
         }
         const std::vector<std::string> before = DirectoryNames(folder.path());
         const std::string output = OutputFor(testCase.engine);
-        const ProcessResult refused = Glyphview(folder.path(), {"--convert", "--target", testCase.engine, "in.fnt", output});
+        const ProcessResult refused =
+            Glyphview(folder.path(), {"--convert", "--target", testCase.engine, "in.fnt", output});
         EXPECT_EQ(refused.exitStatus, 1);
         EXPECT_EQ(DirectoryNames(folder.path()), before);
         const std::vector<std::string> lines = LinesOf(refused.standardError);
         ASSERT_EQ(lines.size(), 2u) << refused.standardError;
         EXPECT_NE(lines[0].find(testCase.says), std::string::npos) << lines[0];
         EXPECT_NE(lines[1].find("nothing written"), std::string::npos);
-        const ProcessResult lossy =
-            Glyphview(folder.path(), {"--convert", "--lossy", "--target", testCase.engine, "in.fnt", output});
+        const ProcessResult lossy = Glyphview(
+            folder.path(), {"--convert", "--lossy", "--target", testCase.engine, "in.fnt", output});
         EXPECT_EQ(lossy.exitStatus, 0) << lossy.standardError;
         EXPECT_NE(lossy.standardError.find("warning: "), std::string::npos) << lossy.standardError;
-        if (std::string(testCase.name) == "ids above U+FFFF" || std::string(testCase.name) == "distance field" ||
+        if (std::string(testCase.name) == "ids above U+FFFF" ||
+            std::string(testCase.name) == "distance field" ||
             std::string(testCase.name) == "negative position") {
             ExpectLoads(folder.path(), testCase.engine, output);
         }
@@ -481,8 +542,10 @@ TEST_F(ConvertTarget, NamesTheFormsTheEnginesShareInAUsageError) {
         {{"--target", "godot", "in.fnt", "out.xml"}, "godot read text and binary"},
         {{"--target", "godot", "--target", "load-bmfont", "--to", "json", "in.fnt", "out.fnt"},
          "read text and binary"},
-        {{"--target", "phaser", "--target", "love", "in.fnt", "out.xml"}, "no form is read by every target"},
-        {{"--target", "raylib", "in.fnt", "out.txt"}, "raylib loads a BMFont only from a file named *.fnt"},
+        {{"--target", "phaser", "--target", "love", "in.fnt", "out.xml"},
+         "no form is read by every target"},
+        {{"--target", "raylib", "in.fnt", "out.txt"},
+         "raylib loads a BMFont only from a file named *.fnt"},
         {{"--target", "unreal", "in.fnt", "out.fnt"}, "no engine is named"},
         {{"--bleed", "in.fnt", "out.fnt"}, "--bleed works with --target only"},
     };
@@ -492,7 +555,8 @@ TEST_F(ConvertTarget, NamesTheFormsTheEnginesShareInAUsageError) {
         arguments.insert(arguments.end(), testCase.arguments.begin(), testCase.arguments.end());
         const ProcessResult result = Run(arguments);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_NE(result.standardError.find(testCase.says), std::string::npos) << result.standardError;
+        EXPECT_NE(result.standardError.find(testCase.says), std::string::npos)
+            << result.standardError;
         EXPECT_FALSE(fs::exists(folder_.path() / "out.fnt"));
     }
 }
@@ -505,11 +569,13 @@ TEST_F(ConvertTarget, WritesItsPagesThroughTheSafeOutput) {
     folder_.Write("out_0.png", "old page");
     const ProcessResult kept = Run({"--convert", "--target", "love", "in.fnt", "out.fnt"});
     EXPECT_EQ(kept.exitStatus, 1);
-    EXPECT_NE(kept.standardError.find("out_0.png: already exists; --force replaces it"), std::string::npos)
+    EXPECT_NE(kept.standardError.find("out_0.png: already exists; --force replaces it"),
+              std::string::npos)
         << kept.standardError;
     EXPECT_FALSE(fs::exists(folder_.path() / "out.fnt"));
     EXPECT_EQ(ReadFileBytes(folder_.path() / "out_0.png"), "old page");
-    const ProcessResult forced = Run({"--convert", "--force", "--target", "love", "in.fnt", "out.fnt"});
+    const ProcessResult forced =
+        Run({"--convert", "--force", "--target", "love", "in.fnt", "out.fnt"});
     EXPECT_EQ(forced.exitStatus, 0) << forced.standardError;
     EXPECT_NE(ReadFileBytes(folder_.path() / "out_0.png"), "old page");
     ExpectLoads(folder_.path(), "love", "out.fnt");
@@ -523,9 +589,11 @@ TEST_F(ConvertTarget, WritesItsPagesThroughTheSafeOutput) {
         folder_.Write("self_0.png", EncodePngToMemory(canvas, false, error));
     }
     const std::string page = ReadFileBytes(folder_.path() / "self_0.png");
-    const ProcessResult self = Run({"--convert", "--force", "--target", "godot", "self.fnt", "self.fnt.fnt"});
+    const ProcessResult self =
+        Run({"--convert", "--force", "--target", "godot", "self.fnt", "self.fnt.fnt"});
     EXPECT_EQ(self.exitStatus, 0) << self.standardError;
-    const ProcessResult overwrite = Run({"--convert", "--force", "--target", "godot", "self.fnt", "self.fnt"});
+    const ProcessResult overwrite =
+        Run({"--convert", "--force", "--target", "godot", "self.fnt", "self.fnt"});
     EXPECT_EQ(overwrite.exitStatus, 1);
     EXPECT_EQ(ReadFileBytes(folder_.path() / "self_0.png"), page);
     // Standard output has no folder for pages.
@@ -543,12 +611,15 @@ TEST_F(ConvertTarget, ConvertsTheSampleAndEveryBakedFontForEveryEngine) {
         bool distanceField = false;
     };
     std::vector<Made> fonts;
-    fs::copy_file(fs::path(GLYPHVIEW_SOURCE_DIR) / "sample/bmfont_vegur.fnt", folder_.path() / "sample.fnt");
-    fs::copy_file(fs::path(GLYPHVIEW_SOURCE_DIR) / "sample/bmfont_vegur_0.bmp", folder_.path() / "bmfont_vegur_0.bmp");
+    fs::copy_file(fs::path(GLYPHVIEW_SOURCE_DIR) / "sample/bmfont_vegur.fnt",
+                  folder_.path() / "sample.fnt");
+    fs::copy_file(fs::path(GLYPHVIEW_SOURCE_DIR) / "sample/bmfont_vegur_0.bmp",
+                  folder_.path() / "bmfont_vegur_0.bmp");
     fonts.push_back({"sample.fnt"});
 #if defined(GLYPHBAKE_BINARY)
     if (fs::exists(kDejaVuSans)) {
-        const auto bake = [&](const std::string& name, std::vector<std::string> options, bool field) {
+        const auto bake = [&](const std::string& name, std::vector<std::string> options,
+                              bool field) {
             std::vector<std::string> argv = {GLYPHBAKE_BINARY, kDejaVuSans, name};
             argv.insert(argv.end(), options.begin(), options.end());
             RunOptions run;
@@ -559,8 +630,8 @@ TEST_F(ConvertTarget, ConvertsTheSampleAndEveryBakedFontForEveryEngine) {
         };
         for (const std::string form : {"text", "xml", "binary", "json"}) {
             for (const std::string image : {"bmp", "png", "tga"}) {
-                bake("baked-" + form + "-" + image + ".fnt", {"--format", form, "--image", image, "--chars", "32-255"},
-                     false);
+                bake("baked-" + form + "-" + image + ".fnt",
+                     {"--format", form, "--image", image, "--chars", "32-255"}, false);
             }
         }
         bake("baked-pages.fnt", {"--page", "64x64", "--chars", "32-126", "--image", "png"}, false);
@@ -572,8 +643,10 @@ TEST_F(ConvertTarget, ConvertsTheSampleAndEveryBakedFontForEveryEngine) {
         for (const std::string& engine : kEngines) {
             SCOPED_TRACE(engine);
             const bool xml = engine == "phaser" || (font.distanceField && engine == "pixi");
-            const std::string output = "out-" + engine + "-" + fs::path(font.name).stem().string() + (xml ? ".xml" : ".fnt");
-            const ProcessResult converted = Run({"--convert", "--force", "--target", engine, font.name, output});
+            const std::string output = "out-" + engine + "-" + fs::path(font.name).stem().string() +
+                                       (xml ? ".xml" : ".fnt");
+            const ProcessResult converted =
+                Run({"--convert", "--force", "--target", engine, font.name, output});
             const bool drawsField = engine == "pixi" || engine == "load-bmfont";
             if (font.distanceField && !drawsField) {
                 EXPECT_EQ(converted.exitStatus, 1) << converted.standardError;

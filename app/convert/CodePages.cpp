@@ -38,10 +38,10 @@ Converters& Icu() {
                            (why != nullptr ? why : "unknown reason");
             return;
         }
-        state.open = reinterpret_cast<decltype(&ucnv_open)>(
-            dlsym(library, GLYPHVIEW_ICU_NAME(ucnv_open)));
-        state.close = reinterpret_cast<decltype(&ucnv_close)>(
-            dlsym(library, GLYPHVIEW_ICU_NAME(ucnv_close)));
+        state.open =
+            reinterpret_cast<decltype(&ucnv_open)>(dlsym(library, GLYPHVIEW_ICU_NAME(ucnv_open)));
+        state.close =
+            reinterpret_cast<decltype(&ucnv_close)>(dlsym(library, GLYPHVIEW_ICU_NAME(ucnv_close)));
         state.toUChars = reinterpret_cast<decltype(&ucnv_toUChars)>(
             dlsym(library, GLYPHVIEW_ICU_NAME(ucnv_toUChars)));
         if (state.open == nullptr || state.close == nullptr || state.toUChars == nullptr) {
@@ -66,12 +66,12 @@ constexpr struct {
     std::string_view charset;
     std::string_view converter;
 } kCodePages[] = {
-    {"", "windows-1252"},           {"ANSI", "windows-1252"},      {"DEFAULT", "windows-1252"},
-    {"EASTEUROPE", "windows-1250"}, {"RUSSIAN", "windows-1251"},   {"GREEK", "windows-1253"},
-    {"TURKISH", "windows-1254"},    {"HEBREW", "windows-1255"},    {"ARABIC", "windows-1256"},
+    {"", "windows-1252"},           {"ANSI", "windows-1252"},       {"DEFAULT", "windows-1252"},
+    {"EASTEUROPE", "windows-1250"}, {"RUSSIAN", "windows-1251"},    {"GREEK", "windows-1253"},
+    {"TURKISH", "windows-1254"},    {"HEBREW", "windows-1255"},     {"ARABIC", "windows-1256"},
     {"BALTIC", "windows-1257"},     {"VIETNAMESE", "windows-1258"}, {"THAI", "windows-874"},
-    {"SHIFTJIS", "windows-932"},    {"GB2312", "windows-936"},     {"HANGUL", "windows-949"},
-    {"CHINESEBIG5", "windows-950"}, {"JOHAB", "windows-1361"},     {"OEM", "ibm-437"},
+    {"SHIFTJIS", "windows-932"},    {"GB2312", "windows-936"},      {"HANGUL", "windows-949"},
+    {"CHINESEBIG5", "windows-950"}, {"JOHAB", "windows-1361"},      {"OEM", "ibm-437"},
     {"MAC", "macintosh"},
 };
 
@@ -91,9 +91,8 @@ std::string ConverterOfCharset(std::string_view charset) {
 }
 
 bool IsDoubleByteConverter(std::string_view converter) {
-    return converter == "windows-932" || converter == "windows-936" ||
-           converter == "windows-949" || converter == "windows-950" ||
-           converter == "windows-1361";
+    return converter == "windows-932" || converter == "windows-936" || converter == "windows-949" ||
+           converter == "windows-950" || converter == "windows-1361";
 }
 
 int32_t CodePageToUnicode(std::string_view converter, int32_t id, std::string& error) {

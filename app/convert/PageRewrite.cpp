@@ -136,7 +136,8 @@ bool BleedTransparentTexels(std::vector<uint32_t>& pixels, int32_t width, int32_
         }
         uint32_t color = 0;
         for (int channel = 0; channel < 3; ++channel) {
-            color |= static_cast<uint32_t>((sums[channel] + weight / 2) / weight) << (16 - 8 * channel);
+            color |= static_cast<uint32_t>((sums[channel] + weight / 2) / weight)
+                     << (16 - 8 * channel);
         }
         pixels[index] = color;
         queue.push_back(static_cast<uint32_t>(index));
@@ -158,8 +159,8 @@ bool BleedTransparentTexels(std::vector<uint32_t>& pixels, int32_t width, int32_
                 if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
                     continue;
                 }
-                const size_t next = static_cast<size_t>(ny) * static_cast<size_t>(width) +
-                                    static_cast<size_t>(nx);
+                const size_t next =
+                    static_cast<size_t>(ny) * static_cast<size_t>(width) + static_cast<size_t>(nx);
                 if (reached[next] == 0) {
                     reached[next] = 1;
                     pixels[next] = color;

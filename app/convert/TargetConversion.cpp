@@ -10,8 +10,7 @@
 #include <utility>
 
 #include "app/convert/CodePages.h"
-#include "app/convert/PageRewrite.h"
-#include "app/convert/PngCheck.h"
+#include "app/convert/TargetRun.h"
 #include "check/CheckOutput.h"
 #include "check/engines/LoaderNeeds.h"
 #include "check/rules/FontChecks.h"
@@ -20,12 +19,7 @@
 #include "font/DescriptorWriter.h"
 #include "render/PageDecoders.h"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-constexpr uint8_t kEveryForm = 0x0F;
-constexpr uint8_t kEveryPageKind = kPagePng | kPageBmp | kPageTga | kPageWebp;
+namespace convert_internal {
 
 const LoaderNeeds& Needs(Engine engine) {
     static const LoaderNeeds kNone{};
@@ -33,42 +27,50 @@ const LoaderNeeds& Needs(Engine engine) {
     return needs != nullptr ? *needs : kNone;
 }
 
-// The engines' names where the fact holds: "raylib", "raylib and cocos2d-x".
-template <typename Holds>
-std::string EnginesWhere(const std::vector<Engine>& engines, Holds&& holds) {
-    std::vector<std::string_view> names;
-    for (const Engine engine : engines) {
-        if (holds(Needs(engine))) {
-            names.push_back(EngineName(engine));
-        }
-    }
-    std::string text;
-    for (size_t index = 0; index < names.size(); ++index) {
-        text += index == 0 ? "" : index + 1 == names.size() ? " and " : ", ";
-        text += names[index];
-    }
-    return text;
-}
-
-// The names and the verb that agrees with them: "raylib takes", "raylib and cocos2d-x take".
 std::string Does(const std::string& names, std::string_view one, std::string_view many) {
     const bool several = names.find(" and ") != std::string::npos;
     return names + " " + std::string(several ? many : one);
 }
 
-bool AnyNeeds(const std::vector<Engine>& engines, bool LoaderNeeds::* fact) {
+bool AnyNeeds(const std::vector<Engine>& engines, bool LoaderNeeds::*fact) {
     return std::any_of(engines.begin(), engines.end(),
                        [&](Engine engine) { return Needs(engine).*fact; });
 }
 
-// What the engines need together: each limit the strictest of theirs.
-struct JointNeeds {
-    uint8_t pageKinds = kEveryPageKind;
-    int32_t largestId = kMaxGlyphId;
-    int32_t largestPageSide = INT32_MAX;
-    size_t longestLine = 0;
-    size_t longestPageFile = 0;
-};
+std::string TallyText(const Tally& tally, std::string_view one, std::string_view many,
+                      std::string_view after) {
+    return Counted(tally.count, one, many) + std::string(after) +
+           (tally.count == 1  ? " (" + tally.first + ")"
+            : tally.count > 1 ? " (the first " + tally.first + ")"
+                              : "");
+}
+
+void Refuse(Run& run, std::string what, std::string why, std::string lossy) {
+    run.unfixable.push_back(Unfixable{std::move(what), std::move(why), std::move(lossy)});
+}
+
+std::string_view WithoutQuotes(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        return text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+std::filesystem::path FolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+bool HasDistanceFieldLine(const BitmapFont& font) {
+    return !font.fieldType.empty() || font.distanceRange != 0;
+}
+
+}  // namespace convert_internal
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace convert_internal;
 
 size_t Stricter(size_t limit, size_t other) {
     return other == 0 ? limit : limit == 0 ? other : std::min(limit, other);
@@ -91,35 +93,6 @@ JointNeeds JoinNeeds(const TargetRequest& request) {
     }
     return joint;
 }
-
-// A kind of change that keeps no glyph's look, or no glyph: refused, or done with --lossy.
-struct Unfixable {
-    std::string what;   // "2 glyphs above U+FFFF (the first U+1F600)"
-    std::string why;    // "phaser keeps ids of 16 bits"
-    std::string lossy;  // What --lossy does: "left out".
-};
-
-// Counts the members of a kind as they are found, naming the first.
-struct Tally {
-    int64_t count = 0;
-    std::string first;
-
-    void Add(std::string name) {
-        if (count++ == 0) {
-            first = std::move(name);
-        }
-    }
-};
-
-// "2 glyphs above U+FFFF (the first U+1F600)": the count, what they are, the first of them.
-std::string TallyText(const Tally& tally, std::string_view one, std::string_view many,
-                      std::string_view after = "") {
-    return Counted(tally.count, one, many) + std::string(after) +
-           (tally.count == 1   ? " (" + tally.first + ")"
-            : tally.count > 1 ? " (the first " + tally.first + ")"
-                              : "");
-}
-
 // The glyphs the table holds as records, in id order, each with its id.
 std::vector<GlyphInfo> GlyphRecords(const BitmapFont& font) {
     int64_t filled = 0;
@@ -190,14 +163,6 @@ std::string NumberListText(std::string_view text, size_t count) {
     }
     return list;
 }
-
-std::string_view WithoutQuotes(std::string_view text) {
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-        return text.substr(1, text.size() - 2);
-    }
-    return text;
-}
-
 // The text in double quotes, where it holds none of its own inside.
 std::string QuotedWhole(std::string_view text) {
     const std::string_view inner = WithoutQuotes(text);
@@ -205,72 +170,6 @@ std::string QuotedWhole(std::string_view text) {
         return std::string(text);
     }
     return "\"" + std::string(inner) + "\"";
-}
-
-// The folder of a path, "." for a bare name.
-fs::path FolderOf(const std::string& path) {
-    const fs::path folder = fs::path(path).parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
-
-// The first bytes of a file, or none when it cannot be read.
-std::string FirstBytes(const std::string& path, bool& opened) {
-    std::ifstream file(path, std::ios::binary);
-    opened = file.is_open();
-    char bytes[32] = {};
-    file.read(bytes, sizeof bytes);
-    return std::string(bytes, static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-}
-
-// A page as it is read beside the input.
-struct InputPage {
-    int32_t id = 0;
-    std::string file;  // As the page line names it.
-    std::string path;  // Beside the input.
-    bool found = false;
-    uint8_t kind = 0;  // PageKind of its bytes.
-    std::unique_ptr<Image> image;
-    std::string reason;  // Why it was not found or not decoded.
-    // A PNG with alpha kept as it is, looked at by its header alone: its size, and whether it is
-    // still to be decoded whole to show that it loads.
-    bool probed = false;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
-// Opens the page and looks at its first bytes: its kind, and for a PNG with alpha its size.
-std::string ProbeInputPage(InputPage& page) {
-    const std::string first = FirstBytes(page.path, page.found);
-    if (!page.found) {
-        page.reason = "cannot be opened";
-        return first;
-    }
-    page.kind = PageKindOf(first, page.file);
-    page.probed = IsPngWithAlpha(first, page.width, page.height);
-    return first;
-}
-
-// Decodes the page at the size of its own picture.
-void DecodeInputPage(InputPage& page, const BitmapFont& font) {
-    const int32_t width = font.scaleW > 0 && font.scaleH > 0 ? font.scaleW : 1;
-    const int32_t height = font.scaleW > 0 && font.scaleH > 0 ? font.scaleH : 1;
-    DecodedPage decoded = ReadPageFile(page.path, width, height);
-    if (decoded.image != nullptr && decoded.pictureWidth > 0 && decoded.pictureHeight > 0 &&
-        (decoded.pictureWidth != width || decoded.pictureHeight != height)) {
-        decoded.image.reset();
-        decoded = ReadPageFile(page.path, decoded.pictureWidth, decoded.pictureHeight);
-    }
-    if (decoded.image == nullptr || decoded.status != DecodeStatus::kComplete) {
-        page.reason = decoded.reason.empty() ? "does not decode" : decoded.reason;
-        return;
-    }
-    page.image = std::move(decoded.image);
-    page.width = page.image->width;
-    page.height = page.image->height;
-}
-
-bool HasDistanceFieldLine(const BitmapFont& font) {
-    return !font.fieldType.empty() || font.distanceRange != 0;
 }
 
 // Godot's channel setups: packed pages hold the glyph in each channel with alpha 0 (2 with an
@@ -298,20 +197,6 @@ bool CutFace(std::string& face, size_t longest) {
     face = "\"" + inner + "\"";
     return true;
 }
-
-// The whole run of a conversion: the font it makes, the pages it writes, what it tells.
-struct Run {
-    const TargetRequest& request;
-    JointNeeds joint;
-    std::vector<Unfixable> unfixable;
-    std::vector<std::string> notes;
-    std::vector<std::string> warnings;
-};
-
-void Refuse(Run& run, std::string what, std::string why, std::string lossy) {
-    run.unfixable.push_back(Unfixable{std::move(what), std::move(why), std::move(lossy)});
-}
-
 // Gives a font of unicode=0 Unicode ids, for engines that need them.
 void RemapToUnicode(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs,
                     std::vector<KerningPair>& pairs) {
@@ -319,7 +204,8 @@ void RemapToUnicode(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs,
     if (!AnyNeeds(engines, &LoaderNeeds::unicodeIds) || out.unicode != 0) {
         return;
     }
-    const std::string who = EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.unicodeIds; });
+    const std::string who =
+        EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.unicodeIds; });
     out.unicode = 1;
     const bool anyHigh = std::any_of(glyphs.begin(), glyphs.end(),
                                      [](const GlyphInfo& glyph) { return glyph.id >= 0x80; });
@@ -331,8 +217,9 @@ void RemapToUnicode(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs,
     const std::string converter = ConverterOfCharset(charset);
     if (converter.empty()) {
         Refuse(run, "the charset " + ShownValue(charset) + ", which names no code page",
-               Does(who, "needs", "need") + " Unicode ids, and the ids above 127 of this font stand for no known "
-                     "characters",
+               Does(who, "needs", "need") +
+                   " Unicode ids, and the ids above 127 of this font stand for no known "
+                   "characters",
                "written with its ids as they are");
         return;
     }
@@ -346,7 +233,8 @@ void RemapToUnicode(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs,
         }
         const int32_t codePoint = CodePageToUnicode(converter, glyph.id, error);
         if (codePoint == -2) {
-            Refuse(run, "the ids of code page " + converter, error, "written with its ids as they are");
+            Refuse(run, "the ids of code page " + converter, error,
+                   "written with its ids as they are");
             return;
         }
         if (codePoint < 0) {
@@ -381,10 +269,10 @@ void RemapToUnicode(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs,
         pair.second = second != newId.end() ? second->second : pair.second;
     }
     if (remapped.count > 0) {
-        run.notes.push_back("ids 128 to 255 of unicode=0 taken through " + converter + " (charset " +
-                            ShownValue(charset.empty() ? std::string("ANSI") : charset) +
-                            ") to Unicode, for " + who + ": " +
-                            TallyText(remapped, "glyph has a new id", "glyphs have new ids"));
+        run.notes.push_back(
+            "ids 128 to 255 of unicode=0 taken through " + converter + " (charset " +
+            ShownValue(charset.empty() ? std::string("ANSI") : charset) + ") to Unicode, for " +
+            who + ": " + TallyText(remapped, "glyph has a new id", "glyphs have new ids"));
     }
     if (kept.count > 0) {
         run.notes.push_back(TallyText(kept, "id has", "ids have") + " no character in " +
@@ -406,7 +294,8 @@ void DropUnheld(Run& run, std::vector<GlyphInfo>& glyphs) {
     for (const GlyphInfo& glyph : glyphs) {
         if (glyph.id > run.joint.largestId) {
             above.Add(CodePointName(glyph.id));
-        } else if (notNegative && (glyph.x < 0 || glyph.y < 0 || glyph.width < 0 || glyph.height < 0)) {
+        } else if (notNegative &&
+                   (glyph.x < 0 || glyph.y < 0 || glyph.width < 0 || glyph.height < 0)) {
             negative.Add(CodePointName(glyph.id));
         } else {
             kept.push_back(glyph);
@@ -420,13 +309,13 @@ void DropUnheld(Run& run, std::vector<GlyphInfo>& glyphs) {
             return needs.largestId <= limit || (binary && needs.largestBinaryId <= limit);
         });
         const std::string why =
-            limit == 0xFF
-                ? Does(who, "loses", "lose") +
-                      " ids above 255 from the binary form (the text form keeps them)"
-                : Does(who, "keeps", "keep") + " ids of 16 bits";
+            limit == 0xFF ? Does(who, "loses", "lose") +
+                                " ids above 255 from the binary form (the text form keeps them)"
+                          : Does(who, "keeps", "keep") + " ids of 16 bits";
         char shown[16];
         std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(limit));
-        Refuse(run, TallyText(above, "glyph", "glyphs", " above " + std::string(shown)), why, "left out");
+        Refuse(run, TallyText(above, "glyph", "glyphs", " above " + std::string(shown)), why,
+               "left out");
     }
     if (negative.count > 0) {
         Refuse(run, TallyText(negative, "glyph", "glyphs", " of a negative x, y, width or height"),
@@ -446,7 +335,8 @@ std::vector<KerningPair> KeptPairs(Run& run, std::vector<KerningPair> pairs,
             held[static_cast<size_t>(glyph.id)] = 1;
         }
         const auto has = [&](int32_t id) {
-            return id >= 0 && static_cast<size_t>(id) < held.size() && held[static_cast<size_t>(id)] != 0;
+            return id >= 0 && static_cast<size_t>(id) < held.size() &&
+                   held[static_cast<size_t>(id)] != 0;
         };
         const auto end = std::remove_if(pairs.begin(), pairs.end(), [&](const KerningPair& pair) {
             return !has(pair.first) || !has(pair.second);
@@ -455,353 +345,64 @@ std::vector<KerningPair> KeptPairs(Run& run, std::vector<KerningPair> pairs,
         pairs.erase(end, pairs.end());
     }
     if (repeated > 0) {
-        run.notes.push_back(Counted(repeated, "kerning pair was given again", "kerning pairs were given again") +
-                            ": the last amount of each kept, as glyphview reads them");
+        run.notes.push_back(
+            Counted(repeated, "kerning pair was given again", "kerning pairs were given again") +
+            ": the last amount of each kept, as glyphview reads them");
     }
     if (withoutGlyph > 0) {
         run.notes.push_back(Counted(withoutGlyph, "kerning pair of a glyph the font lacks",
                                     "kerning pairs of glyphs the font lacks") +
                             " left out, for " +
-                            EnginesWhere(run.request.engines, [](const LoaderNeeds& needs) { return needs.pairsNeedGlyphs; }));
+                            EnginesWhere(run.request.engines, [](const LoaderNeeds& needs) {
+                                return needs.pairsNeedGlyphs;
+                            }));
     }
     return pairs;
 }
-
-// The pages and what becomes of them.
-struct PagePlan {
-    std::vector<InputPage> pages;    // In id order: they are numbered 0, 1, 2, ... so.
-    std::vector<std::string> files;  // The page lines' files as written.
-    std::vector<ConvertedFile> written;
-    std::vector<std::string> read;
-    bool merged = false;
-    std::vector<size_t> toVerify;  // Pages kept as they are that must be shown to load.
-};
-
-// Decodes each page kept as it is that must load; the reasons of those that do not, by index.
-std::vector<std::pair<size_t, std::string>> VerifyKeptPages(const PagePlan& plan) {
-    std::vector<std::pair<size_t, std::string>> failed;
-    for (const size_t index : plan.toVerify) {
-        std::string reason;
-        if (!PngReadsWhole(plan.pages[index].path, reason)) {
-            failed.emplace_back(index, "does not decode: " + reason);
-        }
-    }
-    return failed;
-}
-
-bool NeedsNewName(std::string_view name, size_t longest) {
-    return (longest != 0 && name.size() > longest) || name.find('"') != std::string_view::npos ||
-           name.find(' ') != std::string_view::npos || name.find('\t') != std::string_view::npos;
-}
-
-// The page's name for a page line of the output: the path from the output's folder.
-std::string NameFromOutput(const InputPage& page, const std::string& output) {
-    if (fs::path(page.file).is_absolute()) {
-        return page.file;
-    }
-    std::error_code error;
-    const fs::path target = fs::weakly_canonical(fs::absolute(page.path, error), error);
-    const fs::path folder = fs::weakly_canonical(fs::absolute(FolderOf(output), error), error);
-    const fs::path relative = target.lexically_relative(folder);
-    return relative.empty() ? target.string() : relative.generic_string();
-}
-
-std::string KindName(uint8_t kind) {
-    switch (kind) {
-        case kPagePng:
-            return "PNG";
-        case kPageBmp:
-            return "BMP";
-        case kPageTga:
-            return "TGA";
-        case kPageWebp:
-            return "WebP";
-        default:
-            return "its kind of";
-    }
-}
-
-std::string RuleChange(DrawRule rule) {
-    switch (rule) {
-        case DrawRule::kMaskColor:
-            return "the mask colour made transparent";
-        case DrawRule::kGreyCoverage:
-            return "its grey made the alpha of white";
-        default:
-            return std::string();
-    }
-}
-
-void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePlan& plan) {
-    const TargetRequest& request = run.request;
-    const std::vector<Engine>& engines = request.engines;
-    const fs::path inputFolder = request.input == "-" ? fs::path(".") : FolderOf(request.input);
-    for (size_t id = 0; id < out.pageFiles.size(); ++id) {
-        if (!out.pageFiles[id].named) {
-            continue;
-        }
-        InputPage page;
-        page.id = static_cast<int32_t>(id);
-        page.file = out.pageFiles[id].file;
-        page.path = fs::path(page.file).is_absolute() ? page.file : (inputFolder / page.file).string();
-        plan.pages.push_back(std::move(page));
-    }
-    std::map<int32_t, int32_t> indexOf;
-    for (size_t index = 0; index < plan.pages.size(); ++index) {
-        indexOf[plan.pages[index].id] = static_cast<int32_t>(index);
-    }
-    // Glyphs on a page of no page line: those of no pixels go to page 0, where nothing is drawn
-    // of them; the others cannot be drawn by any engine.
-    Tally pageless;
-    std::vector<GlyphInfo> kept;
-    for (GlyphInfo glyph : glyphs) {
-        const auto found = indexOf.find(glyph.page);
-        if (found != indexOf.end()) {
-            glyph.page = found->second;
-        } else if ((glyph.width <= 0 || glyph.height <= 0) && !plan.pages.empty()) {
-            glyph.page = 0;
-        } else if (glyph.width > 0 && glyph.height > 0) {
-            pageless.Add(CodePointName(glyph.id));
-            continue;
-        }
-        kept.push_back(glyph);
-    }
-    glyphs = std::move(kept);
-    if (pageless.count > 0) {
-        Refuse(run, TallyText(pageless, "glyph", "glyphs", " on a page that no page line names"),
-               "no engine draws them, and some refuse or crash on them", "left out");
-    }
-    const bool distance = HasDistanceFieldLine(out);
-    const bool packed = out.packed != 0;
-    const bool merge = AnyNeeds(engines, &LoaderNeeds::onePage) && plan.pages.size() > 1;
-    const bool mustLoad = AnyNeeds(engines, &LoaderNeeds::glyphsInsidePage) || merge;
-    const std::string mergers = EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.onePage; });
-    const bool insidePage = AnyNeeds(engines, &LoaderNeeds::glyphsInsidePage);
-    // A merge lays the pages out in cells of scaleW x scaleH (or the first page's size).
-    int32_t cellWidth = out.scaleW;
-    int32_t cellHeight = out.scaleH;
-    MergeLayout layout;
-    Canvas canvas;
-    Tally outside;
-    for (size_t index = 0; index < plan.pages.size(); ++index) {
-        InputPage& page = plan.pages[index];
-        ProbeInputPage(page);
-        const std::string pageName = "page " + std::to_string(page.id) + " (" + ShownValue(page.file) + ")";
-        // A PNG with alpha that stays as it is needs no decoding here: whether it loads is
-        // shown beside the writing of the descriptor (VerifyKeptPages).
-        const bool keptAsItIs = page.probed && !merge && (page.kind & run.joint.pageKinds) != 0 &&
-                                !request.bleed &&
-                                !NeedsNewName(NameFromOutput(page, request.output), run.joint.longestPageFile);
-        if (keptAsItIs) {
-            plan.read.push_back(page.path);
-            if (insidePage) {
-                for (const GlyphInfo& glyph : glyphs) {
-                    if (glyph.page == static_cast<int32_t>(index) && glyph.width > 0 && glyph.height > 0 &&
-                        (glyph.x < 0 || glyph.y < 0 || int64_t{glyph.x} + glyph.width > page.width ||
-                         int64_t{glyph.y} + glyph.height > page.height)) {
-                        outside.Add(CodePointName(glyph.id));
-                    }
-                }
-            }
-            if (AnyNeeds(engines, &LoaderNeeds::onePage) &&
-                (page.width > run.joint.largestPageSide || page.height > run.joint.largestPageSide)) {
-                Refuse(run, pageName + " of " + std::to_string(page.width) + "x" + std::to_string(page.height),
-                       Does(mergers, "takes", "take") + " pages of up to " +
-                           std::to_string(run.joint.largestPageSide) + "x" +
-                           std::to_string(run.joint.largestPageSide),
-                       "written as it is");
-            }
-            if (mustLoad) {
-                plan.toVerify.push_back(index);
-            }
-            plan.files.push_back(NameFromOutput(page, request.output));
-            continue;
-        }
-        if (page.found) {
-            DecodeInputPage(page, out);
-        }
-        if (page.image == nullptr) {
-            if (mustLoad) {
-                Refuse(run, pageName + ", which " + page.reason,
-                       merge ? Does(mergers, "takes", "take") + " one page, which is made of them all"
-                             : Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }), "refuses", "refuse") +
-                                   " a font whose page does not load",
-                       "its page line kept as it is");
-            } else {
-                run.warnings.push_back(pageName + " " + page.reason + " at " + ShownValue(page.path) +
-                                       ": its page line names it as it is");
-            }
-            plan.files.push_back(NameFromOutput(page, request.output));
-            continue;
-        }
-        plan.read.push_back(page.path);
-        Image& image = *page.image;
-        if (insidePage) {
-            for (const GlyphInfo& glyph : glyphs) {
-                if (glyph.page == static_cast<int32_t>(index) && glyph.width > 0 && glyph.height > 0 &&
-                    (glyph.x < 0 || glyph.y < 0 || int64_t{glyph.x} + glyph.width > image.width ||
-                     int64_t{glyph.y} + glyph.height > image.height)) {
-                    outside.Add(CodePointName(glyph.id));
-                }
-            }
-        }
-        if (merge) {
-            if (index == 0) {
-                if (cellWidth < 1 || cellHeight < 1) {
-                    cellWidth = image.width;
-                    cellHeight = image.height;
-                }
-                layout = PlanMerge(static_cast<int32_t>(plan.pages.size()), cellWidth, cellHeight,
-                                   run.joint.largestPageSide);
-                if (!layout.fits) {
-                    Refuse(run,
-                           Counted(static_cast<int64_t>(plan.pages.size()), "page", "pages") + " of " +
-                               std::to_string(cellWidth) + "x" + std::to_string(cellHeight),
-                           Does(mergers, "takes", "take") + " one page, and these do not fit one of " +
-                               std::to_string(run.joint.largestPageSide) + "x" +
-                               std::to_string(run.joint.largestPageSide),
-                           "their page lines kept as they are");
-                } else {
-                    canvas = MakeCanvas(layout.width, layout.height, 0);
-                }
-            }
-            if (image.width > cellWidth || image.height > cellHeight) {
-                Refuse(run, pageName + " of " + std::to_string(image.width) + "x" + std::to_string(image.height),
-                       "a page larger than scaleW x scaleH cannot be merged with the others",
-                       "its page line kept as it is");
-            }
-            if (!packed && !distance) {
-                MakeAlphaPage(image);
-            }
-            if (layout.fits && !canvas.pixels.empty()) {
-                const int32_t column = static_cast<int32_t>(index) % layout.columns;
-                const int32_t row = static_cast<int32_t>(index) / layout.columns;
-                CopyPageInto(canvas, image, column * cellWidth, row * cellHeight);
-            }
-            page.image.reset();
-            continue;
-        }
-        if (AnyNeeds(engines, &LoaderNeeds::onePage) &&
-            (image.width > run.joint.largestPageSide || image.height > run.joint.largestPageSide)) {
-            Refuse(run, pageName + " of " + std::to_string(image.width) + "x" + std::to_string(image.height),
-                   Does(mergers, "takes", "take") + " pages of up to " + std::to_string(run.joint.largestPageSide) + "x" +
-                       std::to_string(run.joint.largestPageSide),
-                   "written as it is");
-        }
-        const bool ruleChange = !packed && !distance && image.rule != DrawRule::kAlphaBlend;
-        const bool kindChange = (page.kind & run.joint.pageKinds) == 0;
-        const bool nameChange = NeedsNewName(NameFromOutput(page, request.output), run.joint.longestPageFile);
-        const bool bleed = request.bleed && !distance && !packed;
-        if (!ruleChange && !kindChange && !nameChange && !bleed) {
-            plan.files.push_back(NameFromOutput(page, request.output));
-            page.image.reset();
-            continue;
-        }
-        std::vector<std::string> why;
-        if (ruleChange) {
-            why.push_back(RuleChange(image.rule));
-            MakeAlphaPage(image);
-        }
-        if (kindChange) {
-            why.push_back("as PNG: " +
-                          Does(EnginesWhere(engines, [&](const LoaderNeeds& needs) { return (needs.pageKinds & page.kind) == 0; }), "decodes", "decode") +
-                          " no " + KindName(page.kind));
-        }
-        if (nameChange) {
-            why.push_back("under a name every loader takes");
-        }
-        if (bleed) {
-            if (!BleedTransparentTexels(image.pixels, image.width, image.height)) {
-                Refuse(run, pageName, "memory ran out as its transparent texels were coloured", "written without");
-            }
-            why.push_back("its transparent texels given the colour of their nearest glyph texel");
-        }
-        Canvas pixels{image.width, image.height, std::move(image.pixels)};
-        page.image.reset();
-        std::string error;
-        const std::string bytes = EncodeAlphaPage(pixels, error);
-        if (bytes.empty()) {
-            Refuse(run, pageName, "it cannot be written as PNG: " + error, "its page line kept as it is");
-            plan.files.push_back(NameFromOutput(page, request.output));
-            continue;
-        }
-        const std::string path = PageFileBeside(request.output, index);
-        plan.files.push_back(fs::path(path).filename().string());
-        plan.written.push_back(ConvertedFile{path, bytes});
-        std::string because;
-        for (size_t item = 0; item < why.size(); ++item) {
-            because += (item == 0 ? "" : ", ") + why[item];
-        }
-        run.notes.push_back(pageName + " written again as " + plan.files.back() + ": " + because);
-    }
-    if (outside.count > 0) {
-        Refuse(run, TallyText(outside, "glyph", "glyphs", " reaching outside its page"),
-               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }), "refuses", "refuse") +
-                   " such a font",
-               "left as they are");
-    }
-    if (!merge || !layout.fits || canvas.pixels.empty()) {
-        return;
-    }
-    if (request.bleed && !distance && !packed &&
-        !BleedTransparentTexels(canvas.pixels, canvas.width, canvas.height)) {
-        Refuse(run, "the merged page", "memory ran out as its transparent texels were coloured",
-               "written without");
-    }
-    std::string error;
-    const std::string bytes = EncodeAlphaPage(canvas, error);
-    if (bytes.empty()) {
-        Refuse(run, "the merged page", "it cannot be written as PNG: " + error, "not written");
-        return;
-    }
-    for (GlyphInfo& glyph : glyphs) {
-        glyph.x += glyph.page % layout.columns * cellWidth;
-        glyph.y += glyph.page / layout.columns * cellHeight;
-        glyph.page = 0;
-    }
-    const std::string path = PageFileBeside(request.output, 0);
-    plan.files.assign(1, fs::path(path).filename().string());
-    plan.written.push_back(ConvertedFile{path, bytes});
-    plan.merged = true;
-    out.scaleW = layout.width;
-    out.scaleH = layout.height;
-    run.notes.push_back("the " + Counted(static_cast<int64_t>(plan.pages.size()), "page", "pages") +
-                        " merged into " + plan.files.back() + " (" + std::to_string(layout.width) + "x" +
-                        std::to_string(layout.height) + "), the glyphs moved with them, for " + mergers);
-}
-
 // What the whole font must be for the engines: its header, its channels, its distance field.
-void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs, bool pagesRewritten) {
+void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs,
+                 bool pagesRewritten) {
     const std::vector<Engine>& engines = run.request.engines;
     if (AnyNeeds(engines, &LoaderNeeds::needsChars) && glyphs.empty()) {
-        Refuse(run, "a font without chars",
-               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsChars; }), "refuses", "refuse") + " it",
-               "written without");
+        Refuse(
+            run, "a font without chars",
+            Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsChars; }),
+                 "refuses", "refuse") +
+                " it",
+            "written without");
     }
     if (AnyNeeds(engines, &LoaderNeeds::needsGlyphOfPixels) &&
         std::none_of(glyphs.begin(), glyphs.end(),
                      [](const GlyphInfo& glyph) { return glyph.width > 0 && glyph.height > 0; })) {
         Refuse(run, "a font without a glyph of pixels",
-               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsGlyphOfPixels; }), "refuses", "refuse") +
+               Does(EnginesWhere(engines,
+                                 [](const LoaderNeeds& needs) { return needs.needsGlyphOfPixels; }),
+                    "refuses", "refuse") +
                    " it",
                "written without");
     }
     if (AnyNeeds(engines, &LoaderNeeds::needsLineHeight) && out.lineHeight <= 0) {
         Refuse(run, "lineHeight=" + std::to_string(out.lineHeight),
-               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.needsLineHeight; }), "refuses", "refuse") +
+               Does(EnginesWhere(engines,
+                                 [](const LoaderNeeds& needs) { return needs.needsLineHeight; }),
+                    "refuses", "refuse") +
                    " a line height of 0",
                "written as it is");
     }
     if (HasDistanceFieldLine(out)) {
         const uint8_t form = FormBit(run.request.form);
-        const std::string without =
-            EnginesWhere(engines, [&](const LoaderNeeds& needs) { return (needs.distanceFieldForms & form) == 0; });
+        const std::string without = EnginesWhere(engines, [&](const LoaderNeeds& needs) {
+            return (needs.distanceFieldForms & form) == 0;
+        });
         if (!without.empty()) {
             const bool elsewhere = std::any_of(engines.begin(), engines.end(), [](Engine engine) {
                 return Needs(engine).distanceFieldForms != 0;
             });
             Refuse(run, "a distance field (" + ShownValue(out.fieldType) + ")",
-                   Does(without, "draws", "draw") + " none" + (elsewhere ? " in the " + std::string(DescriptorFormName(run.request.form)) + " form" : ""),
+                   Does(without, "draws", "draw") + " none" +
+                       (elsewhere ? " in the " + std::string(DescriptorFormName(run.request.form)) +
+                                        " form"
+                                  : ""),
                    "written as a bitmap font, without it");
             if (run.request.lossy) {
                 out.fieldType.clear();
@@ -810,22 +411,31 @@ void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs
         }
     }
     if (AnyNeeds(engines, &LoaderNeeds::readsChannels) && !GodotDrawsChannels(out)) {
-        const std::string who = EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.readsChannels; });
+        const std::string who =
+            EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.readsChannels; });
         if (out.packed != 0) {
             Refuse(run, "packed=1 with alphaChnl=" + std::to_string(out.alphaChnl),
-                   Does(who, "draws", "draw") + " packed pages only with alphaChnl 0 (or 2 with an outline)", "written as it is");
+                   Does(who, "draws", "draw") +
+                       " packed pages only with alphaChnl 0 (or 2 with an outline)",
+                   "written as it is");
         } else {
-            run.notes.push_back("alphaChnl, redChnl, greenChnl and blueChnl set to 0 (the pages' colours and "
-                                "alpha as they are, as glyphview draws them), a setup " + who + " draws");
+            run.notes.push_back(
+                "alphaChnl, redChnl, greenChnl and blueChnl set to 0 (the pages' colours and "
+                "alpha as they are, as glyphview draws them), a setup " +
+                who + " draws");
             out.alphaChnl = out.redChnl = out.greenChnl = out.blueChnl = 0;
         }
-    } else if (AnyNeeds(engines, &LoaderNeeds::readsChannels) && pagesRewritten && out.packed == 0) {
+    } else if (AnyNeeds(engines, &LoaderNeeds::readsChannels) && pagesRewritten &&
+               out.packed == 0) {
         out.alphaChnl = out.redChnl = out.greenChnl = out.blueChnl = 0;
     }
-    if (AnyNeeds(engines, &LoaderNeeds::binaryLosesKerning) && run.request.form == DescriptorForm::kBinary &&
-        !out.kernings.empty()) {
-        Refuse(run, Counted(static_cast<int64_t>(out.kernings.size()), "kerning pair", "kerning pairs"),
-               Does(EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.binaryLosesKerning; }), "reads", "read") +
+    if (AnyNeeds(engines, &LoaderNeeds::binaryLosesKerning) &&
+        run.request.form == DescriptorForm::kBinary && !out.kernings.empty()) {
+        Refuse(run,
+               Counted(static_cast<int64_t>(out.kernings.size()), "kerning pair", "kerning pairs"),
+               Does(EnginesWhere(engines,
+                                 [](const LoaderNeeds& needs) { return needs.binaryLosesKerning; }),
+                    "reads", "read") +
                    " half of a binary font's pairs (the text form keeps them all)",
                "left out");
         if (run.request.lossy) {
@@ -861,9 +471,9 @@ DescriptorWriting WriteTarget(const Run& run, BitmapFont& out, const std::vector
     out.pageId = plan.files.empty() ? 0 : out.pagesCountReal - 1;
     out.pageFile = plan.files.empty() ? std::string() : plan.files.back();
 
-    return WriteDescriptor(out, run.request.form, run.request.lossy ? WriteMode::kLossy : WriteMode::kStrict);
+    return WriteDescriptor(out, run.request.form,
+                           run.request.lossy ? WriteMode::kLossy : WriteMode::kStrict);
 }
-
 }  // namespace
 
 uint8_t SharedForms(const std::vector<Engine>& engines) {
@@ -876,8 +486,8 @@ uint8_t SharedForms(const std::vector<Engine>& engines) {
 
 std::string FormsText(uint8_t forms) {
     std::vector<std::string_view> names;
-    for (const DescriptorForm form :
-         {DescriptorForm::kText, DescriptorForm::kXml, DescriptorForm::kBinary, DescriptorForm::kJson}) {
+    for (const DescriptorForm form : {DescriptorForm::kText, DescriptorForm::kXml,
+                                      DescriptorForm::kBinary, DescriptorForm::kJson}) {
         if ((forms & FormBit(form)) != 0) {
             names.push_back(DescriptorFormName(form));
         }
@@ -893,12 +503,14 @@ std::string FormsText(uint8_t forms) {
 bool CheckTargetForm(const TargetRequest& request, std::string& error) {
     for (const Engine engine : request.engines) {
         if (NeedsOf(engine) == nullptr) {
-            error = "--target " + std::string(EngineName(engine)) + ": glyphview cannot yet convert for it";
+            error = "--target " + std::string(EngineName(engine)) +
+                    ": glyphview cannot yet convert for it";
             return false;
         }
     }
     const uint8_t shared = SharedForms(request.engines);
-    const std::string names = EnginesWhere(request.engines, [](const LoaderNeeds&) { return true; });
+    const std::string names =
+        EnginesWhere(request.engines, [](const LoaderNeeds&) { return true; });
     if (shared == 0) {
         std::string each;
         for (const Engine engine : request.engines) {
@@ -910,9 +522,10 @@ bool CheckTargetForm(const TargetRequest& request, std::string& error) {
     }
     if ((shared & FormBit(request.form)) == 0) {
         error = std::string("the ") + DescriptorFormName(request.form) + " form is not read by " +
-                EnginesWhere(request.engines, [&](const LoaderNeeds& needs) {
-                    return (needs.forms & FormBit(request.form)) == 0;
-                }) +
+                EnginesWhere(request.engines,
+                             [&](const LoaderNeeds& needs) {
+                                 return (needs.forms & FormBit(request.form)) == 0;
+                             }) +
                 ": " + names + " read " + FormsText(shared) +
                 " (chosen by OUTPUT's extension .fnt, .xml, .bin, .json or by --to)";
         return false;
@@ -924,8 +537,9 @@ bool CheckTargetForm(const TargetRequest& request, std::string& error) {
     for (const Engine engine : request.engines) {
         const LoaderNeeds& needs = Needs(engine);
         if (needs.fntExtension && !endsWith(".fnt") && !(needs.xmlExtension && endsWith(".xml"))) {
-            error = std::string(EngineName(engine)) + " loads a BMFont only from a file named *.fnt" +
-                    (needs.xmlExtension ? " or *.xml" : "") + ", not " + QuotedValue(request.output);
+            error =
+                std::string(EngineName(engine)) + " loads a BMFont only from a file named *.fnt" +
+                (needs.xmlExtension ? " or *.xml" : "") + ", not " + QuotedValue(request.output);
             return false;
         }
     }
@@ -952,7 +566,8 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
             return conversion;
         }
         conversion.messages.push_back(MessageText(
-            {outputName}, "warning: holds only what was read of " + request.input + " before its fault"));
+            {outputName},
+            "warning: holds only what was read of " + request.input + " before its fault"));
     }
     Run run{request, JoinNeeds(request), {}, {}, {}};
     BitmapFont out;
@@ -1002,7 +617,8 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
     out.kernings = KeptPairs(run, std::move(pairs), glyphs);
     CheckHeader(run, out, glyphs, !plan.written.empty());
     if (request.output == "-" && !plan.written.empty()) {
-        Refuse(run, "pages to write beside OUTPUT", "standard output has no folder to write them in",
+        Refuse(run, "pages to write beside OUTPUT",
+               "standard output has no folder to write them in",
                "the descriptor written without them");
         plan.written.clear();
     }
@@ -1012,25 +628,29 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
     }
     for (const auto& [index, reason] : unloaded) {
         const InputPage& page = plan.pages[index];
-        Refuse(run, "page " + std::to_string(page.id) + " (" + ShownValue(page.file) + "), which " + reason,
-               Does(EnginesWhere(request.engines, [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }),
-                    "refuses", "refuse") +
-                   " a font whose page does not load",
-               "its page line kept as it is");
+        Refuse(
+            run,
+            "page " + std::to_string(page.id) + " (" + ShownValue(page.file) + "), which " + reason,
+            Does(EnginesWhere(request.engines,
+                              [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }),
+                 "refuses", "refuse") +
+                " a font whose page does not load",
+            "its page line kept as it is");
     }
 
     if (!run.unfixable.empty() && !request.lossy) {
         conversion.exitStatus = 1;
         for (const Unfixable& item : run.unfixable) {
-            conversion.messages.push_back(MessageText({outputName}, "cannot be made to load: " + item.what + ": " + item.why));
+            conversion.messages.push_back(MessageText(
+                {outputName}, "cannot be made to load: " + item.what + ": " + item.why));
         }
-        conversion.messages.push_back(
-            MessageText({outputName}, "nothing written; --lossy writes what can be written instead"));
+        conversion.messages.push_back(MessageText(
+            {outputName}, "nothing written; --lossy writes what can be written instead"));
         return conversion;
     }
     for (const Unfixable& item : run.unfixable) {
-        conversion.messages.push_back(
-            MessageText({outputName}, "warning: " + item.what + ": " + item.why + "; " + item.lossy));
+        conversion.messages.push_back(MessageText(
+            {outputName}, "warning: " + item.what + ": " + item.why + "; " + item.lossy));
     }
     for (const std::string& warning : run.warnings) {
         conversion.messages.push_back(MessageText({outputName}, "warning: " + warning));
@@ -1045,7 +665,8 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
         const size_t listed = std::min<size_t>(writing.problems.size(), 10);
         for (size_t index = 0; index < listed; ++index) {
             conversion.messages.push_back(MessageText(
-                {outputName}, DescribeDescriptorProblem(writing.problems[index], WriteMode::kStrict)));
+                {outputName},
+                DescribeDescriptorProblem(writing.problems[index], WriteMode::kStrict)));
         }
         conversion.messages.push_back(MessageText(
             {outputName}, "nothing written: " + Counted(writing.problemCount, "value", "values") +

@@ -44,8 +44,8 @@ struct ConvertedFile {
 
 // What converting a font for engines comes to.
 struct TargetConversion {
-    bool written = false;             // The files are to be written.
-    std::vector<ConvertedFile> files;  // The descriptor first, then the pages.
+    bool written = false;                // The files are to be written.
+    std::vector<ConvertedFile> files;    // The descriptor first, then the pages.
     std::vector<std::string> pagesRead;  // Every page file read, which no output may replace.
     // The messages in order, each without "glyphview: " and its line end.
     std::vector<std::string> messages;

@@ -26,8 +26,8 @@ constexpr uint8_t FormBit(DescriptorForm form) {
 
 struct LoaderNeeds {
     Engine engine = Engine::kGodot;
-    uint8_t forms = 0;          // FormBit of each form the loader reads.
-    uint8_t pageKinds = 0;      // PageKind bits of the page files it decodes.
+    uint8_t forms = 0;      // FormBit of each form the loader reads.
+    uint8_t pageKinds = 0;  // PageKind bits of the page files it decodes.
     // The output's name must end in ".fnt" (or ".xml" too, with xmlExtension): the loader is
     // picked by it.
     bool fntExtension = false;
