@@ -497,6 +497,9 @@ TEST_F(ConvertTarget, RefusesWhatCannotBeFixedOneLinePerKindAndLossyWritesTheRes
          {{"p0.png", tallPage}, {"p1.png", tallPage}},
          "raylib",
          "do not fit one of 4096x4096"},
+        {"WebP page for an engine without WebP", Replaced(Basic(), "page.png", "page.webp"),
+         {{"page.webp", std::string("RIFF\x1a\0\0\0WEBPVP8L\x0e\0\0\0", 20) + std::string(14, '\0')}},
+         "love", "a WebP page"},
         {"negative position",
          Basic() + "char id=67 x=-2 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=9 page=0\n",
          RgbaPage(), "monogame-extended", "negative x"},
@@ -522,6 +525,12 @@ TEST_F(ConvertTarget, RefusesWhatCannotBeFixedOneLinePerKindAndLossyWritesTheRes
             folder.path(), {"--convert", "--lossy", "--target", testCase.engine, "in.fnt", output});
         EXPECT_EQ(lossy.exitStatus, 0) << lossy.standardError;
         EXPECT_NE(lossy.standardError.find("warning: "), std::string::npos) << lossy.standardError;
+        if (std::string(testCase.name) == "pages too large to merge") {
+            DescriptorFault fault;
+            const BitmapFont kept = FontIn(folder.path() / output, fault);
+            EXPECT_EQ(kept.pagesCountReal, 2);
+            EXPECT_EQ(kept.pageFiles.at(1).file, "p1.png");
+        }
         if (std::string(testCase.name) == "ids above U+FFFF" ||
             std::string(testCase.name) == "distance field" ||
             std::string(testCase.name) == "negative position") {

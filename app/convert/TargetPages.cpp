@@ -209,7 +209,20 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
             DecodeInputPage(page, out);
         }
         if (page.image == nullptr) {
-            if (mustLoad) {
+            const bool undecodedKind =
+                page.found && page.kind != 0 && (page.kind & run.joint.pageKinds) == 0;
+            if (undecodedKind) {
+                // A page glyphview cannot read (WebP, where no decoder is built in) cannot be
+                // written again for an engine that does not decode its kind.
+                Refuse(run, pageName + ", a " + KindName(page.kind) + " page, which " + page.reason,
+                       Does(EnginesWhere(engines,
+                                         [&](const LoaderNeeds& needs) {
+                                             return (needs.pageKinds & page.kind) == 0;
+                                         }),
+                            "decodes", "decode") +
+                           " no " + KindName(page.kind) + ", and glyphview cannot write it again",
+                       "its page line kept as it is");
+            } else if (mustLoad) {
                 Refuse(run, pageName + ", which " + page.reason,
                        merge
                            ? Does(mergers, "takes", "take") + " one page, which is made of them all"
@@ -349,7 +362,15 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
                    " such a font",
                "left as they are");
     }
-    if (!merge || !layout.fits || canvas.pixels.empty()) {
+    if (!merge) {
+        return;
+    }
+    if (!layout.fits || canvas.pixels.empty()) {
+        // Refused (or, with --lossy, the pages kept as they are).
+        plan.files.clear();
+        for (const InputPage& page : plan.pages) {
+            plan.files.push_back(NameFromOutput(page, request.output));
+        }
         return;
     }
     if (request.bleed && !distance && !packed &&
