@@ -628,14 +628,14 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
     }
     for (const auto& [index, reason] : unloaded) {
         const InputPage& page = plan.pages[index];
-        Refuse(
-            run,
-            "page " + std::to_string(page.id) + " (" + ShownValue(page.file) + "), which " + reason,
-            Does(EnginesWhere(request.engines,
-                              [](const LoaderNeeds& needs) { return needs.glyphsInsidePage; }),
-                 "refuses", "refuse") +
-                " a font whose page does not load",
-            "its page line kept as it is");
+        Refuse(run,
+               "page " + std::to_string(page.id) + " (" + ShownValue(page.file) +
+                   ") does not load (" + reason + ")",
+               Does(EnginesWhere(request.engines,
+                                 [](const LoaderNeeds& needs) { return needs.pagesMustLoad; }),
+                    "refuses", "refuse") +
+                   " a font whose page does not load",
+               "its page line kept as it is");
     }
 
     if (!run.unfixable.empty() && !request.lossy) {

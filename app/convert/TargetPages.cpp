@@ -30,7 +30,7 @@ std::string FirstBytes(const std::string& path, bool& opened) {
 std::string ProbeInputPage(InputPage& page) {
     const std::string first = FirstBytes(page.path, page.found);
     if (!page.found) {
-        page.reason = "cannot be opened";
+        page.reason = "is not found";
         return first;
     }
     page.kind = PageKindOf(first, page.file);
@@ -49,7 +49,8 @@ void DecodeInputPage(InputPage& page, const BitmapFont& font) {
         decoded = ReadPageFile(page.path, decoded.pictureWidth, decoded.pictureHeight);
     }
     if (decoded.image == nullptr || decoded.status != DecodeStatus::kComplete) {
-        page.reason = decoded.reason.empty() ? "does not decode" : decoded.reason;
+        page.reason = "does not load" +
+                      (decoded.reason.empty() ? std::string() : " (" + decoded.reason + ")");
         return;
     }
     page.image = std::move(decoded.image);
@@ -106,7 +107,7 @@ std::vector<std::pair<size_t, std::string>> VerifyKeptPages(const PagePlan& plan
     for (const size_t index : plan.toVerify) {
         std::string reason;
         if (!PngReadsWhole(plan.pages[index].path, reason)) {
-            failed.emplace_back(index, "does not decode: " + reason);
+            failed.emplace_back(index, reason);
         }
     }
     return failed;
@@ -155,7 +156,7 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
     const bool distance = HasDistanceFieldLine(out);
     const bool packed = out.packed != 0;
     const bool merge = AnyNeeds(engines, &LoaderNeeds::onePage) && plan.pages.size() > 1;
-    const bool mustLoad = AnyNeeds(engines, &LoaderNeeds::glyphsInsidePage) || merge;
+    const bool mustLoad = AnyNeeds(engines, &LoaderNeeds::pagesMustLoad) || merge;
     const std::string mergers =
         EnginesWhere(engines, [](const LoaderNeeds& needs) { return needs.onePage; });
     const bool insidePage = AnyNeeds(engines, &LoaderNeeds::glyphsInsidePage);
@@ -214,7 +215,7 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
             if (undecodedKind) {
                 // A page glyphview cannot read (WebP, where no decoder is built in) cannot be
                 // written again for an engine that does not decode its kind.
-                Refuse(run, pageName + ", a " + KindName(page.kind) + " page, which " + page.reason,
+                Refuse(run, pageName + ", a " + KindName(page.kind) + " page that " + page.reason,
                        Does(EnginesWhere(engines,
                                          [&](const LoaderNeeds& needs) {
                                              return (needs.pageKinds & page.kind) == 0;
@@ -223,12 +224,12 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
                            " no " + KindName(page.kind) + ", and glyphview cannot write it again",
                        "its page line kept as it is");
             } else if (mustLoad) {
-                Refuse(run, pageName + ", which " + page.reason,
+                Refuse(run, pageName + " " + page.reason,
                        merge
                            ? Does(mergers, "takes", "take") + " one page, which is made of them all"
                            : Does(EnginesWhere(engines,
                                                [](const LoaderNeeds& needs) {
-                                                   return needs.glyphsInsidePage;
+                                                   return needs.pagesMustLoad;
                                                }),
                                   "refuses", "refuse") +
                                  " a font whose page does not load",
