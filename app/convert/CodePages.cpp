@@ -26,6 +26,15 @@ struct Converters {
     decltype(&ucnv_close) close = nullptr;
     decltype(&ucnv_toUChars) toUChars = nullptr;
     std::map<std::string, UConverter*, std::less<>> opened;  // Kept until the process ends.
+
+    Converters() = default;
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+    ~Converters() {
+        for (const auto& entry : opened) {
+            close(entry.second);
+        }
+    }
 };
 
 Converters& Icu() {
