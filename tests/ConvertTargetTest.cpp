@@ -227,6 +227,12 @@ std::vector<Fixture> BrokenFixtures() {
          "in.fnt",
          RgbaPage(),
          {"libgdx", "cocos2d-x", "monogame-extended"}});
+    add({"negative spacing in XML",
+         Replaced(Basic(), "spacing=1,1", "spacing=-1,-2"),
+         "in.xml",
+         RgbaPage(),
+         {"monogame-extended"},
+         true});
     add({"repeated pairs and ids",
          Basic() + "kerning first=65 second=66 amount=-3\n" +
              "char id=65 x=0 y=0 width=8 height=10 xoffset=1 yoffset=3 xadvance=9 page=0 chnl=15\n",
@@ -318,6 +324,18 @@ TEST_F(ConvertTarget, WritesTheTextFormAsTheLoadersParseIt) {
     const BitmapFont after = FontIn(folder_.path() / "out.fnt", fault);
     EXPECT_EQ(before.glyphs, after.glyphs);
     EXPECT_EQ(before.kernings, after.kernings);
+}
+
+// MonoGame.Extended 5.3.0 stops at XML of a negative spacing, which is not drawn: written as 0.
+TEST_F(ConvertTarget, WritesNoNegativeSpacingInXmlForMonoGameExtended) {
+    folder_.Write("in.fnt", Replaced(Basic(), "spacing=1,1", "spacing=-1,2"));
+    folder_.Write("page.png", RgbaPage().at("page.png"));
+    const ProcessResult converted =
+        Run({"--convert", "--target", "monogame-extended", "in.fnt", "out.xml"});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
+    EXPECT_NE(converted.standardError.find("note: spacing -1,2 written as 0,2"), std::string::npos)
+        << converted.standardError;
+    ExpectLoads(folder_.path(), "monogame-extended", "out.xml");
 }
 
 // ids 128 to 255 of a unicode=0 font go through the charset's code page as ICU converts it, and

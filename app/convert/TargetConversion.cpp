@@ -442,6 +442,26 @@ void CheckHeader(Run& run, BitmapFont& out, const std::vector<GlyphInfo>& glyphs
             out.kernings.clear();
         }
     }
+    if (AnyNeeds(engines, &LoaderNeeds::xmlSpacingNotNegative) &&
+        run.request.form == DescriptorForm::kXml && out.spacing.find('-') != std::string::npos) {
+        const std::string before = out.spacing;
+        std::string kept;
+        size_t at = 0;
+        while (at <= out.spacing.size()) {
+            const size_t comma = std::min(out.spacing.find(',', at), out.spacing.size());
+            const int32_t value =
+                ParseInteger(std::string_view(out.spacing).substr(at, comma - at));
+            kept += (kept.empty() ? "" : ",") + std::to_string(std::max(value, 0));
+            at = comma + 1;
+        }
+        out.spacing = kept;
+        run.notes.push_back(
+            "spacing " + before + " written as " + kept + " (it is not drawn): " +
+            Does(EnginesWhere(engines,
+                              [](const LoaderNeeds& needs) { return needs.xmlSpacingNotNegative; }),
+                 "stops", "stop") +
+            " at XML of a negative spacing");
+    }
     if (run.joint.longestLine != 0 && CutFace(out.face, run.joint.longestLine / 4)) {
         run.notes.push_back("the face cut to " + std::to_string(run.joint.longestLine / 4) +
                             " bytes, so that the info line stays within the " +

@@ -61,6 +61,8 @@ struct LoaderNeeds {
     bool needsGlyphOfPixels = false;
     // The font must have a line height above 0.
     bool needsLineHeight = false;
+    // The XML form's spacing must not be negative (it is not drawn, so it becomes 0).
+    bool xmlSpacingNotNegative = false;
     // The longest line the text form may have, in bytes before its LF; 0 for no limit.
     size_t longestLine = 0;
     // The longest page file name, in bytes; 0 for no limit.
