@@ -339,16 +339,21 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
         Canvas pixels{image.width, image.height, std::move(image.pixels)};
         page.image.reset();
         std::string error;
-        const std::string bytes = EncodeAlphaPage(pixels, error);
+        std::string bytes = EncodeAlphaPage(pixels, error);
+        if (!bytes.empty() && plan.heldBytes + bytes.size() > kHeldPageBytes) {
+            bytes.clear();
+            error = "the pages written again come to more than 1 GiB of PNG, which is not held";
+        }
         if (bytes.empty()) {
             Refuse(run, pageName, "it cannot be written as PNG: " + error,
                    "its page line kept as it is");
             plan.files.push_back(NameFromOutput(page, request.output));
             continue;
         }
+        plan.heldBytes += bytes.size();
         const std::string path = PageFileBeside(request.output, index);
         plan.files.push_back(fs::path(path).filename().string());
-        plan.written.push_back(ConvertedFile{path, bytes});
+        plan.written.push_back(ConvertedFile{path, std::move(bytes)});
         std::string because;
         for (size_t item = 0; item < why.size(); ++item) {
             because += (item == 0 ? "" : ", ") + why[item];

@@ -128,7 +128,12 @@ struct PagePlan {
     std::vector<std::string> read;
     bool merged = false;
     std::vector<size_t> toVerify;  // Pages kept as they are that must be shown to load.
+    size_t heldBytes = 0;          // The PNG bytes of the pages in written.
 };
+
+// The most PNG bytes of pages written again that a conversion holds until its files are
+// written, so that a font of many huge pages cannot take all memory.
+constexpr size_t kHeldPageBytes = size_t{1} << 30;
 
 // Reads the pages beside the input and plans what becomes of each for the engines: kept (named
 // from the output's folder), written again as PNG beside the output, or merged into one; the
