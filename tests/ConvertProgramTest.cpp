@@ -63,8 +63,7 @@ TEST_F(ConvertProgram, WritesTheFormThatToOrTheOutputsNameAsksFor) {
         // The last --to holds, and a unique beginning names the option (--t is no longer one,
         // with --target beside --to).
         {{"--to=xml", "in.fnt", "out.bin", "--to", "binary"}, "out.bin", DescriptorForm::kBinary},
-        {{"--lo", "in.fnt", "out.bin"}, "out.bin",
-         DescriptorForm::kBinary},
+        {{"--lo", "in.fnt", "out.bin"}, "out.bin", DescriptorForm::kBinary},
         {{"--to", "xml", "--", "in.fnt", "-out"}, "-out", DescriptorForm::kXml},
         {{"in.fnt", "-"}, nullptr, DescriptorForm::kText},
         {{"in.fnt", "-", "--to", "binary"}, nullptr, DescriptorForm::kBinary},

@@ -227,10 +227,9 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
                 Refuse(run, pageName + " " + page.reason,
                        merge
                            ? Does(mergers, "takes", "take") + " one page, which is made of them all"
-                           : Does(EnginesWhere(engines,
-                                               [](const LoaderNeeds& needs) {
-                                                   return needs.pagesMustLoad;
-                                               }),
+                           : Does(EnginesWhere(
+                                      engines,
+                                      [](const LoaderNeeds& needs) { return needs.pagesMustLoad; }),
                                   "refuses", "refuse") +
                                  " a font whose page does not load",
                        "its page line kept as it is");
