@@ -99,8 +99,10 @@ std::vector<GlyphInfo> GlyphRecords(const BitmapFont& font) {
     for (const GlyphInfo& glyph : font.glyphs) {
         filled += glyph != GlyphInfo{} ? 1 : 0;
     }
-    // An all-zero entry 0 is a record of id 0 when the count of records read says so.
-    const bool emptyFirstIsRecord = font.charsCountReal > filled;
+    // An all-zero entry 0 is a record of id 0 when it is the only entry, or the one record the
+    // count of records read holds beyond the others, as the writers take it.
+    const bool emptyFirstIsRecord =
+        font.glyphs.size() == 1 || int64_t{font.charsCountReal} == filled + 1;
     std::vector<GlyphInfo> glyphs;
     glyphs.reserve(static_cast<size_t>(std::max(font.charsCountReal, 0)));
     for (size_t index = 0; index < font.glyphs.size() && index <= kMaxGlyphId; ++index) {
