@@ -165,7 +165,18 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
     int32_t cellHeight = out.scaleH;
     MergeLayout layout;
     Canvas canvas;
-    Tally outside;
+    // One page larger than an engine that takes one page takes.
+    const auto RefuseTooLarge = [&](const InputPage& page, const std::string& pageName) {
+        const int32_t side = run.joint.largestPageSide;
+        if (AnyNeeds(engines, &LoaderNeeds::onePage) && (page.width > side || page.height > side)) {
+            Refuse(
+                run,
+                pageName + " of " + std::to_string(page.width) + "x" + std::to_string(page.height),
+                Does(mergers, "takes", "take") + " pages of up to " + std::to_string(side) + "x" +
+                    std::to_string(side),
+                "written as it is");
+        }
+    };
     for (size_t index = 0; index < plan.pages.size(); ++index) {
         InputPage& page = plan.pages[index];
         ProbeInputPage(page);
@@ -178,28 +189,7 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
             !NeedsNewName(NameFromOutput(page, request.output), run.joint.longestPageFile);
         if (keptAsItIs) {
             plan.read.push_back(page.path);
-            if (insidePage) {
-                for (const GlyphInfo& glyph : glyphs) {
-                    if (glyph.page == static_cast<int32_t>(index) && glyph.width > 0 &&
-                        glyph.height > 0 &&
-                        (glyph.x < 0 || glyph.y < 0 ||
-                         int64_t{glyph.x} + glyph.width > page.width ||
-                         int64_t{glyph.y} + glyph.height > page.height)) {
-                        outside.Add(CodePointName(glyph.id));
-                    }
-                }
-            }
-            if (AnyNeeds(engines, &LoaderNeeds::onePage) &&
-                (page.width > run.joint.largestPageSide ||
-                 page.height > run.joint.largestPageSide)) {
-                Refuse(run,
-                       pageName + " of " + std::to_string(page.width) + "x" +
-                           std::to_string(page.height),
-                       Does(mergers, "takes", "take") + " pages of up to " +
-                           std::to_string(run.joint.largestPageSide) + "x" +
-                           std::to_string(run.joint.largestPageSide),
-                       "written as it is");
-            }
+            RefuseTooLarge(page, pageName);
             if (mustLoad) {
                 plan.toVerify.push_back(index);
             }
@@ -242,16 +232,6 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
         }
         plan.read.push_back(page.path);
         Image& image = *page.image;
-        if (insidePage) {
-            for (const GlyphInfo& glyph : glyphs) {
-                if (glyph.page == static_cast<int32_t>(index) && glyph.width > 0 &&
-                    glyph.height > 0 &&
-                    (glyph.x < 0 || glyph.y < 0 || int64_t{glyph.x} + glyph.width > image.width ||
-                     int64_t{glyph.y} + glyph.height > image.height)) {
-                    outside.Add(CodePointName(glyph.id));
-                }
-            }
-        }
         if (merge) {
             if (index == 0) {
                 if (cellWidth < 1 || cellHeight < 1) {
@@ -291,16 +271,7 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
             page.image.reset();
             continue;
         }
-        if (AnyNeeds(engines, &LoaderNeeds::onePage) &&
-            (image.width > run.joint.largestPageSide || image.height > run.joint.largestPageSide)) {
-            Refuse(run,
-                   pageName + " of " + std::to_string(image.width) + "x" +
-                       std::to_string(image.height),
-                   Does(mergers, "takes", "take") + " pages of up to " +
-                       std::to_string(run.joint.largestPageSide) + "x" +
-                       std::to_string(run.joint.largestPageSide),
-                   "written as it is");
-        }
+        RefuseTooLarge(page, pageName);
         const bool ruleChange = !packed && !distance && image.rule != DrawRule::kAlphaBlend;
         const bool kindChange = (page.kind & run.joint.pageKinds) == 0;
         const bool nameChange =
@@ -358,6 +329,21 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
             because += (item == 0 ? "" : ", ") + why[item];
         }
         run.notes.push_back(pageName + " written again as " + plan.files.back() + ": " + because);
+    }
+    // The glyphs that reach outside their page, for the pages whose size is known (before a
+    // merge moves them), in one pass.
+    Tally outside;
+    for (const GlyphInfo& glyph : glyphs) {
+        if (!insidePage || glyph.width <= 0 || glyph.height <= 0 || glyph.page < 0 ||
+            static_cast<size_t>(glyph.page) >= plan.pages.size()) {
+            continue;
+        }
+        const InputPage& page = plan.pages[static_cast<size_t>(glyph.page)];
+        if (page.width > 0 &&
+            (glyph.x < 0 || glyph.y < 0 || int64_t{glyph.x} + glyph.width > page.width ||
+             int64_t{glyph.y} + glyph.height > page.height)) {
+            outside.Add(CodePointName(glyph.id));
+        }
     }
     if (outside.count > 0) {
         Refuse(run, TallyText(outside, "glyph", "glyphs", " reaching outside its page"),
