@@ -52,6 +52,10 @@ TEST(ConvertTargetCodePages, TakeEveryByteWhereIcuTakesIt) {
     EXPECT_EQ(CodePageToUnicode("windows-1251", 0xC0, error), 0x410);
     EXPECT_EQ(CodePageToUnicode("windows-932", 0x82A0, error), 0x3042);  // Hiragana A.
     EXPECT_EQ(CodePageToUnicode("windows-1252", 0x100, error), -1);      // One byte only.
+    // A code page ICU's data lacks cannot be had, with ICU's reason.
+    error.clear();
+    EXPECT_EQ(CodePageToUnicode("windows-1361", 0x88, error), -2);
+    EXPECT_NE(error, "");
     EXPECT_EQ(ConverterOfCharset("SYMBOL"), "");
     EXPECT_EQ(ConverterOfCharset("\"\""), "windows-1252");
     EXPECT_EQ(ConverterOfCharset("russian"), "windows-1251");

@@ -15,7 +15,8 @@
 std::string ConverterOfCharset(std::string_view charset);
 
 // Whether the converter's code page has characters of two bytes (SHIFTJIS, GB2312, HANGUL,
-// CHINESEBIG5, JOHAB).
+// CHINESEBIG5, JOHAB; ICU's data as Debian builds it has no converter of JOHAB's, which is then
+// refused as one that cannot be had).
 bool IsDoubleByteConverter(std::string_view converter);
 
 // Takes a font's id of the code page to the Unicode code point it stands for: one byte for ids
