@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdint>
 
+#include "app/convert/TargetConversion.h"
+#include "check/engines/Engines.h"
 #include "cli/Messages.h"
 #include "cli/SafeOutput.h"
 #include "font/DescriptorWriter.h"
@@ -14,6 +16,11 @@ constexpr std::string_view kProgram = "glyphview";
 
 constexpr OptionEntry kConvertOptions[] = {
     {"to", 0, "FORM", "the form to write: text, xml, binary or json (default: by OUTPUT's name)"},
+    {"target", 0, "ENGINE",
+     "write the font so that ENGINE's loader reads it, fixing what its rules flag (repeatable)"},
+    {"bleed", 0, "",
+     "with --target: transparent texels of pages written again take the colour "
+     "of their nearest glyph texel"},
     {"lossy", 0, "", "write what the form can hold, a warning for each kind of change"},
     {"force", 0, "", "replace an existing OUTPUT"},
     kHelpOption,
@@ -34,6 +41,8 @@ struct ConvertRequest {
     DescriptorForm form = DescriptorForm::kText;
     bool lossy = false;
     bool force = false;
+    std::vector<Engine> engines;  // --target, each once in the order given.
+    bool bleed = false;
 };
 
 bool EndsWithInAnyCase(std::string_view text, std::string_view ending) {
@@ -67,7 +76,90 @@ bool ReadConvertRequest(const ParsedCommand& parsed, ConvertRequest& request, st
     }
     request.lossy = HasOption(parsed, "lossy");
     request.force = HasOption(parsed, "force");
+    request.bleed = HasOption(parsed, "bleed");
+    const std::span<const std::string_view> names = EngineNames();
+    for (const GivenOption& option : parsed.options) {
+        if (option.name != "target") {
+            continue;
+        }
+        const auto found = std::find(names.begin(), names.end(), option.value);
+        if (found == names.end()) {
+            std::string known;
+            for (const std::string_view name : names) {
+                known += (known.empty() ? "" : ", ") + std::string(name);
+            }
+            error =
+                "--target: no engine is named " + QuotedValue(option.value) + " (" + known + ")";
+            return false;
+        }
+        const auto engine = static_cast<Engine>(found - names.begin());
+        if (std::find(request.engines.begin(), request.engines.end(), engine) ==
+            request.engines.end()) {
+            request.engines.push_back(engine);
+        }
+    }
+    if (request.bleed && request.engines.empty()) {
+        error = "--bleed works with --target only";
+        return false;
+    }
     return true;
+}
+
+// Writes every file of the conversion by the rules, all or none. False after its message.
+bool WriteConvertedFiles(const TargetConversion& conversion, const OutputRules& rules) {
+    std::vector<PendingFile> files(conversion.files.size());
+    OutputFailure failure;
+    for (size_t index = 0; index < files.size(); ++index) {
+        const ConvertedFile& file = conversion.files[index];
+        if (!BeginPendingFile(files[index], file.path, rules, failure) ||
+            !WritePendingFile(files[index], file.bytes, failure)) {
+            PrintMessage(kProgram, {}, DescribeOutputFailure(failure));
+            return false;
+        }
+    }
+    for (PendingFile& file : files) {
+        if (!PlacePendingFile(file, failure)) {
+            PrintMessage(kProgram, {}, DescribeOutputFailure(failure));
+            return false;
+        }
+    }
+    KeepPendingFiles(files);
+    return true;
+}
+
+// --convert --target: the font read, converted for the engines and written with its pages.
+int RunTargetConversion(const ConvertRequest& request, const OutputRules& rules) {
+    TargetRequest target;
+    target.engines = request.engines;
+    target.input = request.input;
+    target.output = request.output;
+    target.form = request.form;
+    target.lossy = request.lossy;
+    target.bleed = request.bleed;
+    TargetConversion conversion;
+    {
+        BitmapFont font;
+        DescriptorFault fault;
+        const std::string readPath = request.input == "-" ? "/dev/stdin" : request.input;
+        if (!ReadDescriptorFile(font, readPath, fault)) {
+            PrintMessage(kProgram, {request.input}, "cannot read the font", fault.systemError);
+            return 1;
+        }
+        conversion = ConvertForTargets(font, fault, target);
+    }
+    for (const std::string& message : conversion.messages) {
+        PrintMessage(kProgram, {}, message);
+    }
+    if (!conversion.written) {
+        return conversion.exitStatus;
+    }
+    OutputRules withPages = rules;
+    withPages.inputs.insert(withPages.inputs.end(), conversion.pagesRead.begin(),
+                            conversion.pagesRead.end());
+    if (!WriteConvertedFiles(conversion, withPages)) {
+        return 1;
+    }
+    return conversion.exitStatus;
 }
 
 // A writing that ran out of memory names the whole font, not a value: it is no loss that
@@ -101,7 +193,8 @@ void TellRefusal(const DescriptorWriting& writing, std::string_view outputName, 
 
 extern const CommandTable kConvertCommand = {
     "glyphview", "--convert", "INPUT OUTPUT",
-    "Writes the font INPUT in another descriptor form as OUTPUT; - is standard input or output.",
+    "Writes the font INPUT in another descriptor form as OUTPUT; - is standard input or output. "
+    "With --target, writes it (and its pages, beside OUTPUT) the way each ENGINE loads it.",
     kConvertOptions};
 
 bool FormNamed(std::string_view name, DescriptorForm& form) {
@@ -174,6 +267,15 @@ int RunConvertMode(const std::vector<std::string>& arguments) {
     if (!ReadConvertRequest(parsed, request, error)) {
         return ReportUsageError(kConvertCommand, error);
     }
+    if (!request.engines.empty()) {
+        TargetRequest target;
+        target.engines = request.engines;
+        target.output = request.output;
+        target.form = request.form;
+        if (!CheckTargetForm(target, error)) {
+            return ReportUsageError(kConvertCommand, error);
+        }
+    }
     // Refused before the input is read, so that a large input is not read for nothing; checked
     // again as the file is made.
     const OutputRules rules = {{request.input}, request.force, true};
@@ -181,6 +283,9 @@ int RunConvertMode(const std::vector<std::string>& arguments) {
     if (!CheckOutputPath(request.output, rules, failure)) {
         PrintMessage(kProgram, {}, DescribeOutputFailure(failure));
         return 1;
+    }
+    if (!request.engines.empty()) {
+        return RunTargetConversion(request, rules);
     }
     Conversion conversion;
     {

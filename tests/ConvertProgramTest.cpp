@@ -58,8 +58,10 @@ TEST_F(ConvertProgram, WritesTheFormThatToOrTheOutputsNameAsksFor) {
         {{"in.fnt", "out"}, "out", DescriptorForm::kText},
         {{"--to", "json", "in.fnt", "out.fnt"}, "out.fnt", DescriptorForm::kJson},
         {{"in.fnt", "--to=text", "out.json"}, "out.json", DescriptorForm::kText},
-        // The last --to holds, and a unique beginning names the option.
-        {{"--to=xml", "in.fnt", "out.bin", "--t", "binary"}, "out.bin", DescriptorForm::kBinary},
+        // The last --to holds, and a unique beginning names the option (--t is no longer one,
+        // with --target beside --to).
+        {{"--to=xml", "in.fnt", "out.bin", "--to", "binary"}, "out.bin", DescriptorForm::kBinary},
+        {{"--lo", "in.fnt", "out.bin"}, "out.bin", DescriptorForm::kBinary},
         {{"--to", "xml", "--", "in.fnt", "-out"}, "-out", DescriptorForm::kXml},
         {{"in.fnt", "-"}, nullptr, DescriptorForm::kText},
         {{"in.fnt", "-", "--to", "binary"}, nullptr, DescriptorForm::kBinary},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "check/engines/EngineInput.h"
+#include "check/engines/LoaderNeeds.h"
 
 namespace {
 
@@ -16,6 +17,15 @@ constexpr const EngineRules* kEngines[] = {
 };
 static_assert(std::size(kEngines) == static_cast<size_t>(Engine::kCount),
               "every engine has its row");
+
+// What each engine's loader needs of a font written for it, from the engine's own file; an
+// engine without a row cannot be converted for.
+constexpr const LoaderNeeds* kEngineNeeds[] = {
+    &kGodotNeeds,      &kGodot3Needs,   &kRaylibNeeds,
+    &kLoveNeeds,       &kPixiNeeds,     &kPhaserNeeds,
+    &kLibgdxNeeds,     &kCocos2dxNeeds, &kMonoGameExtendedNeeds,
+    &kLoadBmfontNeeds,
+};
 
 // The names in Engine's order, made once from the rows.
 std::array<std::string_view, static_cast<size_t>(Engine::kCount)> MakeNames() {
@@ -59,4 +69,13 @@ void CheckEngines(FontSource& source, const CheckSettings& settings, Diagnostics
         // The engines' rules read every field of every line, plain char lines too.
         CheckTextLines(source, lineChecks, diagnostics, tally, true);
     }
+}
+
+const LoaderNeeds* NeedsOf(Engine engine) {
+    for (const LoaderNeeds* needs : kEngineNeeds) {
+        if (needs->engine == engine) {
+            return needs;
+        }
+    }
+    return nullptr;
 }
