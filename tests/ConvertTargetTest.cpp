@@ -419,6 +419,31 @@ TEST_F(ConvertTarget, WritesPagesAgainPixelForPixel) {
     ExpectLoads(folder_.path(), "godot", "grey-out.fnt");
 }
 
+// A WebP page, which LÖVE does not decode, is written again for it as a PNG of the same pixels.
+TEST_F(ConvertTarget, WritesAWebpPageAgainAsPngForAnEngineWithoutWebp) {
+    folder_.Write("webp.fnt", Replaced(Basic(), "page.png", "page.webp"));
+    WebpRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 32;
+    recipe.pixels = HalfPage(32, 32, 0xC0FF8040u);
+    const std::string webp = MakeWebp(recipe);
+    ASSERT_FALSE(webp.empty()) << "libwebp cannot encode here";
+    folder_.Write("page.webp", webp);
+    const ProcessResult converted =
+        Run({"--convert", "--target", "love", "webp.fnt", "webp-out.fnt"});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
+    EXPECT_NE(ReadFileBytes(folder_.path() / "webp-out.fnt").find("file=\"webp-out_0.png\""),
+              std::string::npos);
+    DecodedPage original = ReadPageFile((folder_.path() / "page.webp").string(), 1, 1);
+    ASSERT_NE(original.image, nullptr);
+    const int32_t width = original.pictureWidth;
+    const int32_t height = original.pictureHeight;
+    DecodedPage whole = ReadPageFile((folder_.path() / "page.webp").string(), width, height);
+    ASSERT_NE(whole.image, nullptr);
+    EXPECT_EQ(PagePixels(folder_.path() / "webp-out_0.png", width, height), whole.image->pixels);
+    ExpectLoads(folder_.path(), "love", "webp-out.fnt");
+}
+
 // --bleed: every transparent texel takes a glyph colour, its alpha staying 0.
 TEST_F(ConvertTarget, BleedGivesTransparentTexelsTheirNearestGlyphColour) {
     folder_.Write("in.fnt", Basic());

@@ -405,3 +405,164 @@ TEST(EngineVerdicts, CheckNamesTheEngineExactlyWhereTheEngineFails) {
         GTEST_SKIP() << "no engine could run here";
     }
 }
+
+// How glyphview's reading of a converted font differs from its reading of the input, up to what
+// the conversion documents: ids taken to Unicode (a font of unicode=0: then the glyphs are
+// compared by their metrics alone) and pages renumbered or written again. Empty when they agree.
+std::string ConversionDifference(const std::vector<EngineGlyph>& input,
+                                 const std::vector<EngineGlyph>& output, bool idsRemapped) {
+    const auto metrics = [](const EngineGlyph& glyph, bool withId) {
+        return std::to_string(withId ? glyph.id : 0) + " " + std::to_string(glyph.x) + "," +
+               std::to_string(glyph.y) + " " + std::to_string(glyph.width) + "x" +
+               std::to_string(glyph.height) + " " + std::to_string(glyph.xoffset) + "," +
+               std::to_string(glyph.yoffset) + " " + std::to_string(glyph.xadvance);
+    };
+    std::multiset<std::string> before;
+    std::multiset<std::string> after;
+    for (const auto& [id, glyph] : GlyphsById(input)) {
+        before.insert(metrics(glyph, !idsRemapped));
+    }
+    for (const auto& [id, glyph] : GlyphsById(output)) {
+        after.insert(metrics(glyph, !idsRemapped));
+    }
+    if (before == after) {
+        return {};
+    }
+    std::string difference;
+    for (const std::string& glyph : before) {
+        if (after.count(glyph) == 0) {
+            difference += "lost " + glyph + "; ";
+        }
+    }
+    for (const std::string& glyph : after) {
+        if (before.count(glyph) == 0) {
+            difference += "gained " + glyph + "; ";
+        }
+    }
+    return difference;
+}
+
+// Whether glyphview reads the font as unicode=0 (a font whose ids a conversion may take to
+// Unicode).
+bool ReadsAsNotUnicode(const std::filesystem::path& font) {
+    const ProcessResult report = RunProcess({GLYPHVIEW_BINARY, font.string(), "--dump"});
+    return report.standardOutput.find("unicode=0") != std::string::npos ||
+           report.standardOutput.find("unicode: 0") != std::string::npos;
+}
+
+// Every font of the suite (the rule fixtures, the sample and the bakes, in every form) converted
+// with `--convert --target ENGINE` loads in that engine with the glyph table glyphview reads
+// from the converted font, which is the table of the input up to the documented changes; a
+// font the conversion refuses says why. LÖVE also draws a text with each converted bake of alpha
+// pages with every glyph where `--render` puts it from the input, in the same colours.
+TEST(EngineConverted, FontsConvertedForAnEngineLoadThereAsGlyphviewReadsThem) {
+    ASSERT_EQ(gRuns->setupProblem, "");
+    const std::filesystem::path folder = gRuns->folder->path();
+    int loaded = 0;
+    for (const Engine engine : kEngines) {
+        if (gRuns->missing.count(engine) != 0) {
+            continue;
+        }
+        const std::string name = EngineName(engine);
+        std::vector<std::filesystem::path> inputs;
+        std::vector<std::filesystem::path> outputs;
+        std::vector<LoveJob> jobs;
+        for (const FixtureFont& font : gRuns->fonts) {
+            // Beside the input, as a game keeps a font with its pages: LÖVE reads no page
+            // outside the font's own folder.
+            const std::filesystem::path output =
+                font.path.parent_path() /
+                (font.path.stem().string() + "." + font.form + ".for-" + name + ".fnt");
+            const ProcessResult converted =
+                RunProcess({GLYPHVIEW_BINARY, "--convert", "--force", "--target", name,
+                            font.path.string(), output.string()});
+            if (converted.exitStatus != 0) {
+                // A font glyphview cannot read whole, or one with what no engine's form holds.
+                EXPECT_NE(converted.standardError, "") << name << " " << font.path;
+                continue;
+            }
+            inputs.push_back(font.path);
+            outputs.push_back(output);
+            jobs.push_back(LoveJob{output, {}});
+        }
+        EXPECT_GE(outputs.size(), gRuns->fonts.size() / 2) << name << ": too few conversions";
+        const std::vector<EngineFontResult> results = engine == Engine::kLove
+                                                          ? RunLove(jobs, gRuns->server->display())
+                                                          : RunEngine(engine, outputs);
+        ASSERT_EQ(results.size(), outputs.size());
+        for (size_t index = 0; index < results.size(); ++index) {
+            const EngineFontResult& result = results[index];
+            SCOPED_TRACE(name + " on " + outputs[index].string() + " from " +
+                         inputs[index].filename().string());
+            EXPECT_EQ(result.status, "loaded") << result.error;
+            const std::vector<EngineGlyph> written = GlyphviewGlyphs(outputs[index]);
+            EXPECT_EQ(EngineLosses(result, written, GlyphviewPageCount(outputs[index])), "");
+            EXPECT_EQ(ConversionDifference(GlyphviewGlyphs(inputs[index]), written,
+                                           ReadsAsNotUnicode(inputs[index])),
+                      "");
+            loaded += result.status == "loaded";
+        }
+    }
+    if (loaded == 0) {
+        GTEST_SKIP() << "no engine could run here";
+    }
+}
+
+// LÖVE draws a kerned text with a tab and two lines with each bake converted for it (pages with
+// alpha, in PNG and TGA), and every pixel is where and as `--render` draws it from the input.
+TEST(EngineConverted, LoveDrawsConvertedBakesWhereRenderDrawsTheirInputs) {
+    ASSERT_EQ(gRuns->setupProblem, "");
+    if (gRuns->missing.count(Engine::kLove) != 0) {
+        GTEST_SKIP() << gRuns->missing[Engine::kLove];
+    }
+    const std::filesystem::path folder = gRuns->folder->path();
+    const std::filesystem::path textFile =
+        gRuns->folder->Write("converted-text.txt", "AVAST Wavy\tTo:\nKerning Yo");
+    struct Drawn {
+        std::string font;
+        std::filesystem::path love;
+        std::filesystem::path glyphview;
+    };
+    std::vector<Drawn> drawn;
+    std::vector<LoveJob> jobs;
+    for (const FixtureFont& font : gRuns->fonts) {
+        const std::string stem = font.path.stem().string();
+        const bool alphaPages = stem.ends_with("-png") || stem.ends_with("-tga") ||
+                                stem == "bake-default" || stem == "bake-gpos";
+        if (!font.bake || !alphaPages) {
+            continue;
+        }
+        const std::filesystem::path output =
+            font.path.parent_path() / (stem + "." + font.form + ".drawn-love.fnt");
+        const ProcessResult converted =
+            RunProcess({GLYPHVIEW_BINARY, "--convert", "--force", "--target", "love",
+                        font.path.string(), output.string()});
+        ASSERT_EQ(converted.exitStatus, 0) << font.path << ": " << converted.standardError;
+        const std::filesystem::path lovePicture = folder / (stem + "." + font.form + ".c.love.png");
+        const std::filesystem::path glyphviewPicture =
+            folder / (stem + "." + font.form + ".c.glyphview.png");
+        const ProcessResult rendered =
+            RunProcess({GLYPHVIEW_BINARY, "--render", font.path.string(), glyphviewPicture.string(),
+                        "--text-file", textFile.string(), "--size", "320x96", "--margin", "8",
+                        "--scale", "1", "--background", "none", "--kerning", "on"});
+        ASSERT_EQ(rendered.exitStatus, 0) << font.path << ": " << rendered.standardError;
+        jobs.push_back(LoveJob{output,
+                               {"draw 320 96 8 8 " + lovePicture.string() + " " +
+                                textFile.string() + " transparent"}});
+        drawn.push_back(Drawn{font.path.filename().string() + " (" + font.form + ")", lovePicture,
+                              glyphviewPicture});
+    }
+    ASSERT_FALSE(drawn.empty());
+    const std::vector<EngineFontResult> results = RunLove(jobs, gRuns->server->display());
+    ASSERT_EQ(results.size(), jobs.size());
+    for (const EngineFontResult& result : results) {
+        ASSERT_EQ(result.status, "loaded") << result.font << ": " << result.error;
+    }
+    for (const Drawn& picture : drawn) {
+        const PngPixels love = ReadPngPixels(ReadFileBytes(picture.love));
+        const PngPixels glyphview = ReadPngPixels(ReadFileBytes(picture.glyphview));
+        ASSERT_FALSE(love.pixels.empty()) << picture.love;
+        ASSERT_FALSE(glyphview.pixels.empty()) << picture.glyphview;
+        EXPECT_EQ(PictureDifference(love, glyphview), "") << picture.font;
+    }
+}

@@ -12,6 +12,7 @@
 #include "app/convert/CodePages.h"
 #include "app/convert/TargetRun.h"
 #include "check/CheckOutput.h"
+#include "check/FontSource.h"
 #include "check/engines/LoaderNeeds.h"
 #include "check/rules/FontChecks.h"
 #include "cli/CommandLine.h"
@@ -93,16 +94,32 @@ JointNeeds JoinNeeds(const TargetRequest& request) {
     }
     return joint;
 }
+// Whether a char record of the file gave id 0, read again with the places of its records: the
+// count of records read cannot tell a record of zeros from an id given twice.
+bool GivesIdZero(const std::string& input) {
+    FontSource source;
+    int errorNumber = 0;
+    if (OpenFontSource(input, source, errorNumber) != SourceStatus::kRead) {
+        return true;
+    }
+    const std::vector<int32_t>& ids = source.places.charIds;
+    return std::find(ids.begin(), ids.end(), 0) != ids.end();
+}
+
 // The glyphs the table holds as records, in id order, each with its id.
-std::vector<GlyphInfo> GlyphRecords(const BitmapFont& font) {
+std::vector<GlyphInfo> GlyphRecords(const BitmapFont& font, const std::string& input) {
     int64_t filled = 0;
     for (const GlyphInfo& glyph : font.glyphs) {
         filled += glyph != GlyphInfo{} ? 1 : 0;
     }
     // An all-zero entry 0 is a record of id 0 when it is the only entry, or the one record the
-    // count of records read holds beyond the others, as the writers take it.
+    // count of records read holds beyond the others, as the writers take it; where that count
+    // may hold an id given twice instead, the file itself says (standard input is not read
+    // again).
     const bool emptyFirstIsRecord =
-        font.glyphs.size() == 1 || int64_t{font.charsCountReal} == filled + 1;
+        font.glyphs.size() == 1 ||
+        (int64_t{font.charsCountReal} == filled + 1 && !font.glyphs.empty() &&
+         font.glyphs[0] == GlyphInfo{} && (input == "-" || GivesIdZero(input)));
     std::vector<GlyphInfo> glyphs;
     glyphs.reserve(static_cast<size_t>(std::max(font.charsCountReal, 0)));
     for (size_t index = 0; index < font.glyphs.size() && index <= kMaxGlyphId; ++index) {
@@ -292,8 +309,14 @@ void DropUnheld(Run& run, std::vector<GlyphInfo>& glyphs) {
     Tally above;
     Tally negative;
     const bool notNegative = AnyNeeds(engines, &LoaderNeeds::positionsNotNegative);
+    Tally backwards;
+    const bool advancesNotNegative = AnyNeeds(engines, &LoaderNeeds::advancesNotNegative);
     std::vector<GlyphInfo> kept;
-    for (const GlyphInfo& glyph : glyphs) {
+    for (GlyphInfo& glyph : glyphs) {
+        if (advancesNotNegative && glyph.xadvance < 0) {
+            backwards.Add(CodePointName(glyph.id));
+            glyph.xadvance = 0;  // What --lossy writes: the nearest advance such a loader keeps.
+        }
         if (glyph.id > run.joint.largestId) {
             above.Add(CodePointName(glyph.id));
         } else if (notNegative &&
@@ -322,6 +345,15 @@ void DropUnheld(Run& run, std::vector<GlyphInfo>& glyphs) {
     if (negative.count > 0) {
         Refuse(run, TallyText(negative, "glyph", "glyphs", " of a negative x, y, width or height"),
                "monogame-extended throws on them", "left out");
+    }
+    if (backwards.count > 0) {
+        Refuse(
+            run, TallyText(backwards, "glyph", "glyphs", " of a negative xadvance"),
+            Does(EnginesWhere(engines,
+                              [](const LoaderNeeds& needs) { return needs.advancesNotNegative; }),
+                 "takes", "take") +
+                " a negative xadvance as the glyph's width",
+            "written as 0");
     }
 }
 
@@ -619,7 +651,7 @@ TargetConversion ConvertForTargets(const BitmapFont& font, const DescriptorFault
     out.distanceRange = font.distanceRange;
     out.pageFiles = font.pageFiles;
 
-    std::vector<GlyphInfo> glyphs = GlyphRecords(font);
+    std::vector<GlyphInfo> glyphs = GlyphRecords(font, run.request.input);
     std::vector<KerningPair> pairs = font.kernings;
     RemapToUnicode(run, out, glyphs, pairs);
     DropUnheld(run, glyphs);

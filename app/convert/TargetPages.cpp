@@ -203,8 +203,8 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
             const bool undecodedKind =
                 page.found && page.kind != 0 && (page.kind & run.joint.pageKinds) == 0;
             if (undecodedKind) {
-                // A page glyphview cannot read (WebP, where no decoder is built in) cannot be
-                // written again for an engine that does not decode its kind.
+                // A page glyphview cannot decode cannot be written again for an engine that does
+                // not decode its kind.
                 Refuse(run, pageName + ", a " + KindName(page.kind) + " page that " + page.reason,
                        Does(EnginesWhere(engines,
                                          [&](const LoaderNeeds& needs) {

@@ -49,6 +49,8 @@ struct LoaderNeeds {
     uint8_t distanceFieldForms = 0;
     // x, y, width and height must not be negative.
     bool positionsNotNegative = false;
+    // xadvance must not be negative: the loader takes a negative one as the glyph's width.
+    bool advancesNotNegative = false;
     // Every page must load: a page that is not found or does not decode refuses the font.
     bool pagesMustLoad = false;
     // Every glyph rectangle must lie inside its page.
