@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstdint>
 
-#include "app/convert/TargetConversion.h"
+#include "convert/TargetConversion.h"
 #include "check/engines/Engines.h"
 #include "cli/Messages.h"
 #include "cli/SafeOutput.h"

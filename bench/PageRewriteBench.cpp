@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/convert/PageRewrite.h"
+#include "convert/PageRewrite.h"
 #include "render/PngWriter.h"
 
 namespace {

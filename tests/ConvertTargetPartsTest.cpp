@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/convert/CodePages.h"
-#include "app/convert/PageRewrite.h"
+#include "convert/CodePages.h"
+#include "convert/PageRewrite.h"
 #include "check/engines/Engines.h"
 #include "check/engines/LoaderNeeds.h"
 

@@ -1,4 +1,4 @@
-#include "app/convert/PngCheck.h"
+#include "convert/PngCheck.h"
 
 #include <png.h>
 

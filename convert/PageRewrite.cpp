@@ -1,4 +1,4 @@
-#include "app/convert/PageRewrite.h"
+#include "convert/PageRewrite.h"
 
 #include <algorithm>
 #include <new>

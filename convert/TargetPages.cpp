@@ -6,9 +6,9 @@
 #include <fstream>
 #include <map>
 
-#include "app/convert/PageRewrite.h"
-#include "app/convert/PngCheck.h"
-#include "app/convert/TargetRun.h"
+#include "convert/PageRewrite.h"
+#include "convert/PngCheck.h"
+#include "convert/TargetRun.h"
 #include "check/CheckOutput.h"
 #include "render/PageDecoders.h"
 

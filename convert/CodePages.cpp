@@ -1,4 +1,4 @@
-#include "app/convert/CodePages.h"
+#include "convert/CodePages.h"
 
 #include <dlfcn.h>
 #include <unicode/ucnv.h>

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/convert/TargetConversion.h"
+#include "convert/TargetConversion.h"
 #include "check/engines/LoaderNeeds.h"
 #include "font/BitmapFont.h"
 #include "render/Image.h"

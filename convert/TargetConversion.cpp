@@ -1,4 +1,4 @@
-#include "app/convert/TargetConversion.h"
+#include "convert/TargetConversion.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "app/convert/CodePages.h"
-#include "app/convert/TargetRun.h"
+#include "convert/CodePages.h"
+#include "convert/TargetRun.h"
 #include "check/CheckOutput.h"
 #include "check/FontSource.h"
 #include "check/engines/LoaderNeeds.h"
