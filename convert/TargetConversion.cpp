@@ -91,6 +91,7 @@ JointNeeds JoinNeeds(const TargetRequest& request) {
         }
         joint.longestLine = Stricter(joint.longestLine, needs.longestLine);
         joint.longestPageFile = Stricter(joint.longestPageFile, needs.longestPageFile);
+        joint.pagesWithinFolder = joint.pagesWithinFolder || needs.pagesWithinFolder;
     }
     return joint;
 }

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <map>
 
+#include "check/CheckOutput.h"
 #include "convert/PageRewrite.h"
 #include "convert/PngCheck.h"
 #include "convert/TargetRun.h"
-#include "check/CheckOutput.h"
 #include "render/PageDecoders.h"
 
 namespace convert_internal {
@@ -57,7 +57,15 @@ void DecodeInputPage(InputPage& page, const BitmapFont& font) {
     page.width = page.image->width;
     page.height = page.image->height;
 }
-bool NeedsNewName(std::string_view name, size_t longest) {
+bool NeedsNewName(std::string_view name, const JointNeeds& joint) {
+    const size_t longest = joint.longestPageFile;
+    if (joint.pagesWithinFolder) {
+        const fs::path path(name);
+        if (path.is_absolute() || std::any_of(path.begin(), path.end(),
+                                              [](const fs::path& part) { return part == ".."; })) {
+            return true;
+        }
+    }
     return (longest != 0 && name.size() > longest) || name.find('"') != std::string_view::npos ||
            name.find(' ') != std::string_view::npos || name.find('\t') != std::string_view::npos;
 }
@@ -184,9 +192,9 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
             "page " + std::to_string(page.id) + " (" + ShownValue(page.file) + ")";
         // A PNG with alpha that stays as it is needs no decoding here: whether it loads is
         // shown beside the writing of the descriptor (VerifyKeptPages).
-        const bool keptAsItIs =
-            page.probed && !merge && (page.kind & run.joint.pageKinds) != 0 && !request.bleed &&
-            !NeedsNewName(NameFromOutput(page, request.output), run.joint.longestPageFile);
+        const bool keptAsItIs = page.probed && !merge && (page.kind & run.joint.pageKinds) != 0 &&
+                                !request.bleed &&
+                                !NeedsNewName(NameFromOutput(page, request.output), run.joint);
         if (keptAsItIs) {
             plan.read.push_back(page.path);
             RefuseTooLarge(page, pageName);
@@ -274,8 +282,7 @@ void PlanPages(Run& run, BitmapFont& out, std::vector<GlyphInfo>& glyphs, PagePl
         RefuseTooLarge(page, pageName);
         const bool ruleChange = !packed && !distance && image.rule != DrawRule::kAlphaBlend;
         const bool kindChange = (page.kind & run.joint.pageKinds) == 0;
-        const bool nameChange =
-            NeedsNewName(NameFromOutput(page, request.output), run.joint.longestPageFile);
+        const bool nameChange = NeedsNewName(NameFromOutput(page, request.output), run.joint);
         const bool bleed = request.bleed && !distance && !packed;
         if (!ruleChange && !kindChange && !nameChange && !bleed) {
             plan.files.push_back(NameFromOutput(page, request.output));

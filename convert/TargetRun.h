@@ -58,6 +58,7 @@ struct JointNeeds {
     int32_t largestPageSide = INT32_MAX;
     size_t longestLine = 0;
     size_t longestPageFile = 0;
+    bool pagesWithinFolder = false;
 };
 
 // A kind of change that keeps no glyph's look, or no glyph: refused, or done with --lossy.

@@ -419,6 +419,25 @@ TEST_F(ConvertTarget, WritesPagesAgainPixelForPixel) {
     ExpectLoads(folder_.path(), "godot", "grey-out.fnt");
 }
 
+// LÖVE's file system opens no page outside the font's folder: converted into another folder,
+// a page that could stay as it is for other engines is written beside the output for LÖVE.
+TEST_F(ConvertTarget, WritesPagesBesideTheOutputForLoveWhenTheyLieOutsideItsFolder) {
+    folder_.Write("font.fnt", Basic());
+    folder_.Write("page.png", RgbaPng(32, 32, HalfPage(32, 32, 0xFFFFFFFFu)));
+    fs::create_directories(folder_.path() / "game");
+    ASSERT_EQ(Run({"--convert", "--target", "pixi", "font.fnt", "game/pixi.fnt"}).exitStatus, 0);
+    EXPECT_NE(ReadFileBytes(folder_.path() / "game" / "pixi.fnt").find("file=\"../page.png\""),
+              std::string::npos);
+    const ProcessResult love = Run({"--convert", "--target", "love", "font.fnt", "game/love.fnt"});
+    ASSERT_EQ(love.exitStatus, 0) << love.standardError;
+    const std::string written = ReadFileBytes(folder_.path() / "game" / "love.fnt");
+    EXPECT_EQ(written.find(".."), std::string::npos) << written;
+    EXPECT_NE(written.find("file=\"love_0.png\""), std::string::npos) << written;
+    EXPECT_EQ(PagePixels(folder_.path() / "game" / "love_0.png", 32, 32),
+              HalfPage(32, 32, 0xFFFFFFFFu));
+    ExpectLoads(folder_.path() / "game", "love", "love.fnt");
+}
+
 // A WebP page, which LÖVE does not decode, is written again for it as a PNG of the same pixels.
 TEST_F(ConvertTarget, WritesAWebpPageAgainAsPngForAnEngineWithoutWebp) {
     folder_.Write("webp.fnt", Replaced(Basic(), "page.png", "page.webp"));

@@ -69,6 +69,9 @@ struct LoaderNeeds {
     size_t longestLine = 0;
     // The longest page file name, in bytes; 0 for no limit.
     size_t longestPageFile = 0;
+    // The loader reads pages only within the font's own folder tree (no ".." and no absolute
+    // path): a page elsewhere is written again beside the output.
+    bool pagesWithinFolder = false;
     // The loader's binary reader loses kerning pairs: a font of pairs is not written binary.
     bool binaryLosesKerning = false;
 };
