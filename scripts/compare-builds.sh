@@ -29,8 +29,8 @@ if [ ${#fonts[@]} -eq 0 ]; then
     done < <(find "$root/fuzz/corpus" "$root/tests/regressions" -type f ! -name '*.md' -print0 | sort -z)
     if [ -x "$bake" ]; then
         ttf=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-        for spec in "text fnt" "xml xml" "binary bin" "json json"; do
-            set -- $spec
+        for recipe in "text fnt" "xml xml" "binary bin" "json json"; do
+            set -- $recipe
             "$bake" "$ttf" "$work/fonts/baked-$1.$2" --format "$1" --size 24 > /dev/null 2>&1 &&
                 fonts+=("$work/fonts/baked-$1.$2")
         done
