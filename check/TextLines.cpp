@@ -46,9 +46,9 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
             line.text = font_internal::DropLineEnd(raw);
             line.crlf = line.text.size() != raw.size();
             line.lineFeed = offset + static_cast<int64_t>(raw.size()) < source.size;
-            if (offset == 0 && line.text.starts_with(font_internal::kByteOrderMark)) {
+            if (offset == 0 && line.text.starts_with(kTextByteOrderMark)) {
                 line.byteOrderMark = true;
-                line.text.remove_prefix(font_internal::kByteOrderMark.size());
+                line.text.remove_prefix(kTextByteOrderMark.size());
             }
             SplitTextLine(line, fields, splitEveryLine);
             TextLineTally& tally = slice.tally;
@@ -56,8 +56,8 @@ void CheckSlice(const FontSource& source, std::span<const TextLineCheck> checks,
             if (line.crlf && tally.crlfLines++ == 0) {
                 tally.firstCrlfLine = line.number;
             }
-            tally.charLines += line.keyword == font_internal::Keyword::kChar;
-            tally.kerningLines += line.keyword == font_internal::Keyword::kKerning;
+            tally.charLines += line.keyword == TextKeyword::kChar;
+            tally.kerningLines += line.keyword == TextKeyword::kKerning;
             for (const TextLineCheck check : checks) {
                 check(line, findings);
             }
@@ -129,25 +129,25 @@ void CheckTextLines(const FontSource& source, std::span<const TextLineCheck> che
     }
 }
 
-std::string_view LineNoun(font_internal::Keyword keyword) {
+std::string_view LineNoun(TextKeyword keyword) {
     switch (keyword) {
-        case font_internal::Keyword::kInfo:
+        case TextKeyword::kInfo:
             return "info line";
-        case font_internal::Keyword::kCommon:
+        case TextKeyword::kCommon:
             return "common line";
-        case font_internal::Keyword::kPage:
+        case TextKeyword::kPage:
             return "page line";
-        case font_internal::Keyword::kChars:
+        case TextKeyword::kChars:
             return "chars line";
-        case font_internal::Keyword::kChar:
+        case TextKeyword::kChar:
             return "char line";
-        case font_internal::Keyword::kKernings:
+        case TextKeyword::kKernings:
             return "kernings line";
-        case font_internal::Keyword::kKerning:
+        case TextKeyword::kKerning:
             return "kerning line";
-        case font_internal::Keyword::kDistanceField:
+        case TextKeyword::kDistanceField:
             return "distanceField line";
-        case font_internal::Keyword::kNone:
+        case TextKeyword::kNone:
             break;
     }
     return "line";

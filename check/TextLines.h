@@ -16,7 +16,7 @@
 #include "font/TextLineSplit.h"
 
 // One line of the keyword ("char line"), as the diagnostics that fold many such lines name them.
-std::string_view LineNoun(font_internal::Keyword keyword);
+std::string_view LineNoun(TextKeyword keyword);
 
 // What the lines' checks count beside their diagnostics, over the lines they are handed.
 struct TextLineTally {

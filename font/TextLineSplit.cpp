@@ -1,6 +1,7 @@
 #include "TextLineSplit.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "RecordStore.h"
 #include "TextFastPath.h"
@@ -121,7 +122,37 @@ bool SplitPlainLine(TextLine& line, std::vector<TextField>& fields, bool splitEv
     return true;
 }
 
+// The keys each keyword's line reads, from the record store's tables.
+struct KeyTables {
+    std::vector<TextKey> keys[static_cast<size_t>(TextKeyword::kDistanceField) + 1];
+
+    KeyTables() {
+        using font_internal::Keyword;
+        const auto add = [&](Keyword keyword, const auto& table, bool number) {
+            for (const auto& key : table) {
+                keys[static_cast<size_t>(keyword)].push_back(TextKey{key.name, number});
+            }
+        };
+        add(Keyword::kInfo, font_internal::kInfoIntegerKeys, true);
+        add(Keyword::kInfo, font_internal::kInfoTextKeys, false);
+        add(Keyword::kCommon, font_internal::kCommonKeys, true);
+        add(Keyword::kPage, font_internal::kPageKeys, true);
+        keys[static_cast<size_t>(Keyword::kPage)].push_back(TextKey{"file", false});
+        add(Keyword::kChars, font_internal::kCharsKeys, true);
+        add(Keyword::kChar, font_internal::kCharKeys, true);
+        add(Keyword::kKernings, font_internal::kKerningsKeys, true);
+        add(Keyword::kKerning, font_internal::kKerningKeys, true);
+        add(Keyword::kDistanceField, font_internal::kDistanceFieldKeys, true);
+        keys[static_cast<size_t>(Keyword::kDistanceField)].push_back(TextKey{"fieldType", false});
+    }
+};
+
 }  // namespace
+
+std::span<const TextKey> TextKeysOf(TextKeyword keyword) {
+    static const KeyTables tables;
+    return tables.keys[static_cast<size_t>(keyword)];
+}
 
 void SplitTextLine(TextLine& line, std::vector<TextField>& fields, bool splitEveryLine) {
     fields.clear();

@@ -2,7 +2,9 @@
 
 // The text form's lines split into their keyword and fields: the one splitter of the form, which
 // the text reader applies lines through and the checks of glyphview --check look at lines
-// through, so that both see the same fields. Used by nothing outside font/ but those checks.
+// through, so that both see the same fields, with what those checks need to know of the form's
+// lines: their keywords, the keys each keyword's line reads, and the byte-order mark. Used by
+// nothing outside font/ but those checks.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,25 @@
 #include <string_view>
 #include <vector>
 
+#include "DescriptorInput.h"
 #include "TextFields.h"
+
+// A line's keyword, as the readers tell it from the line's first piece.
+using TextKeyword = font_internal::Keyword;
+
+// The UTF-8 byte-order mark that may stand before a text descriptor's first keyword.
+inline constexpr std::string_view kTextByteOrderMark = font_internal::kByteOrderMark;
+
+// A key that a line of some keyword reads, and whether its value is a number (not a name, a
+// file or a list of them).
+struct TextKey {
+    std::string_view name;
+    bool number = true;
+};
+
+// The keys a line of the keyword reads, the keys the readers store, in BMFont's order; none for
+// a line of no known keyword.
+std::span<const TextKey> TextKeysOf(TextKeyword keyword);
 
 // A field of a line: a piece split on spaces outside double quotes, and its key and value as
 // the reader takes them (the first two pieces on "=" outside quotes).
@@ -31,7 +51,7 @@ struct TextLine {
     bool crlf = false;           // It ended in CR LF (or a CR at the end of the file).
     bool lineFeed = false;       // It ended in LF: false for a last line without one.
     bool byteOrderMark = false;  // The first line began with a UTF-8 byte-order mark.
-    font_internal::Keyword keyword = font_internal::Keyword::kNone;
+    TextKeyword keyword = TextKeyword::kNone;
     std::string_view keywordPiece;  // The first piece; empty for a blank line.
     std::span<const TextField> fields;
     size_t tab = std::string_view::npos;            // The first tab outside double quotes.

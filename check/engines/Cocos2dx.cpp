@@ -15,7 +15,7 @@ bool ReadsForm(const EngineInput& input) {
            input.source.form == DescriptorForm::kBinary;
 }
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
 void CheckCocos2dx(const EngineInput& input, Diagnostics& diagnostics) {
     const FontSource& source = input.source;

@@ -155,7 +155,7 @@ const TextField* FieldOf(const TextLine& line, std::string_view key) {
 
 size_t RawLength(const TextLine& line) {
     return line.text.size() + (line.crlf ? 1 : 0) +
-           (line.byteOrderMark ? font_internal::kByteOrderMark.size() : 0);
+           (line.byteOrderMark ? kTextByteOrderMark.size() : 0);
 }
 
 void FlagIdsAbove(const FontSource& source, Diagnostics& diagnostics, Engine engine,

@@ -16,7 +16,7 @@ bool ReadsForm(const EngineInput& input) {
            input.source.form == DescriptorForm::kBinary;
 }
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
 // The channel setups Godot draws: packed pages hold the glyph in each channel with alpha 0 (2
 // with an outline); unpacked pages are RGBA colour (all 0) or white glyphs in alpha (0, 4, 4, 4).

@@ -16,7 +16,7 @@ bool ReadsForm(const EngineInput& input) {
     return input.source.form == DescriptorForm::kText;
 }
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
 // The number keys Godot 3 reads, by the keyword of their line.
 bool ReadsNumber(Keyword keyword, std::string_view key) {

@@ -17,7 +17,7 @@ bool ReadsForm(const EngineInput& input) {
     return input.source.form == DescriptorForm::kText;
 }
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
 // The text split on runs of spaces and "=", as a StringTokenizer of " =" does.
 std::vector<std::string_view> Tokens(std::string_view text) {
@@ -90,7 +90,7 @@ int64_t CheckLibgdxCommon(const HeadLine& line, const BitmapFont& font, Diagnost
     }
     if (tokens.size() > 5 && tokens[5].starts_with("pages=") &&
         IsStrictInteger(tokens[5].substr(6))) {
-        return std::max<int64_t>(font_internal::ReadInteger(tokens[5].substr(6)), 0);
+        return std::max<int64_t>(ParseInteger(tokens[5].substr(6)), 0);
     }
     if (font.pages != 1) {
         Flag(diagnostics, kLibgdx, Finding::kLibgdxCommonLine, LineAt(line.number), [&] {

@@ -15,7 +15,7 @@ bool ReadsForm(const EngineInput& /*input*/) {
     return true;
 }
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
 void CheckLoadBmfont(const EngineInput& input, Diagnostics& diagnostics) {
     const FontSource& source = input.source;

@@ -16,14 +16,14 @@ constexpr Engine kMonoGame = Engine::kMonoGameExtended;
 // version 3, "<" for XML, "i" for text.
 bool ReadsForm(const EngineInput& input) {
     const std::string_view start = input.start;
-    const std::string_view rest = start.starts_with(font_internal::kByteOrderMark)
-                                      ? start.substr(font_internal::kByteOrderMark.size())
+    const std::string_view rest = start.starts_with(kTextByteOrderMark)
+                                      ? start.substr(kTextByteOrderMark.size())
                                       : start;
     return (rest.starts_with('B') && BinaryVersion(input) == 3) || rest.starts_with('<') ||
            rest.starts_with('i');
 }
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
 // A value of a glyph and the range that .NET's Convert takes for it.
 struct BoundedField {
@@ -47,7 +47,7 @@ void CheckMonoGameExtended(const EngineInput& input, Diagnostics& diagnostics) {
     if (source.form == DescriptorForm::kXml) {
         FlagMissingHeaders(source, diagnostics, kMonoGame, Finding::kMonoGameMissingHeader,
                            "it crashes");
-        if (input.start.starts_with(font_internal::kByteOrderMark)) {
+        if (input.start.starts_with(kTextByteOrderMark)) {
             Flag(diagnostics, kMonoGame, Finding::kMonoGameXmlBom, DiagnosticPlace{1, -1},
                  [] { return std::string("5.3.0 stopped loading XML with a byte-order mark"); });
         }

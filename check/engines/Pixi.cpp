@@ -16,7 +16,7 @@ bool ReadsForm(const EngineInput& input) {
            input.source.form == DescriptorForm::kXml;
 }
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
 bool IsLowercase(char byte) {
     return byte >= 'a' && byte <= 'z';

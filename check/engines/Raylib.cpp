@@ -15,7 +15,7 @@ bool ReadsForm(const EngineInput& input) {
     return input.source.form == DescriptorForm::kText;
 }
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
 // The lines raylib reads in its order: line 2's common values, the page lines, the count
 // line and the char lines after it.

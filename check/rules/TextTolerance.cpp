@@ -9,52 +9,21 @@
 
 namespace {
 
-using font_internal::Keyword;
+using Keyword = TextKeyword;
 
-// A key a line of some keyword reads, and whether its value is a number.
-struct LineKey {
-    std::string_view name;
-    bool number = true;
-};
-
-// The keys each keyword's line reads, from the record store's tables: the same keys the reader
-// stores.
-struct KeyTables {
-    std::vector<LineKey> keys[static_cast<size_t>(Keyword::kDistanceField) + 1];
-
-    KeyTables() {
-        const auto add = [&](Keyword keyword, const auto& table, bool number) {
-            for (const auto& key : table) {
-                keys[static_cast<size_t>(keyword)].push_back(LineKey{key.name, number});
-            }
-        };
-        add(Keyword::kInfo, font_internal::kInfoIntegerKeys, true);
-        add(Keyword::kInfo, font_internal::kInfoTextKeys, false);
-        add(Keyword::kCommon, font_internal::kCommonKeys, true);
-        add(Keyword::kPage, font_internal::kPageKeys, true);
-        keys[static_cast<size_t>(Keyword::kPage)].push_back(LineKey{"file", false});
-        add(Keyword::kChars, font_internal::kCharsKeys, true);
-        add(Keyword::kChar, font_internal::kCharKeys, true);
-        add(Keyword::kKernings, font_internal::kKerningsKeys, true);
-        add(Keyword::kKerning, font_internal::kKerningKeys, true);
-        add(Keyword::kDistanceField, font_internal::kDistanceFieldKeys, true);
-        keys[static_cast<size_t>(Keyword::kDistanceField)].push_back(LineKey{"fieldType", false});
-    }
-};
-
-const std::vector<LineKey>& KeysOf(Keyword keyword) {
-    static const KeyTables tables;
-    return tables.keys[static_cast<size_t>(keyword)];
+// The keys a line of the keyword reads, as the readers store them.
+std::span<const TextKey> KeysOf(Keyword keyword) {
+    return TextKeysOf(keyword);
 }
 
 // The index of the key among the keyword's keys, or -1; the key at hint first, as fields
 // nearly always come in the order of the table, which is BMFont's.
-int IndexOfKey(const std::vector<LineKey>& keys, std::string_view name, size_t hint) {
-    if (hint < keys.size() && font_internal::SameText(keys[hint].name, name)) {
+int IndexOfKey(std::span<const TextKey> keys, std::string_view name, size_t hint) {
+    if (hint < keys.size() && keys[hint].name == name) {
         return static_cast<int>(hint);
     }
     for (size_t index = 0; index < keys.size(); ++index) {
-        if (font_internal::SameText(keys[index].name, name)) {
+        if (keys[index].name == name) {
             return static_cast<int>(index);
         }
     }
@@ -63,9 +32,9 @@ int IndexOfKey(const std::vector<LineKey>& keys, std::string_view name, size_t h
 
 // The longest of the keys that the value ends with and is longer than: the key of a field that
 // a missing space joined to this one ("128512x" of id=128512x=704).
-std::string_view JoinedKey(const std::vector<LineKey>& keys, std::string_view value) {
+std::string_view JoinedKey(std::span<const TextKey> keys, std::string_view value) {
     std::string_view joined;
-    for (const LineKey& key : keys) {
+    for (const TextKey& key : keys) {
         if (value.size() > key.name.size() && value.ends_with(key.name) &&
             key.name.size() > joined.size()) {
             joined = key.name;
@@ -133,10 +102,10 @@ bool StartsWithDigit(std::string_view value) {
 std::string NumberReadingText(std::string_view key, std::string_view value, NumberReading reading,
                               std::string_view separator) {
     const std::string written = Joined({ShownValue(key), separator, ShownValue(value)});
-    const std::string reads = std::to_string(font_internal::ReadInteger(value));
+    const std::string reads = std::to_string(ParseInteger(value));
     if (reading == NumberReading::kFraction) {
         // A kerning amount under 1 is no kerning at all once its fraction goes.
-        const bool noKerning = font_internal::SameText(key, "amount") && reads == "0";
+        const bool noKerning = (key == "amount") && reads == "0";
         return Joined({written, " has a fraction, which is dropped: it reads ", reads,
                        noKerning ? ", so the pair changes nothing" : ""});
     }
@@ -149,7 +118,7 @@ std::string NumberReadingText(std::string_view key, std::string_view value, Numb
 // The fields of a line of a known keyword.
 void CheckFields(const TextLine& line, LineFindings& findings) {
     Diagnostics& diagnostics = findings.diagnostics;
-    const std::vector<LineKey>& keys = KeysOf(line.keyword);
+    std::span<const TextKey> keys = KeysOf(line.keyword);
     const DiagnosticPlace place{line.number, -1};
     const std::string_view keyword = KeywordName(line.keyword);
     const std::string_view noun = LineNoun(line.keyword);
@@ -178,7 +147,7 @@ void CheckFields(const TextLine& line, LineFindings& findings) {
                 });
         }
         seen |= bit;
-        const LineKey& key = keys[static_cast<size_t>(index)];
+        const TextKey& key = keys[static_cast<size_t>(index)];
         if (key.name == "file" && line.keyword == Keyword::kPage) {
             continue;  // The page file is the whole field after "file=", "=" and all.
         }
@@ -190,20 +159,18 @@ void CheckFields(const TextLine& line, LineFindings& findings) {
                     Joined({keyword, " ", field.key, " ", joined}), noun, place, [&] {
                         return Joined({"no space before \"", joined, "=\": \"",
                                        ShownValue(field.piece), "\" sets ", ShownValue(field.key),
-                                       " to ",
-                                       std::to_string(font_internal::ReadInteger(field.value)),
+                                       " to ", std::to_string(ParseInteger(field.value)),
                                        " and leaves ", joined, " unset"});
                     });
                 continue;
             }
             if (key.number) {
-                ReportRepeating(
-                    diagnostics, Finding::kNumberSuffix, Joined({keyword, " ", field.key, " ="}),
-                    noun, place, [&] {
-                        return Joined({ShownValue(field.piece), " reads ",
-                                       std::to_string(font_internal::ReadInteger(field.value)),
-                                       ": what follows its second \"=\" is dropped"});
-                    });
+                ReportRepeating(diagnostics, Finding::kNumberSuffix,
+                                Joined({keyword, " ", field.key, " ="}), noun, place, [&] {
+                                    return Joined({ShownValue(field.piece), " reads ",
+                                                   std::to_string(ParseInteger(field.value)),
+                                                   ": what follows its second \"=\" is dropped"});
+                                });
             }
             continue;
         }
@@ -215,9 +182,8 @@ void CheckFields(const TextLine& line, LineFindings& findings) {
             const Finding finding = reading == NumberReading::kFraction ? Finding::kNumberFraction
                                                                         : Finding::kNumberSuffix;
             // Amounts that a fraction leaves 0 say so: they fold apart from the others.
-            const bool noKerning = reading == NumberReading::kFraction &&
-                                   font_internal::SameText(field.key, "amount") &&
-                                   font_internal::ReadInteger(field.value) == 0;
+            const bool noKerning = reading == NumberReading::kFraction && (field.key == "amount") &&
+                                   ParseInteger(field.value) == 0;
             if (noKerning && line.keyword == Keyword::kKerning) {
                 NoteFractionZeroAmount(findings.tally, line.number);
             }
@@ -344,14 +310,13 @@ void CheckLenientNumbers(FontSource& source, const CheckSettings&, Diagnostics& 
                                     ? Finding::kNumberFraction
                                     : Finding::kNumberSuffix;
         const bool noKerning = number.reading == NumberReading::kFraction &&
-                               font_internal::SameText(number.key, "amount") &&
-                               font_internal::ReadInteger(number.value) == 0;
+                               (number.key == "amount") && ParseInteger(number.value) == 0;
         const std::string key = Joined({std::to_string(static_cast<int>(number.record)), " ",
                                         number.key, noKerning ? " 0" : ""});
         const std::string_view noun = RecordNoun(number.record);
-        ReportRepeating(diagnostics, finding, key, noun, PlaceAt(number.place, places.bytes, places.columns), [&] {
-            return NumberReadingText(number.key, number.value, number.reading, " ");
-        });
+        ReportRepeating(
+            diagnostics, finding, key, noun, PlaceAt(number.place, places.bytes, places.columns),
+            [&] { return NumberReadingText(number.key, number.value, number.reading, " "); });
         // The later records that gave the same key a number of the same reading.
         if (number.repeats > 0 && !AddRepeats(diagnostics, finding, key, number.repeats)) {
             CountUnshown(diagnostics, finding, number.repeats);
