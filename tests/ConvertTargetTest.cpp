@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-const std::vector<std::string> kEngines = {"godot",      "raylib", "love",      "pixi",
-                                           "phaser",     "libgdx", "cocos2d-x", "monogame-extended",
+const std::vector<std::string> kEngines = {"godot",  "godot3",    "raylib",
+                                           "love",   "pixi",      "phaser",
+                                           "libgdx", "cocos2d-x", "monogame-extended",
                                            "load-bmfont"};
 
 // The output name an engine gets: phaser reads XML alone.
