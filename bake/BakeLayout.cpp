@@ -73,10 +73,11 @@ uint32_t OutlinedAlphaPixel(uint32_t foreground, uint32_t outlineColour, uint8_t
     return alpha << 24 | rgb;
 }
 
-int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
-                  int32_t spacing, int32_t maxPages) {
-    // Tallest first keeps each shelf's wasted strip small; the index breaks ties so the layout
-    // never depends on the sort's stability.
+namespace {
+
+// The places of the rectangles, tallest first, then widest; the index breaks ties so that a
+// layout never depends on the sort's stability.
+std::vector<size_t> TallestFirst(const std::vector<PackRect>& rects) {
     std::vector<size_t> order(rects.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(), [&rects](size_t left, size_t right) {
@@ -88,6 +89,15 @@ int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageH
         }
         return left < right;
     });
+    return order;
+}
+
+}  // namespace
+
+int32_t PackPages(std::vector<PackRect>& rects, int32_t pageWidth, int32_t pageHeight,
+                  int32_t spacing, int32_t maxPages) {
+    // Tallest first keeps each shelf's wasted strip small.
+    const std::vector<size_t> order = TallestFirst(rects);
     // The pixel at (0, 0) of every page stays mask: glyphview draws a glyph of width or height
     // 0 as the one or two pixels at and before its corner, so the empty glyphs (and every id
     // without a char line) point there and draw nothing.
@@ -227,17 +237,7 @@ int32_t PackSkylinePages(std::vector<PackRect>& rects, int32_t pageWidth, int32_
     }
     // Largest first, as the rows are filled; each rectangle then goes on the first page where
     // it fits, at the lowest place of that page's skyline.
-    std::vector<size_t> order(rects.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&rects](size_t left, size_t right) {
-        if (rects[left].height != rects[right].height) {
-            return rects[left].height > rects[right].height;
-        }
-        if (rects[left].width != rects[right].width) {
-            return rects[left].width > rects[right].width;
-        }
-        return left < right;
-    });
+    const std::vector<size_t> order = TallestFirst(rects);
     std::vector<std::vector<SkylinePiece>> pages;
     for (const size_t index : order) {
         PackRect& rect = rects[index];

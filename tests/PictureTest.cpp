@@ -219,6 +219,23 @@ TEST(MakePicture, DrawsTheDemoScreenAsTheWindowDoes) {
     EXPECT_NE(std::count(expected.pixels.begin(), expected.pixels.end(), kInk), 0);
 }
 
+// The rows of an atlas: 'c' a rectangle on its page, 'r' one that reaches off it, '#' ink.
+std::vector<std::string> AtlasRows(const Picture& picture) {
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < picture.canvas.height; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < picture.canvas.width; ++x) {
+            const uint32_t pixel = PixelAt(picture, x, y);
+            row += pixel == kGlyphGuideColor    ? 'c'
+                   : pixel == kOutsidePageColor ? 'r'
+                   : (pixel & 0xFFFFFF) == kInk ? '#'
+                                                : '.';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // The pages side by side, 10 apart; rectangles outlined on their edge pixels, one reaching off
 // its page in red and cut where the page ends.
 TEST(MakeAtlasPicture, ShowsThePagesAndOutlinesEveryRectangle) {
@@ -244,18 +261,7 @@ TEST(MakeAtlasPicture, ShowsThePagesAndOutlinesEveryRectangle) {
     ASSERT_TRUE(MakeAtlasPicture(font, request, 0xFF000000u, picture, error)) << error;
     EXPECT_EQ(picture.canvas.width, 1 + 8 + 10 + 8 + 1);
     EXPECT_EQ(picture.canvas.height, 1 + 6 + 1);
-    std::vector<std::string> rows;
-    for (int32_t y = 0; y < picture.canvas.height; ++y) {
-        std::string row;
-        for (int32_t x = 0; x < picture.canvas.width; ++x) {
-            const uint32_t pixel = PixelAt(picture, x, y);
-            row += pixel == kGlyphGuideColor    ? 'c'
-                   : pixel == kOutsidePageColor ? 'r'
-                   : (pixel & 0xFFFFFF) == kInk ? '#'
-                                                : '.';
-        }
-        rows.push_back(row);
-    }
+    const std::vector<std::string> rows = AtlasRows(picture);
     // Page 0's mask pixels draw nothing; page 2 is all ink, its rectangle cut at its corner.
     EXPECT_EQ(rows, (std::vector<std::string>{
                         "............................",
@@ -267,23 +273,6 @@ TEST(MakeAtlasPicture, ShowsThePagesAndOutlinesEveryRectangle) {
                         "...................######r#.",
                         "............................",
                     }));
-}
-
-// The rows of an atlas: 'c' a rectangle on its page, 'r' one that reaches off it, '#' ink.
-std::vector<std::string> AtlasRows(const Picture& picture) {
-    std::vector<std::string> rows;
-    for (int32_t y = 0; y < picture.canvas.height; ++y) {
-        std::string row;
-        for (int32_t x = 0; x < picture.canvas.width; ++x) {
-            const uint32_t pixel = PixelAt(picture, x, y);
-            row += pixel == kGlyphGuideColor    ? 'c'
-                   : pixel == kOutsidePageColor ? 'r'
-                   : (pixel & 0xFFFFFF) == kInk ? '#'
-                                                : '.';
-        }
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // A rectangle is held against the picture its page file holds, as --check holds it: one that
